@@ -1,0 +1,22 @@
+#include "core/app/app_state.h"
+
+#include "core/log/file_log.h"
+
+namespace vaultine {
+
+AppState::AppState() = default;
+AppState::~AppState() = default;
+
+namespace {
+std::unique_ptr<AppState> instance = std::make_unique<AppState>();
+}
+
+AppState& App() {
+    return *instance;
+}
+
+void ResetAppState() {
+    instance = std::make_unique<AppState>();
+}
+
+} // namespace vaultine

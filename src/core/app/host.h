@@ -1,0 +1,76 @@
+#pragma once
+// What the engine needs from whoever drives it: message boxes, the run page's status list and
+// fixed texts, and the questions a job asks. The desktop program, the command-line tool and the
+// tests each provide one. Calls may come from the job's worker thread; a question blocks the
+// caller until it is answered.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vaultine {
+
+// The fixed texts of the run page.
+enum class RunText {
+    Input,
+    Output,
+    Algorithm,
+    Compression,
+    FilesLeft,
+    BytesLeft,
+    BytesDone,
+    Elapsed,
+    Throughput,
+};
+
+// The texts of an item question: the item's full path and two description lines (date and size
+// of the existing item and of the incoming one).
+struct ItemQuestion {
+    std::string path;
+    std::string existing;
+    std::string incoming;
+};
+
+enum class OutputExistsAnswer { Add, New, Cancel };
+
+// A save-file dialog: title, filter pairs ("name\0pattern\0..."), default extension and the
+// name to start from.
+struct SaveFileRequest {
+    std::string title;
+    std::string filter;
+    std::string defaultExtension;
+    std::string startName;
+};
+
+class Host {
+  public:
+    virtual ~Host() = default;
+
+    virtual void ShowError(std::string_view caption, std::string_view text) = 0;
+    virtual void ShowInfo(std::string_view caption, std::string_view text) = 0;
+
+    virtual void AddStatusLine(std::string_view line) = 0;
+    virtual void ReplaceStatusLine(std::string_view line) = 0;
+    virtual void SetRunText(RunText which, std::string_view text) = 0;
+
+    // Yes/no question: true for yes.
+    virtual bool AskQuestion(std::string_view caption, std::string_view message) = 0;
+    // "Do you want to abort ...?": true for yes. `confirmCancel` is the context's "Confirm
+    // Cancel" setting, which the dialog may switch off on the spot.
+    virtual bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) = 0;
+    // True to replace the entry; `modeReplace` may be changed to the user's future choice.
+    virtual bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) = 0;
+    // True to overwrite the file; `modeOverwrite` may be changed to the user's future choice.
+    virtual bool AskOverwriteFile(const ItemQuestion& q, std::uint32_t& modeOverwrite) = 0;
+    // True to wipe the item; `confirmWipe` may be switched off on the spot.
+    virtual bool AskWipeItem(const ItemQuestion& q, std::uint32_t& confirmWipe) = 0;
+    virtual OutputExistsAnswer AskOutputExists(const ItemQuestion& q,
+                                               std::uint32_t& modeOverwrite) = 0;
+    // A save-file dialog; nothing when the user cancels.
+    virtual std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) = 0;
+
+    // Lets a user interface stay responsive during long loops on its own thread.
+    virtual void Breathe() {}
+};
+
+} // namespace vaultine

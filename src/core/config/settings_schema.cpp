@@ -1,0 +1,174 @@
+#include "core/config/settings_schema.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vaultine {
+
+namespace {
+
+#define FIELD(member) [](Settings& s) -> FieldRef { return &s.member; }
+
+// clang-format off
+const SettingField kSchema[] = {
+    {"General", "LogFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.LOG", FIELD(general.logFile)},
+    {"General", "KeyFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.KEY", FIELD(general.keyFile)},
+    {"General", "Maximal LogFile Size", ValueType::Count, 4, DefaultKind::Constant, 32767, "", FIELD(general.maximalLogFileSize)},
+    {"General", "Limit LogFile Size", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(general.limitLogFileSize)},
+    {"Encryption", "Extension Name", ValueType::Path, 260, DefaultKind::Constant, 0, "vaulx", FIELD(encryption.extensionName)},
+    {"Encryption", "Archive Name", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "archive.vaulx", FIELD(encryption.archiveName)},
+    {"Encryption", "Add Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, "", FIELD(encryption.addFolder)},
+    {"Encryption", "Temporary Folder", ValueType::Path, 260, DefaultKind::TempFolder, 0, "", FIELD(encryption.temporaryFolder)},
+    {"Encryption", "ListFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.ENC", FIELD(encryption.listFile)},
+    {"Encryption", "Output Mode", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(encryption.outputMode)},
+    {"Encryption", "Logging Level", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(encryption.loggingLevel)},
+    {"Encryption", "Encryption Type", ValueType::Code, 4, DefaultKind::Constant, 3, "", FIELD(encryption.encryptionType)},
+    {"Encryption", "Encryption Mode", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(encryption.encryptionMode)},
+    {"Encryption", "Encryption Order", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(encryption.encryptionOrder)},
+    {"Encryption", "Compression Type", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(encryption.compressionType)},
+    {"Encryption", "Thread Level", ValueType::Code, 4, DefaultKind::Constant, 2, "", FIELD(encryption.threadLevel)},
+    {"Encryption", "Wipe On Success", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(encryption.wipeOnSuccess)},
+    {"Encryption", "Wipe Passes", ValueType::Count, 4, DefaultKind::Constant, 3, "", FIELD(encryption.wipePasses)},
+    {"Encryption", "Write Zeros at last Pass", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.writeZerosAtLastPass)},
+    {"Encryption", "Confirm Password", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.confirmPassword)},
+    {"Encryption", "Mode Replace", ValueType::Code, 4, DefaultKind::Constant, 0, "", FIELD(encryption.modeReplace)},
+    {"Encryption", "Mode Overwrite", ValueType::Code, 4, DefaultKind::Constant, 0, "", FIELD(encryption.modeOverwrite)},
+    {"Encryption", "Sort ListView", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.sortListView)},
+    {"Encryption", "Apply Filter", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.applyFilter)},
+    {"Encryption", "Recurse Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.recurseFolder)},
+    {"Encryption", "Show Key", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(encryption.showKey)},
+    {"Encryption", "Confirm Cancel", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.confirmCancel)},
+    {"Encryption", "Confirm Wipe", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.confirmWipe)},
+    {"Encryption", "Wipe Subfolder", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(encryption.wipeSubfolder)},
+    {"Encryption", "Attributes Wipe", ValueType::Bits, 4, DefaultKind::Constant, 0, "", FIELD(encryption.attributesWipe)},
+    {"Encryption", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(encryption.loadList)},
+    {"Encryption", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.saveLastAddFolder)},
+    {"Encryption", "Convert to SFX", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(encryption.convertToSfx)},
+    {"Decryption", "Output Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, "", FIELD(decryption.outputFolder)},
+    {"Decryption", "ListFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.DEC", FIELD(decryption.listFile)},
+    {"Decryption", "Add Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, "", FIELD(decryption.addFolder)},
+    {"Decryption", "Temporary Folder", ValueType::Path, 260, DefaultKind::TempFolder, 0, "", FIELD(decryption.temporaryFolder)},
+    {"Decryption", "Create Folder", ValueType::Code, 4, DefaultKind::Constant, 0, "", FIELD(decryption.createFolder)},
+    {"Decryption", "Restore FileTime", ValueType::Code, 4, DefaultKind::Constant, 0, "", FIELD(decryption.restoreFileTime)},
+    {"Decryption", "Mode OverWrite", ValueType::Code, 4, DefaultKind::Constant, 0, "", FIELD(decryption.modeOverwrite)},
+    {"Decryption", "Logging Level", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(decryption.loggingLevel)},
+    {"Decryption", "Thread Level", ValueType::Code, 4, DefaultKind::Constant, 2, "", FIELD(decryption.threadLevel)},
+    {"Decryption", "Wipe On Success", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(decryption.wipeOnSuccess)},
+    {"Decryption", "Wipe Passes", ValueType::Count, 4, DefaultKind::Constant, 3, "", FIELD(decryption.wipePasses)},
+    {"Decryption", "Write Zeros at last Pass", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.writeZerosAtLastPass)},
+    {"Decryption", "Confirm Password", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(decryption.confirmPassword)},
+    {"Decryption", "Restore Attributes", ValueType::Bits, 4, DefaultKind::Constant, 7, "", FIELD(decryption.restoreAttributes)},
+    {"Decryption", "Sort ListView", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.sortListView)},
+    {"Decryption", "Apply Filter", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.applyFilter)},
+    {"Decryption", "Recurse Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.recurseFolder)},
+    {"Decryption", "ShowKey", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(decryption.showKey)},
+    {"Decryption", "Confirm Cancel", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.confirmCancel)},
+    {"Decryption", "Confirm Wipe", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.confirmWipe)},
+    {"Decryption", "Wipe Subfolder", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(decryption.wipeSubfolder)},
+    {"Decryption", "Attributes Wipe", ValueType::Bits, 4, DefaultKind::Constant, 0, "", FIELD(decryption.attributesWipe)},
+    {"Decryption", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.loadList)},
+    {"Decryption", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.saveLastAddFolder)},
+    {"Decryption", "Save last Output Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(decryption.saveLastOutputFolder)},
+    {"Wipe", "ListFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.WIP", FIELD(wipe.listFile)},
+    {"Wipe", "Add Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, "", FIELD(wipe.addFolder)},
+    {"Wipe", "Logging Level", ValueType::Code, 4, DefaultKind::Constant, 1, "", FIELD(wipe.loggingLevel)},
+    {"Wipe", "Thread Level", ValueType::Code, 4, DefaultKind::Constant, 2, "", FIELD(wipe.threadLevel)},
+    {"Wipe", "Wipe Passes", ValueType::Count, 4, DefaultKind::Constant, 5, "", FIELD(wipe.wipePasses)},
+    {"Wipe", "Write Zeros at last Pass", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.writeZerosAtLastPass)},
+    {"Wipe", "Confirm Wipe", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.confirmWipe)},
+    {"Wipe", "Wipe SubFolder", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(wipe.wipeSubfolder)},
+    {"Wipe", "Attributes Wipe", ValueType::Bits, 4, DefaultKind::Constant, 0, "", FIELD(wipe.attributesWipe)},
+    {"Wipe", "Sort ListView", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.sortListView)},
+    {"Wipe", "Apply Filter", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.applyFilter)},
+    {"Wipe", "Recurse SubFolder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.recurseFolder)},
+    {"Wipe", "Confirm Cancel", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.confirmCancel)},
+    {"Wipe", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(wipe.loadList)},
+    {"Wipe", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(wipe.saveLastAddFolder)},
+    {"Passwords", "Needs min Len", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(passwords.needsMinLen)},
+    {"Passwords", "Min Key Len", ValueType::Count, 4, DefaultKind::Constant, 6, "", FIELD(passwords.minKeyLen)},
+    {"Passwords", "Needs special Chars", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(passwords.needsSpecialChars)},
+    {"Passwords", "Min special Chars", ValueType::Count, 4, DefaultKind::Constant, 0, "", FIELD(passwords.minSpecialChars)},
+    {"Passwords", "Login Key", ValueType::Text, 33, DefaultKind::Constant, 0, "", FIELD(passwords.loginKey)},
+    {"Passwords", "DES  ECB", ValueType::Text, 17, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDesEcb])},
+    {"Passwords", "DES  CBC", ValueType::Text, 17, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDesCbc])},
+    {"Passwords", "DES  IV", ValueType::Text, 17, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDesIv])},
+    {"Passwords", "DES3 ECB EDE", ValueType::Text, 33, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDes3EcbEde])},
+    {"Passwords", "DES3 CBC EDE", ValueType::Text, 33, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDes3CbcEde])},
+    {"Passwords", "DES3 ECB EEE", ValueType::Text, 49, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDes3EcbEee])},
+    {"Passwords", "DES3 CBC EEE", ValueType::Text, 49, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyDes3CbcEee])},
+    {"Passwords", "BF   IV", ValueType::Text, 17, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyBfIv])},
+    {"Passwords", "BF   ECB", ValueType::Text, 113, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyBfEcb])},
+    {"Passwords", "BF   CBC", ValueType::Text, 113, DefaultKind::Constant, 0, "", FIELD(passwords.keys[kKeyBfCbc])},
+    {"Filter Name", "Name", ValueType::Path, 260, DefaultKind::Constant, 0, "*", FIELD(filter.name)},
+    {"Filter Name", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(filter.nameAll)},
+    {"Filter Name", "Case Sensitive", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(filter.caseSensitive)},
+    {"Filter Name", "Apply On SubFolder", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(filter.applyOnSubFolder)},
+    {"Filter Date", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(filter.dateAll)},
+    {"Filter Date", "Type", ValueType::Code, 4, DefaultKind::Constant, 4, "", FIELD(filter.dateType)},
+    {"Filter Date", "From", ValueType::Time, 16, DefaultKind::YearAgoUtc, 0, "", FIELD(filter.dateFrom)},
+    {"Filter Date", "To", ValueType::Time, 16, DefaultKind::NowUtc, 0, "", FIELD(filter.dateTo)},
+    {"Filter Date", "Month", ValueType::Count, 4, DefaultKind::Constant, 3, "", FIELD(filter.dateMonth)},
+    {"Filter Date", "Day", ValueType::Count, 4, DefaultKind::Constant, 30, "", FIELD(filter.dateDay)},
+    {"Filter Size", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(filter.sizeAll)},
+    {"Filter Size", "Type", ValueType::Code, 4, DefaultKind::Constant, 4, "", FIELD(filter.sizeType)},
+    {"Filter Size", "Min", ValueType::Count, 4, DefaultKind::Constant, 0, "", FIELD(filter.sizeMin)},
+    {"Filter Size", "Max", ValueType::Count, 4, DefaultKind::Constant, 10000, "", FIELD(filter.sizeMax)},
+    {"Filter Size", "At Least", ValueType::Count, 4, DefaultKind::Constant, 1, "", FIELD(filter.sizeAtLeast)},
+    {"Filter Size", "At Most", ValueType::Count, 4, DefaultKind::Constant, 10000, "", FIELD(filter.sizeAtMost)},
+    {"Filter Attribute", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(filter.attributeAll)},
+    {"Filter Attribute", "Attribute", ValueType::Bits, 4, DefaultKind::Constant, 167, "", FIELD(filter.attribute)},
+    {"Filter Attribute", "Exact", ValueType::Flag, 4, DefaultKind::Constant, 0, "", FIELD(filter.attributeExact)},
+    {"UnInstall", "Installed", ValueType::Flag, 4, DefaultKind::Constant, 1, "", FIELD(installed)},
+};
+// clang-format on
+
+#undef FIELD
+
+constexpr std::array<std::string_view, 10> kSections = {
+    kSectionGeneral,         kSectionEncryption, kSectionDecryption, kSectionWipe,
+    kSectionPasswords,       kSectionFilterName, kSectionFilterDate, kSectionFilterSize,
+    kSectionFilterAttribute, kSectionUnInstall};
+
+} // namespace
+
+RegType SettingField::regType() const {
+    switch (type) {
+    case ValueType::Path:
+    case ValueType::Text:
+        return kRegSz;
+    case ValueType::Time:
+        return kRegBinary;
+    default:
+        return kRegDword;
+    }
+}
+
+ConstFieldRef SettingField::Get(const Settings& s) const {
+    FieldRef ref = field(const_cast<Settings&>(s));
+    return std::visit([](auto* p) -> ConstFieldRef { return p; }, ref);
+}
+
+std::span<const SettingField> SettingsSchema() {
+    return kSchema;
+}
+
+std::span<const std::string_view> SettingsSections() {
+    return kSections;
+}
+
+const SettingField* FindSetting(std::string_view section, std::string_view valueName) {
+    for (const SettingField& f : kSchema)
+        if (f.section == section && f.valueName == valueName)
+            return &f;
+    return nullptr;
+}
+
+std::span<const SettingField> SectionFields(std::string_view section) {
+    auto first = std::find_if(std::begin(kSchema), std::end(kSchema),
+                              [&](const SettingField& f) { return f.section == section; });
+    auto last = std::find_if(first, std::end(kSchema),
+                             [&](const SettingField& f) { return f.section != section; });
+    return {first, last};
+}
+
+} // namespace vaultine

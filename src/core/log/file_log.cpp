@@ -1,0 +1,239 @@
+#include "core/log/file_log.h"
+
+#include "core/app/host.h"
+#include "core/app/last_error.h"
+#include "core/app/report.h"
+#include "core/ops/file_info.h"
+#include "core/text/format.h"
+#include "core/text/string_ids.h"
+#include "core/text/string_table.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vaultine {
+
+namespace {
+
+std::string Str(std::string_view s) {
+    return std::string(s);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The working name: the unique temporary name with its extension replaced by ".txt".
+std::string WorkingName(const std::string& tempName) {
+    std::size_t cut = tempName.find_last_of("./ ");
+    std::string base =
+        cut != std::string::npos && tempName[cut] == '.' ? tempName.substr(0, cut) : tempName;
+    return base + ".txt";
+}
+
+// Copies the target's content into the freshly created working copy.
+int SeedFrom(std::string_view target, int out) {
+    if (target.empty())
+        return 0;
+    int in = ::open(Str(target).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno == ENOENT ? 0 : errno;
+    std::vector<char> buffer(32768);
+    int err = 0;
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+            err = errno ? errno : ENOSPC;
+            break;
+        }
+    }
+    ::close(in);
+    return err;
+}
+
+} // namespace
+
+std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
+                                       std::string_view folder) {
+    auto log = std::make_unique<FileLog>();
+    // The ".txt" name is not reserved by the unique-name service, so claim it exclusively and
+    // draw again in the rare case another file holds it.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::optional<std::string> temp = GetFileNameTemp(host, folder);
+        if (!temp)
+            return nullptr;
+        ::unlink(temp->c_str());
+        log->workingName = WorkingName(*temp);
+        log->fd = ::open(log->workingName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (log->fd >= 0 || errno != EEXIST)
+            break;
+    }
+    if (log->fd < 0) {
+        ReportFailure(host, "CreateFileLog", LogPolicy::ShowOnly, text::kErrCreateFileWrite,
+                      {log->workingName, static_cast<long>(errno)});
+        return nullptr;
+    }
+    if (int err = SeedFrom(target, log->fd); err != 0) {
+        ::close(log->fd);
+        ::unlink(log->workingName.c_str());
+        ReportFailure(host, "CreateFileLog", LogPolicy::ShowOnly, text::kErrCreateFileWrite,
+                      {log->workingName, static_cast<long>(err)});
+        return nullptr;
+    }
+    SetLastErrorNumber(0);
+    return log;
+}
+
+bool AddMsgToLog(Host& host, FileLog* log, std::string_view message) {
+    if (!log)
+        return false;
+    std::lock_guard guard(log->lock);
+    if (log->fd < 0)
+        return false;
+    if (::lseek(log->fd, 0, SEEK_END) < 0)
+        return ReportFailure(host, "AddMsgToLog", LogPolicy::ShowOnly, text::kErrSetFilePointer,
+                             {2UL, static_cast<long>(errno)});
+    // One write of text and line end, so a line is never split by a failure between the two.
+    std::string line(message);
+    line += "\r\n";
+    if (!WriteAll(log->fd, line.data(), line.size()))
+        return ReportFailure(
+            host, "AddMsgToLog", LogPolicy::ShowOnly, text::kErrWriteFile,
+            {static_cast<unsigned long>(message.size()), static_cast<long>(errno)});
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_view target,
+                          LogKind kind, bool loggedIn, const StoreMergedName& store) {
+    if (!log)
+        return true;
+    {
+        std::lock_guard guard(log->lock);
+        if (log->fd >= 0)
+            ::close(log->fd);
+        log->fd = -1;
+    }
+    std::string name(target);
+    for (;;) {
+        int err = CopyFileReplace(log->workingName, name);
+        if (err == 0) {
+            if (loggedIn && name != target && store) {
+                std::string question = text::FormatString(
+                    text::kStrUpdateRegistryKey,
+                    {kind == LogKind::ProgramLog ? "LogFile" : "ListFile", name});
+                if (host.AskQuestion("Vaultine", question))
+                    store(kind, name);
+            }
+            break;
+        }
+        ReportFailure(host, "MergeAndCloseLogFile", LogPolicy::ShowOnly, text::kErrCopyFile,
+                      {log->workingName, name, static_cast<long>(err)});
+        SaveFileRequest request;
+        request.startName = name;
+        if (kind == LogKind::ProgramLog) {
+            request.filter = text::LoadString(text::kStrLogFilesFilter);
+            request.title = text::LoadString(text::kStrLogFileSaveTitle);
+            request.defaultExtension = "log";
+        } else {
+            request.filter = text::LoadString(text::kStrDecryptionListFilter);
+            request.title = text::LoadString(text::kStrEncryptedListSaveTitle);
+            request.defaultExtension = "dec";
+        }
+        std::optional<std::string> chosen = host.AskSaveFileName(request);
+        if (!chosen)
+            break;
+        name = *chosen;
+    }
+    if (::unlink(log->workingName.c_str()) != 0 && errno != ENOENT)
+        ReportFailure(host, "MergeAndCloseLogFile", LogPolicy::ShowOnly, text::kErrDeleteFile,
+                      {log->workingName, static_cast<long>(errno)});
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool LimitLogFileSize(Host& host, std::string_view file, std::uint32_t limitKb) {
+    const char* op = "LimitLogFileSize";
+    int in = ::open(Str(file).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrCreateFileRead,
+                             {file, static_cast<long>(errno)});
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        int err = errno;
+        ::close(in);
+        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGetFileSize,
+                             {static_cast<long>(err)});
+    }
+    const std::uint64_t limit = static_cast<std::uint64_t>(limitKb) * 1024;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (size <= limit) {
+        ::close(in);
+        SetLastErrorNumber(0);
+        return true;
+    }
+    // The newest bytes go to a temporary file beside the log, which then replaces it whole.
+    std::string folder(file);
+    std::size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + ".vauXXXXXX";
+    int out = ::mkstemp(temp.data());
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrCreateFileWrite,
+                             {temp, static_cast<long>(err)});
+    }
+    auto fail = [&](int number, std::initializer_list<text::FormatArg> details) {
+        ::close(in);
+        ::close(out);
+        ::unlink(temp.c_str());
+        return ReportFailure(host, op, LogPolicy::ShowOnly, number, details);
+    };
+    if (::lseek(in, static_cast<off_t>(size - limit), SEEK_SET) < 0)
+        return fail(text::kErrSetFilePointer,
+                    {static_cast<unsigned long>(size - limit), static_cast<long>(errno)});
+    std::vector<char> buffer(32768);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(text::kErrReadFile,
+                        {static_cast<unsigned long>(buffer.size()), static_cast<long>(errno)});
+        if (n == 0)
+            break;
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))
+            return fail(text::kErrWriteFile,
+                        {static_cast<unsigned long>(n), static_cast<long>(errno ? errno : ENOSPC)});
+    }
+    ::fchmod(out, st.st_mode & 07777);
+    if (::fsync(out) != 0 || ::rename(temp.c_str(), Str(file).c_str()) != 0)
+        return fail(text::kErrCopyFile, {temp, file, static_cast<long>(errno)});
+    ::close(in);
+    ::close(out);
+    SetLastErrorNumber(0);
+    return true;
+}
+
+} // namespace vaultine

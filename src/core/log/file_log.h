@@ -1,0 +1,45 @@
+#pragma once
+// An append-only text file written through a private working copy and copied over its target
+// when closed. Serves the program log and the list of files an encryption job wrote.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace vaultine {
+
+class Host;
+
+struct FileLog {
+    std::string workingName; // full path of the working copy
+    int fd = -1;             // open handle of the working copy, -1 once closed
+    std::mutex lock;         // one append at a time, so lines of two threads never interleave
+};
+
+// Which setting a merged log belongs to.
+enum class LogKind { ProgramLog = 0, EncryptedList = 1 };
+
+// Makes the working copy (mode 0600) in `folder`, starting from the content of `target` when
+// that exists. Failures are shown, not logged.
+std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
+                                       std::string_view folder);
+
+// Appends `text` and CR LF as one unit. Fails without a message when there is no open log.
+bool AddMsgToLog(Host& host, FileLog* log, std::string_view text);
+
+// Called after a merge went to another name than asked, when the user agreed to store it.
+using StoreMergedName = std::function<void(LogKind kind, const std::string& newName)>;
+
+// Closes the log and copies its working copy over `target`. When that fails the host is told and
+// asked for another name until a copy succeeds or the user cancels; only cancelling drops the
+// lines. When the copy went to another name and `loggedIn`, asks whether to remember it and calls
+// `store`. Deletes the working copy. Always returns true.
+bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_view target,
+                          LogKind kind, bool loggedIn = false, const StoreMergedName& store = {});
+
+// Keeps exactly the newest `limitKb` * 1024 bytes of `file`; the file stays as it was on failure.
+bool LimitLogFileSize(Host& host, std::string_view file, std::uint32_t limitKb);
+
+} // namespace vaultine

@@ -1,0 +1,281 @@
+#include "core/ops/file_info.h"
+
+#include "core/app/host.h"
+#include "core/app/last_error.h"
+#include "core/app/report.h"
+#include "core/ops/date_text.h"
+#include "core/ops/paths.h"
+#include "core/text/string_ids.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace vaultine {
+
+namespace {
+
+std::string Str(std::string_view s) {
+    return std::string(s);
+}
+
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+FileTimes TimesFromStatx(const struct statx& st) {
+    auto ts = [](const statx_timestamp& t) {
+        timespec s{};
+        s.tv_sec = t.tv_sec;
+        s.tv_nsec = t.tv_nsec;
+        return FileTimeFromTimespec(s);
+    };
+    FileTimes times;
+    times.lastAccess = ts(st.stx_atime);
+    times.lastWrite = ts(st.stx_mtime);
+    times.creation = (st.stx_mask & STATX_BTIME) ? ts(st.stx_btime) : times.lastWrite;
+    return times;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileExists(std::string_view path) {
+    int fd = ::open(Str(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+std::optional<std::uint32_t> GetFileAttributesWin(std::string_view path) {
+    struct stat st {};
+    if (::lstat(Str(path).c_str(), &st) != 0)
+        return std::nullopt;
+    std::uint32_t attr = 0;
+    if (S_ISDIR(st.st_mode))
+        attr |= kAttrDirectory;
+    else if (S_ISREG(st.st_mode))
+        attr |= kAttrArchive;
+    if (!(st.st_mode & S_IWUSR))
+        attr |= kAttrReadOnly;
+    if (PathFindFileName(path).starts_with('.'))
+        attr |= kAttrHidden;
+    return attr ? attr : static_cast<std::uint32_t>(kAttrNormal);
+}
+
+std::optional<FileTimes> GetFileTimesOf(std::string_view path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, Str(path).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                &st) != 0)
+        return std::nullopt;
+    return TimesFromStatx(st);
+}
+
+std::string GetTempFolder() {
+    const char* env = std::getenv("TMPDIR");
+    std::string folder = env && *env ? env : "/tmp";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder) {
+    std::string dir = folder.empty() ? GetTempFolder() : Str(folder);
+    if (dir.empty())
+        return ReportFailure(host, "GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempPath,
+                             {static_cast<long>(ENOENT)}),
+               std::nullopt;
+    if (dir.back() != '/')
+        dir += '/';
+    std::string pattern = dir + "vauXXXXXX.TMP";
+    if (pattern.size() + 1 > PathLimit()) {
+        ReportFailure(host, "GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
+                      {dir, static_cast<long>(ENAMETOOLONG)});
+        return std::nullopt;
+    }
+    int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) {
+        ReportFailure(host, "GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
+                      {dir, static_cast<long>(errno)});
+        return std::nullopt;
+    }
+    ::close(fd);
+    SetLastErrorNumber(0);
+    return pattern;
+}
+
+std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path) {
+    Fd fd(::open(Str(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ReportFailure(host, "GetFileSizeTime", LogPolicy::ShowOnly, text::kErrCreateFileRead,
+                      {path, static_cast<long>(errno)});
+        return std::nullopt;
+    }
+    struct statx st {};
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        ReportFailure(host, "GetFileSizeTime", LogPolicy::ShowOnly, text::kErrGetFileSize,
+                      {static_cast<long>(errno)});
+        return std::nullopt;
+    }
+    FileSizeTime record;
+    record.sizeLow = static_cast<std::uint32_t>(st.stx_size);
+    record.sizeHigh = static_cast<std::uint32_t>(st.stx_size >> 32);
+    record.sizeText = record.sizeHigh ? "> 4 GB" : std::to_string(record.sizeLow);
+    record.times = TimesFromStatx(st);
+    std::time_t t = static_cast<std::time_t>(st.stx_mtime.tv_sec);
+    std::tm local{};
+    localtime_r(&t, &local);
+    record.seconds = GetSecondsSince1970(local.tm_year, local.tm_mon, local.tm_mday, local.tm_hour,
+                                         local.tm_min, local.tm_sec);
+    char text[64];
+    std::snprintf(text, sizeof text, "%8s  %8s", PadDateText(GetShortDateText(local)).c_str(),
+                  PadDateText(GetTimeText(local)).c_str());
+    record.dateTimeText = text;
+    SetLastErrorNumber(0);
+    return record;
+}
+
+SizeWriteTime GetFileSizeWriteTime(std::string_view path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, Str(path).c_str(), 0, STATX_BASIC_STATS, &st) != 0)
+        return {};
+    return {static_cast<std::uint32_t>(st.stx_size), TimesFromStatx(st).lastWrite};
+}
+
+std::uint64_t GetFileUnitCount(std::string_view path, std::uint32_t unit) {
+    struct stat st {};
+    if (unit == 0 || ::stat(Str(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(st.st_size) / unit;
+}
+
+bool SetFileTimeDate(Host& host, std::string_view path, FileTime /*creation*/, FileTime lastAccess,
+                     FileTime lastWrite) {
+    Fd fd(::open(Str(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
+        return ReportFailure(host, "SetFileTimeDate", LogPolicy::Log, text::kErrCreateFileWrite,
+                             {path, static_cast<long>(errno)});
+    timespec times[2] = {TimespecFromFileTime(lastAccess), TimespecFromFileTime(lastWrite)};
+    if (::futimens(fd.get(), times) != 0)
+        return ReportFailure(host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
+                             {static_cast<long>(errno)});
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool CreateSubDirs(Host& host, std::string_view path) {
+    if (path.empty()) {
+        SetLastErrorNumber(0);
+        return true;
+    }
+    std::string folder(path);
+    std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) {
+        SetLastErrorNumber(0);
+        return true;
+    }
+    folder.resize(slash == 0 ? 1 : slash);
+    // Every level from the top down; an existing folder is fine, the final check decides.
+    for (std::size_t i = 1; i <= folder.size(); ++i)
+        if (i == folder.size() || folder[i] == '/')
+            ::mkdir(folder.substr(0, i).c_str(), 0777);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return ReportFailure(host, "CreateSubDirs", LogPolicy::ShowOnly, text::kErrCreateDirectory,
+                             {folder});
+    SetLastErrorNumber(0);
+    return true;
+}
+
+std::uint64_t GetFreeDiskSpace(std::string_view path) {
+    std::string probe(path.empty() ? "." : path);
+    struct statvfs vfs {};
+    while (::statvfs(probe.c_str(), &vfs) != 0) {
+        if (!PathRemoveFileSpec(probe) || probe.empty())
+            return 0;
+    }
+    return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+int CopyFileReplace(std::string_view from, std::string_view to) {
+    Fd in(::open(Str(from).c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return errno;
+    std::string target(to);
+    std::string folder = target;
+    if (!PathRemoveFileSpec(folder) || folder.empty())
+        folder = ".";
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + ".vauXXXXXX";
+    int tfd = ::mkstemp(temp.data());
+    if (tfd < 0)
+        return errno;
+    Fd out(tfd);
+    int err = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) {
+            err = errno ? errno : ENOSPC;
+            break;
+        }
+    }
+    if (!err) {
+        // Keep the mode of the file being replaced; a new file gets the usual 0644.
+        struct stat st {};
+        mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
+            err = errno;
+    }
+    if (!err && ::close(out.release()) != 0)
+        err = errno;
+    if (!err && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return 0;
+}
+
+} // namespace vaultine

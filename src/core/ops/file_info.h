@@ -1,0 +1,81 @@
+#pragma once
+// Small operations on files and folders shared by the engine and the windows: existence, sizes
+// and times, unique temporary files, folder creation, free space, attributes, safe copies.
+#include "core/ops/file_times.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vaultine {
+
+class Host;
+
+// Windows attribute bits, as stored in containers and compared by filters.
+enum FileAttribute : std::uint32_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrSystem = 0x04,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+    kAttrNormal = 0x80,
+};
+
+// True when the file can be opened for reading.
+bool FileExists(std::string_view path);
+
+// The attribute bits of a file: directory, read-only when the owner may not write, hidden when
+// the name starts with a dot, archive for regular files, normal when none of those. Nothing when
+// the file cannot be examined (symbolic links are not followed).
+std::optional<std::uint32_t> GetFileAttributesWin(std::string_view path);
+
+// The three times of a file (not following a symbolic link). Nothing on failure.
+std::optional<FileTimes> GetFileTimesOf(std::string_view path);
+
+// Creates an empty file (mode 0600) with a unique name "vau<unique>.TMP" in `folder` (the
+// temporary-files folder when empty) and returns its path. Reports 2009 or 2011 on failure.
+std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder = {});
+
+// The temporary-files folder: $TMPDIR or /tmp, with a trailing separator.
+std::string GetTempFolder();
+
+struct FileSizeTime {
+    std::uint32_t sizeLow = 0;
+    std::uint32_t sizeHigh = 0;
+    std::string sizeText; // the decimal size, or "> 4 GB" when it does not fit 32 bits
+    FileTimes times;
+    std::int64_t seconds = 0; // last write, seconds since 1970 (for ordering)
+    std::string dateTimeText; // last write, "%8s  %8s": short date and 24-hour time
+};
+// Fills the size-and-time record of a file; reports 2014, 2010 or 2015 (shown, not logged).
+std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path);
+
+// Size (low 32 bits) and last-write time; zeros when the file cannot be opened. No message.
+struct SizeWriteTime {
+    std::uint32_t size = 0;
+    FileTime lastWrite = 0;
+};
+SizeWriteTime GetFileSizeWriteTime(std::string_view path);
+
+// The file's size divided by `unit`; 0 when it cannot be read.
+std::uint64_t GetFileUnitCount(std::string_view path, std::uint32_t unit);
+
+// Sets the access and modification times (Linux cannot set a creation time; it is ignored).
+// Reports 2000 or 2021, logged and shown.
+bool SetFileTimeDate(Host& host, std::string_view path, FileTime creation, FileTime lastAccess,
+                     FileTime lastWrite);
+
+// Creates every missing folder above the file name of `path`; reports 2040 when the folder part
+// does not exist afterwards.
+bool CreateSubDirs(Host& host, std::string_view path);
+
+// Free bytes available to the caller on the file system holding `path` (its nearest existing
+// folder); 0 when unknown.
+std::uint64_t GetFreeDiskSpace(std::string_view path);
+
+// Copies `from` over `to` so that `to` is replaced only by a complete copy: the bytes go to a
+// temporary file beside `to`, reach the disk, and are renamed onto it. Returns 0 or the errno.
+int CopyFileReplace(std::string_view from, std::string_view to);
+
+} // namespace vaultine

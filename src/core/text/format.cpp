@@ -1,0 +1,159 @@
+#include "core/text/format.h"
+
+#include "core/text/string_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace vaultine::text {
+
+std::int64_t FormatArg::AsSigned() const {
+    return kind_ == Kind::Unsigned ? static_cast<std::int64_t>(unsigned_) : signed_;
+}
+
+std::uint64_t FormatArg::AsUnsigned() const {
+    return kind_ == Kind::Signed ? static_cast<std::uint64_t>(signed_) : unsigned_;
+}
+
+namespace {
+
+struct Spec {
+    std::string flags;
+    int width = -1;
+    int precision = -1;
+    int lengthLongs = 0; // number of 'l' modifiers
+    char conversion = 0;
+};
+
+void Pad(std::string& out, std::string_view body, const Spec& spec) {
+    std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+    bool left = spec.flags.find('-') != std::string::npos;
+    if (!left && body.size() < width)
+        out.append(width - body.size(), ' ');
+    out.append(body);
+    if (left && body.size() < width)
+        out.append(width - body.size(), ' ');
+}
+
+void FormatNumber(std::string& out, const Spec& spec, const FormatArg& arg) {
+    std::string fmt = "%" + spec.flags;
+    if (spec.width >= 0)
+        fmt += std::to_string(spec.width);
+    if (spec.precision >= 0)
+        fmt += "." + std::to_string(spec.precision);
+    char buffer[1100]; // widths and precisions are capped at 1000, so this always fits
+    int n = 0;
+    switch (spec.conversion) {
+    case 'd':
+    case 'i': {
+        long long value = static_cast<long long>(arg.AsSigned());
+        if (spec.lengthLongs == 0 && arg.kind() == FormatArg::Kind::Unsigned)
+            value = static_cast<int>(static_cast<unsigned>(arg.AsUnsigned()));
+        fmt += "lld";
+        n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
+        break;
+    }
+    default: { // u, x, X, o: an int argument keeps the width of the conversion it was meant for
+        unsigned long long value = arg.AsUnsigned();
+        if (spec.lengthLongs == 0 || (spec.lengthLongs == 1 && sizeof(long) == 4))
+            value = static_cast<unsigned>(value);
+        fmt += "ll";
+        fmt += spec.conversion;
+        n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
+        break;
+    }
+    }
+    if (n > 0)
+        out.append(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+}
+
+void FormatOne(std::string& out, const Spec& spec, const FormatArg* arg) {
+    if (!arg)
+        return;
+    switch (spec.conversion) {
+    case 's': {
+        std::string body;
+        if (arg->kind() == FormatArg::Kind::Text)
+            body = arg->text();
+        else if (arg->kind() == FormatArg::Kind::Signed)
+            body = std::to_string(arg->AsSigned());
+        else
+            body = std::to_string(arg->AsUnsigned());
+        if (spec.precision >= 0 && body.size() > static_cast<std::size_t>(spec.precision))
+            body.resize(spec.precision);
+        Pad(out, body, spec);
+        break;
+    }
+    case 'c': {
+        char c = arg->kind() == FormatArg::Kind::Text
+                     ? (arg->text().empty() ? '\0' : arg->text().front())
+                     : static_cast<char>(arg->AsUnsigned());
+        Pad(out, std::string_view(&c, c ? 1 : 0), spec);
+        break;
+    }
+    default:
+        if (arg->kind() == FormatArg::Kind::Text)
+            Pad(out, arg->text(), spec);
+        else
+            FormatNumber(out, spec, *arg);
+    }
+}
+
+} // namespace
+
+std::string FormatText(std::string_view format, std::span<const FormatArg> args) {
+    std::string out;
+    out.reserve(format.size() + 32);
+    auto next = args.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%') {
+            out.push_back(c);
+            continue;
+        }
+        std::size_t start = i++;
+        if (i < format.size() && format[i] == '%') {
+            out.push_back('%');
+            continue;
+        }
+        Spec spec;
+        while (i < format.size() &&
+               std::string_view("-+ 0#").find(format[i]) != std::string_view::npos)
+            spec.flags.push_back(format[i++]);
+        auto readNumber = [&](int& into) {
+            if (i >= format.size() || format[i] < '0' || format[i] > '9')
+                return;
+            into = 0;
+            for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+                into = std::min(into * 10 + (format[i] - '0'), 1000);
+        };
+        readNumber(spec.width);
+        if (i < format.size() && format[i] == '.') {
+            ++i;
+            spec.precision = 0;
+            readNumber(spec.precision);
+        }
+        while (i < format.size() && (format[i] == 'l' || format[i] == 'h' || format[i] == 'z')) {
+            spec.lengthLongs += format[i] == 'l';
+            ++i;
+        }
+        if (i >= format.size() ||
+            std::string_view("diuxXocs").find(format[i]) == std::string_view::npos) {
+            // Not a conversion we know: keep the text as it stands, consume no argument.
+            out.append(format.substr(start, (i < format.size() ? i + 1 : i) - start));
+            continue;
+        }
+        spec.conversion = format[i];
+        FormatOne(out, spec, next != args.end() ? &*next : nullptr);
+        if (next != args.end())
+            ++next;
+    }
+    return out;
+}
+
+std::string FormatString(int number, std::initializer_list<FormatArg> args) {
+    return FormatText(LoadString(number), args);
+}
+
+} // namespace vaultine::text

@@ -1,0 +1,50 @@
+#include "core/ops/date_text.h"
+#include "core/ops/hex_text.h"
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace vaultine {
+namespace {
+
+TEST(PadDateText, Table) {
+    EXPECT_EQ(PadDateText("1.2.98"), "01.02.98");
+    EXPECT_EQ(PadDateText("9:05:07"), "09:05:07");
+    EXPECT_EQ(PadDateText("12/25/98"), "12/25/98");
+    EXPECT_EQ(PadDateText("1.2.1998"), "01.02.19"); // characters after the eighth are dropped
+}
+
+TEST(ParseDateText, Table) {
+    EXPECT_EQ(ParseDateText("25.12.98"), (CalendarDate{1998, 12, 25}));
+    EXPECT_EQ(ParseDateText("12.25.98"), (CalendarDate{1998, 12, 25}));
+    EXPECT_EQ(ParseDateText("1/2/2001"), (CalendarDate{2001, 1, 2}));
+    const char* bad[] = {"13.13.98", "0.5.98", "5.32.98", "1.2", "123.1.98", "1.2.12345", ""};
+    for (const char* text : bad)
+        EXPECT_FALSE(ParseDateText(text)) << text;
+}
+
+TEST(GetSecondsSince1970, OrdersTimesAndLimitsYears) {
+    EXPECT_EQ(GetSecondsSince1970(70, 0, 1, 0, 0, 0), 0);
+    EXPECT_EQ(GetSecondsSince1970(100, 0, 1, 0, 0, 1), 946684801);
+    EXPECT_EQ(GetSecondsSince1970(69, 11, 31, 23, 59, 59), 0);
+    EXPECT_EQ(GetSecondsSince1970(139, 0, 1, 0, 0, 0), 0);
+    EXPECT_LT(GetSecondsSince1970(98, 11, 25, 10, 0, 0), GetSecondsSince1970(98, 11, 25, 10, 0, 1));
+}
+
+TEST(HexText, ReadAndWrite) {
+    std::array<std::uint8_t, 1> one{};
+    HexToBytes("0G", one);
+    EXPECT_EQ(one[0], 0x00);
+    std::array<std::uint8_t, 3> three{};
+    HexToBytes("aBf", three); // missing characters count as '0'
+    EXPECT_EQ(three, (std::array<std::uint8_t, 3>{0xAB, 0xF0, 0x00}));
+    const std::uint8_t bytes[] = {0x01, 0xAB, 0xFF};
+    EXPECT_EQ(BytesToHex(bytes), "01ABFF");
+    EXPECT_TRUE(IsHexText(""));
+    EXPECT_TRUE(IsHexText("09afAF"));
+    EXPECT_FALSE(IsHexText("0G"));
+    EXPECT_FALSE(IsHexText("ABC"));
+}
+
+} // namespace
+} // namespace vaultine
