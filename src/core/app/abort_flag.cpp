@@ -1,0 +1,25 @@
+#include "core/app/abort_flag.h"
+
+#include <atomic>
+
+namespace vaultine {
+
+namespace {
+// Lock-free so a signal handler may set it.
+std::atomic<bool> abortRequest{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+} // namespace
+
+bool AbortRequested() {
+    return abortRequest.load(std::memory_order_relaxed);
+}
+
+void RequestAbort() {
+    abortRequest.store(true, std::memory_order_relaxed);
+}
+
+void ClearAbortRequest() {
+    abortRequest.store(false, std::memory_order_relaxed);
+}
+
+} // namespace vaultine
