@@ -3,6 +3,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/ops/fd_io.h"
 #include "core/ops/file_info.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -20,19 +21,6 @@ namespace {
 
 std::string Str(std::string_view s) {
     return std::string(s);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // The working name: the unique temporary name with its extension replaced by ".txt".

@@ -4,6 +4,7 @@
 #include "core/app/last_error.h"
 #include "core/app/report.h"
 #include "core/ops/date_text.h"
+#include "core/ops/fd_io.h"
 #include "core/ops/paths.h"
 #include "core/text/string_ids.h"
 
@@ -23,26 +24,6 @@ std::string Str(std::string_view s) {
     return std::string(s);
 }
 
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
 FileTimes TimesFromStatx(const struct statx& st) {
     auto ts = [](const statx_timestamp& t) {
         timespec s{};
@@ -55,19 +36,6 @@ FileTimes TimesFromStatx(const struct statx& st) {
     times.lastWrite = ts(st.stx_mtime);
     times.creation = (st.stx_mask & STATX_BTIME) ? ts(st.stx_btime) : times.lastWrite;
     return times;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -138,7 +106,7 @@ std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder) 
 }
 
 std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path) {
-    Fd fd(::open(Str(path).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(Str(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         ReportFailure(host, "GetFileSizeTime", LogPolicy::ShowOnly, text::kErrCreateFileRead,
                       {path, static_cast<long>(errno)});
@@ -184,7 +152,7 @@ std::uint64_t GetFileUnitCount(std::string_view path, std::uint32_t unit) {
 
 bool SetFileTimeDate(Host& host, std::string_view path, FileTime /*creation*/, FileTime lastAccess,
                      FileTime lastWrite) {
-    Fd fd(::open(Str(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    UniqueFd fd(::open(Str(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
         return ReportFailure(host, "SetFileTimeDate", LogPolicy::Log, text::kErrCreateFileWrite,
                              {path, static_cast<long>(errno)});
@@ -231,7 +199,7 @@ std::uint64_t GetFreeDiskSpace(std::string_view path) {
 }
 
 int CopyFileReplace(std::string_view from, std::string_view to) {
-    Fd in(::open(Str(from).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(Str(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
     std::string target(to);
@@ -242,7 +210,7 @@ int CopyFileReplace(std::string_view from, std::string_view to) {
     int tfd = ::mkstemp(temp.data());
     if (tfd < 0)
         return errno;
-    Fd out(tfd);
+    UniqueFd out(tfd);
     int err = 0;
     char buffer[65536];
     for (;;) {

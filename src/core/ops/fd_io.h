@@ -1,0 +1,41 @@
+#pragma once
+// Thin helpers over POSIX file descriptors: an owning handle and whole reads and writes that
+// retry after signals and short transfers.
+#include <cstddef>
+#include <sys/types.h>
+
+namespace vaultine {
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+  private:
+    int fd_;
+};
+
+// Writes all `size` bytes; false with errno set on failure (ENOSPC when a write made no progress).
+bool WriteAll(int fd, const void* data, std::size_t size);
+
+// Reads until `size` bytes arrived or the end of the file; returns the count, or -1 with errno.
+ssize_t ReadFull(int fd, void* data, std::size_t size);
+
+} // namespace vaultine
