@@ -465,6 +465,11 @@ inline constexpr int kStrZoo = 6446;
 inline constexpr int kStrUnsignedFmt = 6447;
 // Check value of the archive-entry list
 inline constexpr int kStrCrcFmt = 6448;
+// An input too large for the format's 32-bit sizes.
+inline constexpr int kErrFileTooLarge = 6460;
+// A header whose lengths contradict each other.
+inline constexpr int kErrInconsistentHeader = 6461;
+inline constexpr int kErrNameTooLong = 6462;
 
 // Jobs and run pages, wipe, file utilities, list files
 inline constexpr int kStrMailAmp = 6500;

@@ -1,0 +1,66 @@
+// Feeds arbitrary bytes to the kind detection and the header reader of all three kinds.
+#include "core/app/host.h"
+#include "core/container/entry_header.h"
+#include "core/container/file_kind.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class SilentHost : public vaultine::Host {
+  public:
+    void ShowError(std::string_view, std::string_view) override {}
+    void ShowInfo(std::string_view, std::string_view) override {}
+    void AddStatusLine(std::string_view) override {}
+    void ReplaceStatusLine(std::string_view) override {}
+    void SetRunText(vaultine::RunText, std::string_view) override {}
+    bool AskQuestion(std::string_view, std::string_view) override { return false; }
+    bool AskConfirmCancel(std::string_view, std::uint32_t&) override { return false; }
+    bool AskReplaceItem(const vaultine::ItemQuestion&, std::uint32_t&) override { return false; }
+    bool AskOverwriteFile(const vaultine::ItemQuestion&, std::uint32_t&) override { return false; }
+    bool AskWipeItem(const vaultine::ItemQuestion&, std::uint32_t&) override { return false; }
+    vaultine::OutputExistsAnswer AskOutputExists(const vaultine::ItemQuestion&,
+                                                 std::uint32_t&) override {
+        return vaultine::OutputExistsAnswer::Cancel;
+    }
+    std::optional<std::string> AskSaveFileName(const vaultine::SaveFileRequest&) override {
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    SilentHost host;
+    std::span<const std::uint8_t> bytes(data, size);
+    for (int kind : {vaultine::kKindPlain, vaultine::kKindLegacy}) {
+        // Read entries one after another, as a listing does, until the end or a failure.
+        std::size_t pos = 0;
+        for (int i = 0; i < 64 && pos < size; ++i) {
+            vaultine::EntryHeader header;
+            auto result = vaultine::ParseHeaderBytes(host, bytes.subspan(pos), header, kind);
+            if (result != vaultine::ReadHeaderResult::Entry)
+                break;
+            std::size_t headerBytes =
+                (kind == vaultine::kKindLegacy ? 2 : 3) +
+                (kind == vaultine::kKindLegacy ? 20 + header.nameLength + 5 : header.BodyLength());
+            pos += headerBytes + header.storedSize;
+        }
+    }
+    static std::string path = [] {
+        char name[] = "/tmp/vaultine-fuzz-XXXXXX";
+        int fd = ::mkstemp(name);
+        if (fd >= 0)
+            ::close(fd);
+        return std::string(name);
+    }();
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+        vaultine::ClassifyContainer(path);
+    }
+    return 0;
+}

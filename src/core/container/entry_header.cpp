@@ -1,0 +1,246 @@
+#include "core/container/entry_header.h"
+
+#include "core/app/host.h"
+#include "core/app/last_error.h"
+#include "core/app/report.h"
+#include "core/container/legacy_header.h"
+#include "core/ops/fd_io.h"
+#include "core/ops/file_info.h"
+#include "core/text/string_ids.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vaultine {
+
+namespace {
+
+void Put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+void Put64(std::uint8_t* p, std::uint64_t v) {
+    Put32(p, static_cast<std::uint32_t>(v));
+    Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint32_t Get16(const std::uint8_t* p) {
+    return p[0] | static_cast<std::uint32_t>(p[1]) << 8;
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+    return Get16(p) | Get16(p + 2) << 16;
+}
+std::uint64_t Get64(const std::uint8_t* p) {
+    return Get32(p) | static_cast<std::uint64_t>(Get32(p + 4)) << 32;
+}
+
+constexpr const char* kReadHeader = "read_header";
+
+// Fills the record from an own-format body; false when its lengths contradict each other.
+bool ParseOwnBody(std::span<const std::uint8_t> body, EntryHeader& h) {
+    if (body.size() < kHeaderFixedSize)
+        return false;
+    const std::uint8_t* b = body.data();
+    h.magic = Get32(b);
+    h.reserved1 = b[4];
+    h.hostSystem = b[5];
+    h.reserved2 = Get16(b + 6);
+    h.encryptionType = b[8];
+    h.compressionType = b[9];
+    h.encryptionOrder = b[10];
+    h.encryptionMode = b[11];
+    h.lastAccess = Get64(b + 12);
+    h.creation = Get64(b + 20);
+    h.lastWrite = Get64(b + 28);
+    h.attributes = Get32(b + 36);
+    h.checkValue = Get32(b + 40);
+    h.storedSize = Get32(b + 44);
+    h.originalSize = Get32(b + 48);
+    h.nameLength = Get16(b + 52);
+    h.extraLength = Get16(b + 54);
+    std::memcpy(h.iv.data(), b + 56, 8);
+    // The name must fit and carry its terminating zero; the extra block must fit after it.
+    if (h.nameLength == 0 || kHeaderFixedSize + h.nameLength + h.extraLength > body.size() ||
+        b[kHeaderFixedSize + h.nameLength - 1] != 0)
+        return false;
+    const char* name = reinterpret_cast<const char*>(b + kHeaderFixedSize);
+    h.name.assign(name, ::strnlen(name, h.nameLength));
+    const std::uint8_t* extra = b + kHeaderFixedSize + h.nameLength;
+    h.extra.assign(extra, extra + h.extraLength);
+    return true;
+}
+
+// Reads one header through `read`, which behaves like ReadFull.
+template <class Read>
+ReadHeaderResult ReadHeaderWith(Host& host, Read&& read, EntryHeader& header,
+                                std::uint32_t& headerLength, int kind) {
+    auto shortRead = [&](std::size_t wanted, ssize_t got) {
+        ReportFailure(host, kReadHeader, LogPolicy::Log, text::kErrReadFile,
+                      {static_cast<unsigned long>(wanted), static_cast<long>(got < 0 ? errno : 0)});
+        return ReadHeaderResult::Failed;
+    };
+    const std::size_t lengthBytes = kind == kKindLegacy ? 1 : 2;
+    std::uint8_t prefix[2] = {0, 0};
+    for (std::size_t i = 0; i < lengthBytes; ++i)
+        if (ssize_t n = read(&prefix[i], 1); n != 1)
+            return shortRead(1, n);
+    const std::uint32_t length = prefix[0] | static_cast<std::uint32_t>(prefix[1]) << 8;
+    headerLength = length;
+    if (length == 0) {
+        SetLastErrorNumber(0);
+        return ReadHeaderResult::End;
+    }
+    std::uint8_t sum = 0;
+    if (ssize_t n = read(&sum, 1); n != 1)
+        return shortRead(1, n);
+    std::vector<std::uint8_t> body(length);
+    if (ssize_t n = read(body.data(), length); n != static_cast<ssize_t>(length))
+        return shortRead(length, n);
+    if (calc_headersum(body) != sum) {
+        ReportFailure(host, kReadHeader, LogPolicy::Log, text::kErrHeaderSum,
+                      {static_cast<unsigned>(sum)});
+        return ReadHeaderResult::Failed;
+    }
+    header = EntryHeader{};
+    bool ok = kind == kKindLegacy ? ParseLegacyBody(body, header) : ParseOwnBody(body, header);
+    if (!ok) {
+        ReportFailure(host, kReadHeader, LogPolicy::Log, text::kErrInconsistentHeader,
+                      {static_cast<unsigned long>(length),
+                       static_cast<unsigned long>(header.nameLength),
+                       static_cast<unsigned long>(header.extraLength), header.name});
+        header = EntryHeader{};
+        return ReadHeaderResult::Failed;
+    }
+    SetLastErrorNumber(0);
+    return ReadHeaderResult::Entry;
+}
+
+} // namespace
+
+std::uint8_t calc_headersum(std::span<const std::uint8_t> body) {
+    std::uint8_t sum = 0;
+    for (std::uint8_t b : body)
+        sum = static_cast<std::uint8_t>(sum + b);
+    return sum;
+}
+
+std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& h) {
+    const std::uint32_t length = h.BodyLength();
+    std::vector<std::uint8_t> out(3 + length, 0);
+    std::uint8_t* b = out.data() + 3;
+    Put32(b, h.magic);
+    b[4] = h.reserved1;
+    b[5] = h.hostSystem;
+    Put16(b + 6, h.reserved2);
+    b[8] = h.encryptionType;
+    b[9] = h.compressionType;
+    b[10] = h.encryptionOrder;
+    b[11] = h.encryptionMode;
+    Put64(b + 12, h.lastAccess);
+    Put64(b + 20, h.creation);
+    Put64(b + 28, h.lastWrite);
+    Put32(b + 36, h.attributes);
+    Put32(b + 40, h.checkValue);
+    Put32(b + 44, h.storedSize);
+    Put32(b + 48, h.originalSize);
+    Put16(b + 52, h.nameLength);
+    Put16(b + 54, h.extraLength);
+    std::memcpy(b + 56, h.iv.data(), 8);
+    // The name field is nameLength bytes: the name, then zeros up to its end.
+    std::memcpy(b + kHeaderFixedSize, h.name.data(),
+                std::min<std::size_t>(h.name.size(), h.nameLength));
+    std::memcpy(b + kHeaderFixedSize + h.nameLength, h.extra.data(),
+                std::min<std::size_t>(h.extra.size(), h.extraLength));
+    Put16(out.data(), length);
+    out[2] = calc_headersum({b, length});
+    return out;
+}
+
+bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
+               const EncryptionSettings& settings) {
+    const char* op = "GetHeader";
+    std::string file(path);
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                             {path, static_cast<long>(errno)});
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileTime,
+                             {static_cast<long>(errno)});
+    if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFULL)
+        return ReportFailure(host, op, LogPolicy::Log, text::kErrFileTooLarge, {path});
+    std::optional<FileTimes> times = GetFileTimesOf(file);
+    if (!times)
+        return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileTime,
+                             {static_cast<long>(errno)});
+    std::optional<std::uint32_t> attributes = GetFileAttributesWin(file);
+    if (!attributes)
+        return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileAttributes,
+                             {path, static_cast<long>(errno)});
+    if (kHeaderFixedSize + path.size() + 1 > 0xFFFF)
+        return ReportFailure(host, op, LogPolicy::Log, text::kErrNameTooLong, {path});
+    header = EntryHeader{};
+    header.name = file;
+    header.nameLength = static_cast<std::uint32_t>(file.size() + 1);
+    header.compressionType = static_cast<std::uint8_t>(settings.compressionType);
+    header.encryptionType = static_cast<std::uint8_t>(settings.encryptionType);
+    header.encryptionMode = static_cast<std::uint8_t>(settings.encryptionMode);
+    header.encryptionOrder = static_cast<std::uint8_t>(settings.encryptionOrder);
+    header.lastAccess = times->lastAccess;
+    header.creation = times->creation;
+    header.lastWrite = times->lastWrite;
+    header.attributes = *attributes;
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool write_header(Host& host, int fd, const EntryHeader& header) {
+    std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
+    if (!WriteAll(fd, bytes.data(), bytes.size()))
+        return ReportFailure(host, "write_header", LogPolicy::Log, text::kErrWriteFile,
+                             {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
+    SetLastErrorNumber(0);
+    return true;
+}
+
+ReadHeaderResult read_header(Host& host, int fd, EntryHeader& header, std::uint32_t& headerLength,
+                             int kind) {
+    return ReadHeaderWith(
+        host, [fd](void* p, std::size_t n) { return ReadFull(fd, p, n); }, header, headerLength,
+        kind);
+}
+
+ReadHeaderResult ParseHeaderBytes(Host& host, std::span<const std::uint8_t> bytes,
+                                  EntryHeader& header, int kind) {
+    std::size_t pos = 0;
+    auto read = [&](void* p, std::size_t n) {
+        std::size_t take = std::min(n, bytes.size() - pos);
+        std::memcpy(p, bytes.data() + pos, take);
+        pos += take;
+        return static_cast<ssize_t>(take);
+    };
+    std::uint32_t length = 0;
+    return ReadHeaderWith(host, read, header, length, kind);
+}
+
+bool ValidEncryptionType(Host& host, std::string_view name, std::uint32_t type) {
+    if (type <= kEncLegacyDes3)
+        return true;
+    return ReportFailure(host, "ValidEncryptionType", LogPolicy::ShowOnly,
+                         text::kErrUnknownEncryptionType, {name});
+}
+
+bool ValidCompressionType(Host& host, std::string_view name, std::uint32_t type) {
+    if (type <= kCompZip)
+        return true;
+    return ReportFailure(host, "ValidCompressionType", LogPolicy::ShowOnly,
+                         text::kErrUnknownCompressionType, {name});
+}
+
+} // namespace vaultine

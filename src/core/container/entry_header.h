@@ -1,0 +1,96 @@
+#pragma once
+// One entry header of a container: its in-memory record and its byte layout (little-endian
+// whatever the host), the header sum, and reading and writing one header at a file position.
+#include "core/config/settings.h"
+#include "core/ops/file_times.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vaultine {
+
+class Host;
+
+inline constexpr std::uint32_t kEntryMagic = 0x10071937;
+inline constexpr std::uint32_t kHeaderFixedSize = 64; // body bytes before the name
+inline constexpr std::uint8_t kHostSystemWindows9x = 1;
+inline constexpr std::uint8_t kHostSystemNt = 2; // what this program writes
+
+// Encryption type codes of the header.
+enum EncryptionType : std::uint8_t {
+    kEncNone = 0,
+    kEncDes = 1,
+    kEncTripleDes = 2,
+    kEncBlowfish = 3,
+    kEncLegacyDes1 = 4,
+    kEncLegacyDes2 = 5,
+    kEncLegacyDes3 = 6,
+    kEncLegacyXor = 7,
+};
+
+enum CompressionType : std::uint8_t { kCompNone = 0, kCompZip = 1 };
+
+// The three kinds of readable file.
+enum ArcFileKind : int { kKindUnknown = 0, kKindPlain = 1, kKindSfx = 2, kKindLegacy = 3 };
+
+struct EntryHeader {
+    std::uint32_t magic = kEntryMagic;
+    std::uint8_t hostSystem = kHostSystemNt;
+    std::uint8_t reserved1 = 0;
+    std::uint32_t reserved2 = 0;
+    std::uint8_t compressionType = kCompNone;
+    std::uint8_t encryptionType = kEncNone;
+    std::uint8_t encryptionMode = 0;
+    std::uint8_t encryptionOrder = 0;
+    FileTime lastAccess = 0;
+    FileTime creation = 0;
+    FileTime lastWrite = 0;
+    std::uint32_t attributes = 0;
+    std::uint32_t checkValue = 0;
+    std::uint32_t storedSize = 0;
+    std::uint32_t originalSize = 0;
+    std::uint32_t nameLength = 0; // stored name bytes: with the terminating zero in own entries
+    std::uint32_t extraLength = 0;
+    std::array<std::uint8_t, 8> iv{};
+    std::string name; // the stored name without its terminating zero
+    std::vector<std::uint8_t> extra;
+
+    // L: the body length this header is written with.
+    std::uint32_t BodyLength() const { return kHeaderFixedSize + nameLength + extraLength; }
+};
+
+// The header sum: the sum of the body bytes modulo 256.
+std::uint8_t calc_headersum(std::span<const std::uint8_t> body);
+
+// The bytes write_header writes: two length bytes, the sum byte, the body.
+std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& header);
+
+// Fills a header for `path`: its name, times and attributes, and the types from `settings`.
+// Sizes and check value stay 0. Refuses files of 4 GiB or more.
+bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
+               const EncryptionSettings& settings);
+
+// Writes the header at the file's current position.
+bool write_header(Host& host, int fd, const EntryHeader& header);
+
+enum class ReadHeaderResult { Entry, End, Failed };
+
+// Reads one header at the file's current position (own kinds 1 and 2, or legacy kind 3). End is
+// the end marker (last-error number 0); Failed has been reported. `headerLength` receives L.
+ReadHeaderResult read_header(Host& host, int fd, EntryHeader& header, std::uint32_t& headerLength,
+                             int kind);
+
+// Reads a header from a byte string that holds it whole; for tests and the fuzzer.
+ReadHeaderResult ParseHeaderBytes(Host& host, std::span<const std::uint8_t> bytes,
+                                  EntryHeader& header, int kind);
+
+// True for the encryption types this program can decode (0 to 6); otherwise shows 2551.
+bool ValidEncryptionType(Host& host, std::string_view name, std::uint32_t type);
+// True for compression types 0 and 1; otherwise shows 2552.
+bool ValidCompressionType(Host& host, std::string_view name, std::uint32_t type);
+
+} // namespace vaultine

@@ -1,0 +1,85 @@
+#include "core/container/file_kind.h"
+
+#include "core/container/entry_header.h"
+#include "core/container/legacy_header.h"
+#include "core/ops/fd_io.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace vaultine {
+
+namespace {
+
+// Reads 7 bytes at `offset`: the length bytes, the sum byte and the first body bytes.
+bool ReadProbe(int fd, std::uint64_t offset, std::uint8_t (&probe)[7]) {
+    return ::pread(fd, probe, sizeof probe, static_cast<off_t>(offset)) ==
+           static_cast<ssize_t>(sizeof probe);
+}
+
+bool HasMagicAt(int fd, std::uint64_t offset) {
+    std::uint8_t probe[7];
+    if (!ReadProbe(fd, offset, probe))
+        return false;
+    std::uint32_t magic = probe[3] | static_cast<std::uint32_t>(probe[4]) << 8 |
+                          static_cast<std::uint32_t>(probe[5]) << 16 |
+                          static_cast<std::uint32_t>(probe[6]) << 24;
+    return magic == kEntryMagic;
+}
+
+int LegacyMarkerAt(int fd, std::uint64_t offset) {
+    std::uint8_t probe[7];
+    if (!ReadProbe(fd, offset, probe))
+        return 0;
+    for (int i = 0; i < 4; ++i)
+        if (std::memcmp(probe + 2, kLegacyMarkers[i], 5) == 0)
+            return 1 << i;
+    return 0;
+}
+
+UniqueFd OpenForProbe(std::string_view path) {
+    return UniqueFd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+} // namespace
+
+int GetArcFileKind(std::string_view path) {
+    UniqueFd fd = OpenForProbe(path);
+    if (!fd)
+        return kKindUnknown;
+    if (HasMagicAt(fd.get(), 0))
+        return kKindPlain;
+    if (HasMagicAt(fd.get(), kSfxStubSize))
+        return kKindSfx;
+    return kKindUnknown;
+}
+
+int GetLegacyKind(std::string_view path) {
+    UniqueFd fd = OpenForProbe(path);
+    if (!fd)
+        return 0;
+    if (int marker = LegacyMarkerAt(fd.get(), 0))
+        return marker;
+    if (int marker = LegacyMarkerAt(fd.get(), kLegacySfxOffset))
+        return marker + 16;
+    return 0;
+}
+
+ContainerKind ClassifyContainer(std::string_view path) {
+    switch (GetArcFileKind(path)) {
+    case kKindPlain:
+        return {kKindPlain, 0};
+    case kKindSfx:
+        return {kKindSfx, kSfxStubSize};
+    default:
+        break;
+    }
+    int legacy = GetLegacyKind(path);
+    if (legacy == 0)
+        return {kKindUnknown, 0};
+    return {kKindLegacy, legacy > 8 ? kLegacySfxOffset : 0};
+}
+
+} // namespace vaultine

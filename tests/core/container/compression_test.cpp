@@ -1,0 +1,127 @@
+#include "core/container/compression.h"
+
+#include "core/app/abort_flag.h"
+#include "core/app/last_error.h"
+#include "support/recording_host.h"
+#include "support/temp_dir.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <zlib.h>
+
+namespace vaultine {
+namespace {
+
+using testing::ReadFile;
+using testing::RecordingHost;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::string MixedData(std::size_t size) {
+    std::mt19937 rng(7);
+    std::string s;
+    s.reserve(size);
+    while (s.size() < size) {
+        s += "line of text that compresses well ";
+        s += static_cast<char>(rng());
+    }
+    s.resize(size);
+    return s;
+}
+
+int Shell(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+TEST(Compression, ZipIsReadByGzipAndUnzipReadsGzip) {
+    TempDir dir;
+    RecordingHost host;
+    StageCounters counters;
+    const std::string data = MixedData(100000);
+    WriteFile(dir / "in", data);
+    ASSERT_TRUE(zip(host, dir / "in", dir / "in.gz", counters));
+    EXPECT_EQ(counters.runningBytes.load(), data.size());
+    EXPECT_EQ(counters.checkValue.load(),
+              crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    ASSERT_EQ(Shell("gzip -d -c '" + (dir / "in.gz") + "' > '" + (dir / "by-gzip") + "'"), 0);
+    EXPECT_EQ(ReadFile(dir / "by-gzip"), data);
+
+    ASSERT_EQ(Shell("gzip -c '" + (dir / "in") + "' > '" + (dir / "from-gzip.gz") + "'"), 0);
+    ASSERT_TRUE(unzip(host, dir / "from-gzip.gz", dir / "out", counters));
+    EXPECT_EQ(ReadFile(dir / "out"), data);
+    EXPECT_EQ(counters.runningBytes.load(), data.size());
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST(Compression, EmptyFileRoundTripsWithCheckValueZero) {
+    TempDir dir;
+    RecordingHost host;
+    StageCounters counters;
+    WriteFile(dir / "empty", "");
+    ASSERT_TRUE(zip(host, dir / "empty", dir / "empty.gz", counters));
+    EXPECT_EQ(counters.checkValue.load(), 0U);
+    EXPECT_GT(ReadFile(dir / "empty.gz").size(), 0U);
+    ASSERT_TRUE(unzip(host, dir / "empty.gz", dir / "back", counters));
+    EXPECT_EQ(ReadFile(dir / "back"), "");
+}
+
+TEST(Compression, DamagedStreamsGive2555) {
+    TempDir dir;
+    RecordingHost host;
+    StageCounters counters;
+    WriteFile(dir / "in", MixedData(50000));
+    ASSERT_TRUE(zip(host, dir / "in", dir / "in.gz", counters));
+    std::string gz = ReadFile(dir / "in.gz");
+    std::string flipped = gz;
+    flipped[gz.size() / 2] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"flipped", flipped},
+        {"truncated", gz.substr(0, gz.size() - 20)},
+        {"bad trailer", gz.substr(0, gz.size() - 4) + "\x01\x02\x03\x04"},
+        {"not gzip", "plain text that is not a gzip stream"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir / "bad.gz", c.bytes);
+        EXPECT_FALSE(unzip(host, dir / "bad.gz", dir / "bad.out", counters)) << c.name;
+        EXPECT_EQ(GetLastErrorNumber(), 2555) << c.name;
+        EXPECT_EQ(host.errors.back().caption, "unzip()");
+    }
+}
+
+TEST(Compression, OpenFailuresAndAbort) {
+    TempDir dir;
+    RecordingHost host;
+    StageCounters counters;
+    EXPECT_FALSE(zip(host, dir / "missing", dir / "x.gz", counters));
+    EXPECT_EQ(GetLastErrorNumber(), 2017);
+    EXPECT_FALSE(unzip(host, dir / "missing.gz", dir / "x", counters));
+    EXPECT_EQ(GetLastErrorNumber(), 2554);
+
+    WriteFile(dir / "in", MixedData(100000));
+    std::size_t errors = host.errors.size();
+    RequestAbort();
+    EXPECT_FALSE(zip(host, dir / "in", dir / "in.gz", counters));
+    ClearAbortRequest();
+    EXPECT_EQ(GetLastErrorNumber(), 2581);
+    EXPECT_EQ(host.errors.size(), errors); // an abort shows nothing
+}
+
+TEST(Compression, RatioTable) {
+    EXPECT_EQ(GetCompressionRatio(453, 1000), 453U);
+    EXPECT_EQ(GetCompressionRatio(0, 0), 0U);
+    EXPECT_EQ(GetCompressionRatio(5, 0), 0U);
+    EXPECT_EQ(GetCompressionRatio(1200, 1000), 1200U);
+    EXPECT_EQ(GetCompressionRatio(1, 3), 333U);
+    EXPECT_EQ(GetCompressionRatio(2, 3), 667U);
+    // Near the 32-bit limits the arithmetic scales instead of overflowing.
+    EXPECT_EQ(GetCompressionRatio(0xFFFFFFFFU, 0xFFFFFFFFU), 1000U);
+    EXPECT_EQ(GetCompressionRatio(0x80000000U, 0xFFFFFFFFU), 500U);
+    EXPECT_EQ(GetCompressionRatio(4000000000U, 4000000000U), 1000U);
+}
+
+} // namespace
+} // namespace vaultine
