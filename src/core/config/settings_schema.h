@@ -1,6 +1,7 @@
 #pragma once
 // The one description of the stored settings: section, value name, type, field and default.
 // Defaults, reset, the first-run write, loading, the registry view and export walk this table.
+#include "core/config/registry_file.h"
 #include "core/config/settings.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@ enum class ValueType {
     Text,  // fixed-size text (keys, check values), REG_SZ with its NUL
     Time,  // a SYSTEMTIME, REG_BINARY of 16 bytes
 };
-
-// Registry value types as the store writes them.
-enum RegType : std::uint32_t { kRegSz = 1, kRegBinary = 3, kRegDword = 4 };
 
 enum class DefaultKind {
     Constant,        // defaultNumber or defaultText
