@@ -37,6 +37,7 @@ struct AppState {
 
     bool firstRun = false; // this start created the per-user settings
     bool loggedIn = false; // the login password was entered in this run
+    std::string loginKey;  // 64 hex digits once logged in; a secret, cleared on reset
 
     int pageSliderStart = -1; // -1 unless given with -p on the command line, else 0..10
     WizardKind wizardKind = WizardKind::Encrypt;

@@ -542,6 +542,8 @@ inline constexpr int kStrAskAbortRead = 6559;
 inline constexpr int kStrAskAbortAdd = 6560;
 inline constexpr int kStrZeroByte = 6561;
 inline constexpr int kStrNoListedFileExists = 6562;
+inline constexpr int kStrSymlinkRemoved = 6563;
+inline constexpr int kStrListItemsLeftOut = 6564;
 
 // Filters and the Add Items dialog
 inline constexpr int kStrAllFiles = 6600;
@@ -598,6 +600,7 @@ inline constexpr int kStrMenuEnableFiltering = 6649;
 inline constexpr int kStrMenuLoadFilter = 6650;
 inline constexpr int kStrMenuSaveFilterAs = 6651;
 inline constexpr int kStrMenuRecurseSubfolder = 6652;
+inline constexpr int kErrNotFilterFile = 6653;
 
 // Log file and log viewer
 inline constexpr int kStrLogViewerCaption = 6700;
@@ -874,5 +877,7 @@ inline constexpr int kStrMenuByEncryption = 7230;
 inline constexpr int kStrMenuByCompression = 7231;
 inline constexpr int kStrMenuAscending = 7232;
 inline constexpr int kStrMenuDescending = 7233;
+
+inline constexpr int kStrRegistryImported = 6208;
 
 } // namespace vaultine::text

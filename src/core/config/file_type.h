@@ -1,0 +1,23 @@
+#pragma once
+// The file association of "*.vaulx": a shared-MIME-info type and a desktop entry for the program,
+// written per user under $XDG_DATA_HOME (no administrator rights needed).
+#include <string>
+#include <string_view>
+
+namespace vaultine {
+
+class Host;
+
+inline constexpr const char* kMimeType = "application/x-vaultine";
+
+std::string DataHome();
+
+// The desktop entry's Exec line for the program: the path quoted as desktop entries require,
+// then the file argument.
+std::string DesktopExecLine(std::string_view programPath);
+
+// Writes the MIME type and the desktop entry, then runs the desktop's database tools when they
+// are installed (their absence is not an error). Reports 2034 naming the file it could not write.
+bool RegisterFileType(Host& host, std::string_view programPath);
+
+} // namespace vaultine

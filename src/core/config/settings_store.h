@@ -1,0 +1,43 @@
+#pragma once
+// Filling the current settings from the store, writing every default on the first run, and the
+// start-up step that logs in and loads (or runs on the defaults).
+#include "core/config/registry_file.h"
+#include "core/config/settings_schema.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vaultine {
+
+class Host;
+struct AppState;
+
+// Why a section's values are walked: loading and first-run writing use different orders.
+enum class FieldOrder { Load, FirstRun };
+
+// The fields of a section in the order the walk needs.
+std::vector<const SettingField*> SectionFieldsInOrder(std::string_view section, FieldOrder order);
+
+// The stored form of one field of `s` (keys in "Passwords" are written as the caller gives them).
+RegData StoredValue(const SettingField& field, const Settings& s);
+// Puts a stored value into the field; false when it does not fit the field's type.
+bool ApplyStoredValue(const SettingField& field, const RegData& data, Settings& s);
+
+// Reads every stored value into `app.current`, the defaults kept for each that cannot be read;
+// the stored keys are unprotected under `app.loginKey`.
+bool LoadSettings(Host& host, AppState& app);
+
+// Asks for the first login password through `choosePassword` (nothing when cancelled), writes
+// every default section by section and "Installed" = 1 last, then registers the file type.
+using ChoosePassword = std::function<std::optional<std::string>()>; // returns the login key
+bool FirstRunSetup(Host& host, AppState& app, const ChoosePassword& choosePassword);
+
+// Reads "Login Key"; unless this run did the first-run set-up, asks `login` (which gets the
+// stored check value and returns the confirmed login key, or nothing when cancelled); then loads
+// the stored settings when logged in, or takes the defaults.
+using AskLogin = std::function<std::optional<std::string>(const std::string& storedCheckValue)>;
+bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login);
+
+} // namespace vaultine

@@ -1,0 +1,145 @@
+#include "core/crypto/key_set.h"
+
+#include "core/config/settings.h"
+#include "core/crypto/des.h"
+#include "core/crypto/des3.h"
+#include "core/crypto/ripemd160.h"
+#include "core/ops/hex_text.h"
+
+#include <cstring>
+#include <string.h>
+#include <sys/random.h>
+
+namespace vaultine {
+
+namespace {
+
+// The protection key: K1 and K2 from the digest of the 32 login-key bytes.
+bool ProtectionSchedules(std::string_view loginKey, DesSchedule& k1, DesSchedule& k2) {
+    if (loginKey.size() != 64 || !IsHexText(loginKey))
+        return false;
+    std::uint8_t bytes[32];
+    HexToBytes(loginKey, bytes);
+    Ripemd160Digest digest = ripemd160(bytes, sizeof bytes);
+    des_set_key(digest.data(), k1);
+    des_set_key(digest.data() + 8, k2);
+    ClearSecret(bytes);
+    ClearSecret(digest);
+    return true;
+}
+
+std::optional<std::string> Transform(std::string_view loginKey, std::string_view text,
+                                     std::uint8_t code, bool protect) {
+    std::size_t n = KeyBytesForCode(code);
+    if (n == 0 || !(text.empty() || (text.size() == 2 * n && IsHexText(text))))
+        return std::nullopt;
+    DesSchedule k1{}, k2{};
+    if (!ProtectionSchedules(loginKey, k1, k2))
+        return std::nullopt;
+    if (text.empty())
+        return std::string();
+    std::vector<std::uint8_t> bytes(n);
+    HexToBytes(text, bytes);
+    for (std::size_t i = 0; i < n; i += 8) {
+        if (protect)
+            des3_ede_encrypt_block(&bytes[i], &bytes[i], k1, k2);
+        else
+            des3_ede_decrypt_block(&bytes[i], &bytes[i], k1, k2);
+    }
+    std::string out = BytesToHex(bytes);
+    ClearSecret(bytes);
+    explicit_bzero(&k1, sizeof k1);
+    explicit_bzero(&k2, sizeof k2);
+    return out;
+}
+
+} // namespace
+
+KeySet::~KeySet() {
+    ClearSecret(currentKey);
+    ClearSecret(currentIv);
+}
+
+std::uint8_t CipherCodeFor(std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
+    switch (type) {
+    case 1:
+        return static_cast<std::uint8_t>(1 + mode);
+    case 2:
+        return static_cast<std::uint8_t>(4 + mode + 2 * order);
+    case 3:
+        return static_cast<std::uint8_t>(8 + mode);
+    default:
+        return 0;
+    }
+}
+
+std::size_t KeyBytesForCode(std::uint8_t code) {
+    switch (code) {
+    case kCodeDesEcb:
+    case kCodeDesCbc:
+    case kCodeIv:
+        return 8;
+    case kCodeDes3EcbEde:
+    case kCodeDes3CbcEde:
+        return 16;
+    case kCodeDes3EcbEee:
+    case kCodeDes3CbcEee:
+        return 24;
+    case kCodeBfEcb:
+    case kCodeBfCbc:
+        return 56;
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t CodeOfStoredKey(int storedKey) {
+    static constexpr std::uint8_t kCodes[kStoredKeyCount] = {
+        kCodeDesEcb,     kCodeDesCbc,     kCodeIv, kCodeDes3EcbEde, kCodeDes3CbcEde,
+        kCodeDes3EcbEee, kCodeDes3CbcEee, kCodeIv, kCodeBfEcb,      kCodeBfCbc};
+    return storedKey >= 0 && storedKey < kStoredKeyCount ? kCodes[storedKey] : 0;
+}
+
+std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n) {
+    std::vector<std::uint8_t> bytes(n, 0);
+    std::memcpy(bytes.data(), typed.data(), std::min(n, typed.size()));
+    return bytes;
+}
+
+std::vector<std::uint8_t> RandomKeyBytes(std::size_t n) {
+    std::vector<std::uint8_t> out;
+    out.reserve(n);
+    std::uint8_t pool[64];
+    while (out.size() < n) {
+        ssize_t got = ::getrandom(pool, sizeof pool, 0);
+        if (got <= 0)
+            continue; // interrupted: the generator never runs dry once seeded
+        // 255 is dropped rather than folded, so the bytes stay uniform over 0..254.
+        for (ssize_t i = 0; i < got && out.size() < n; ++i)
+            if (pool[i] != 255)
+                out.push_back(pool[i]);
+    }
+    ClearSecret(pool);
+    return out;
+}
+
+std::optional<std::string> ProtectKey(std::string_view loginKey, std::string_view entry,
+                                      std::uint8_t code) {
+    return Transform(loginKey, entry, code, true);
+}
+
+std::optional<std::string> UnprotectKey(std::string_view loginKey, std::string_view protectedText,
+                                        std::uint8_t code) {
+    return Transform(loginKey, protectedText, code, false);
+}
+
+void ClearSecret(std::string& secret) {
+    explicit_bzero(secret.data(), secret.size());
+    secret.clear();
+}
+
+void ClearSecret(std::span<std::uint8_t> secret) {
+    explicit_bzero(secret.data(), secret.size());
+}
+
+} // namespace vaultine

@@ -1,0 +1,60 @@
+#pragma once
+// Key slots, the key a job is handed, and the protected form of stored keys: each stored key is
+// enciphered with two-key Triple-DES (EDE, ECB) under the first 16 bytes of the RIPEMD-160 digest
+// of the login key, and kept as upper-case hexadecimal text.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vaultine {
+
+// Key slots: 1 DES ECB, 2 DES CBC, 3 an initialisation vector, 4/5 Triple-DES ECB/CBC EDE,
+// 6/7 Triple-DES ECB/CBC EEE, 8/9 Blowfish ECB/CBC.
+enum CipherCode : std::uint8_t {
+    kCodeDesEcb = 1,
+    kCodeDesCbc = 2,
+    kCodeIv = 3,
+    kCodeDes3EcbEde = 4,
+    kCodeDes3CbcEde = 5,
+    kCodeDes3EcbEee = 6,
+    kCodeDes3CbcEee = 7,
+    kCodeBfEcb = 8,
+    kCodeBfCbc = 9,
+};
+
+// The slot of "Encryption Type" (1 DES, 2 Triple-DES, 3 Blowfish), mode and order; 0 for none.
+std::uint8_t CipherCodeFor(std::uint32_t type, std::uint32_t mode, std::uint32_t order);
+// Key bytes of a slot (8, 16, 24 or 56); 0 for an unknown code.
+std::size_t KeyBytesForCode(std::uint8_t code);
+// The cipher code each stored value of "Passwords" is protected with, by stored order.
+std::uint8_t CodeOfStoredKey(int storedKey);
+
+// What a job is handed: the key and IV as upper-case hexadecimal text and the slot.
+struct KeySet {
+    std::uint8_t cipherCode = 0;
+    std::string currentKey; // 2 * n digits
+    std::string currentIv;  // 16 digits
+    ~KeySet();
+};
+
+// Typed text as key bytes: the first n characters as bytes, zero bytes up to n.
+std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n);
+
+// n random bytes from the system's cryptographic generator, each in 0..254.
+std::vector<std::uint8_t> RandomKeyBytes(std::size_t n);
+
+// The protected text of an entry (2 * n hex digits, either case) under a login key of 64 hex
+// digits; the empty entry gives the empty text. Nothing on a bad length, digit or code.
+std::optional<std::string> ProtectKey(std::string_view loginKey, std::string_view entry,
+                                      std::uint8_t code);
+std::optional<std::string> UnprotectKey(std::string_view loginKey, std::string_view protectedText,
+                                        std::uint8_t code);
+
+// Overwrites a secret held in memory before it is released.
+void ClearSecret(std::string& secret);
+void ClearSecret(std::span<std::uint8_t> secret);
+
+} // namespace vaultine

@@ -1,0 +1,236 @@
+#include "core/config/settings_store.h"
+
+#include "core/app/app_state.h"
+#include "core/app/last_error.h"
+#include "core/config/registry_export.h"
+#include "core/config/registry_store.h"
+#include "core/crypto/key_set.h"
+#include "core/crypto/login_key.h"
+#include "core/log/file_log.h"
+#include "support/config_home.h"
+#include "support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+namespace vaultine {
+namespace {
+
+using testing::ReadFile;
+using testing::RecordingHost;
+using testing::ScopedConfigHome;
+
+class SettingsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("XDG_DATA_HOME", (home_.dir() / "data").c_str(), 1);
+        Fresh();
+    }
+    void TearDown() override {
+        ::unsetenv("XDG_DATA_HOME");
+        ResetAppState();
+    }
+    // A new process's state with defaults computed from a fixed start folder.
+    void Fresh() {
+        ResetAppState();
+        App().programPath = "/opt/vaultine/bin/vaultine";
+        ComputeDefaultSettings({"/start", "/tmp/", {2026, 12, 2, 15, 10, 0, 0, 0}}, App().defaults);
+        ResetSettings(App().defaults, App().current);
+    }
+    bool Install(const std::string& password) {
+        return InitUser(host_, App(), [&] {
+            return FirstRunSetup(host_, App(), [&] {
+                return std::optional<std::string>(LoginKeyFromPassword(password));
+            });
+        });
+    }
+    bool Start(std::optional<std::string> password) {
+        Fresh();
+        if (!InitUser(host_, App(), [] { return false; }))
+            return false;
+        return LoginAndLoadSettings(host_, App(), [&](const std::string&) {
+            return password ? std::optional<std::string>(LoginKeyFromPassword(*password))
+                            : std::nullopt;
+        });
+    }
+
+    ScopedConfigHome home_;
+    RecordingHost host_;
+};
+
+TEST_F(SettingsStoreTest, FirstRunWritesEveryDefaultAndInstalledLast) {
+    ASSERT_TRUE(Install("secret"));
+    EXPECT_TRUE(App().firstRun);
+    EXPECT_TRUE(App().loggedIn);
+    RegKeys keys = ReadRegistryKeys();
+    for (const SettingField& f : SettingsSchema()) {
+        auto section = keys.find(SectionKeyPath(f.section));
+        ASSERT_NE(section, keys.end()) << f.section;
+        auto value = section->second.find(f.valueName);
+        ASSERT_NE(value, section->second.end()) << f.section << "/" << f.valueName;
+        if (f.valueName == "Login Key")
+            EXPECT_EQ(value->second, RegString(*LoginCheckValue(LoginKeyFromPassword("secret"))));
+        else
+            EXPECT_EQ(value->second, StoredValue(f, App().defaults))
+                << f.section << "/" << f.valueName;
+    }
+    EXPECT_EQ(keys.at(SectionKeyPath("General")).at("LogFile"), RegString("/start/VAULX.LOG"));
+    EXPECT_EQ(keys.at(SectionKeyPath("Passwords")).at("BF   CBC"), RegString(""));
+    // The file association went to the per-user data folder.
+    std::string desktop = ReadFile(home_.dir() / "data/applications/vaultine.desktop");
+    EXPECT_NE(desktop.find("Exec=\"/opt/vaultine/bin/vaultine\" %f"), std::string::npos);
+    EXPECT_NE(ReadFile(home_.dir() / "data/mime/packages/vaultine.xml").find("*.vaulx"),
+              std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, WriteOrdersDifferFromTheTablesWhereNeeded) {
+    auto names = [](std::string_view section, FieldOrder order) {
+        std::vector<std::string_view> out;
+        for (const SettingField* f : SectionFieldsInOrder(section, order))
+            out.push_back(f->valueName);
+        return out;
+    };
+    EXPECT_EQ(names(kSectionGeneral, FieldOrder::FirstRun)[0], "KeyFile");
+    EXPECT_EQ(names(kSectionGeneral, FieldOrder::Load)[0], "LogFile");
+    auto decryption = names(kSectionDecryption, FieldOrder::FirstRun);
+    EXPECT_EQ(std::vector<std::string_view>(decryption.begin(), decryption.begin() + 4),
+              (std::vector<std::string_view>{"Output Folder", "Add Folder", "Temporary Folder",
+                                             "ListFile"}));
+    EXPECT_EQ(names(kSectionFilterDate, FieldOrder::Load),
+              (std::vector<std::string_view>{"All", "Type", "Month", "Day", "From", "To"}));
+}
+
+TEST_F(SettingsStoreTest, CancelledFirstPasswordInstallsNothingAndAsksAgain) {
+    EXPECT_FALSE(InitUser(host_, App(), [&] {
+        return FirstRunSetup(host_, App(), [] { return std::optional<std::string>(); });
+    }));
+    ASSERT_EQ(host_.infos.size(), 1U);
+    EXPECT_EQ(host_.infos[0].text, "Who's John Galt ?");
+    EXPECT_EQ(host_.infos[0].caption, "Doswidanja");
+    EXPECT_EQ(ReadRegistryKeys().count(SectionKeyPath("UnInstall")), 0U);
+    Fresh();
+    int asked = 0;
+    EXPECT_TRUE(InitUser(host_, App(), [&] { return ++asked, false; }) == false && asked == 1);
+}
+
+TEST_F(SettingsStoreTest, LaterStartsLogInOrRunOnTheDefaults) {
+    ASSERT_TRUE(Install("secret"));
+    ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, "Encryption", "Wipe Passes", RegDword(7)));
+    ASSERT_TRUE(StoreKey(host_, "00112233445566778899AABBCCDDEEFF", App().loginKey, kCodeDes3EcbEde,
+                         App().current.passwords));
+
+    ASSERT_TRUE(Start("wrong"));
+    EXPECT_FALSE(App().loggedIn);
+    EXPECT_EQ(App().current, App().defaults);
+
+    ASSERT_TRUE(Start(std::nullopt));
+    EXPECT_FALSE(App().loggedIn);
+
+    ASSERT_TRUE(Start("secret"));
+    EXPECT_TRUE(App().loggedIn);
+    EXPECT_FALSE(App().firstRun);
+    EXPECT_EQ(App().current.encryption.wipePasses, 7U);
+    EXPECT_EQ(App().current.passwords.keys[kKeyDes3EcbEde], "00112233445566778899AABBCCDDEEFF");
+    // The store holds the protected form only.
+    std::string stored = ReadFile(RegistryFilePath());
+    EXPECT_EQ(stored.find("00112233445566778899AABBCCDDEEFF"), std::string::npos);
+    EXPECT_TRUE(host_.errors.empty());
+}
+
+TEST_F(SettingsStoreTest, UnreadableValuesKeepTheirDefaultsAndAreReportedOnce) {
+    ASSERT_TRUE(Install("secret"));
+    ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, "Encryption", "Thread Level", RegDword(0)));
+    ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, "Encryption", "Confirm Wipe", RegString("0")));
+    ASSERT_EQ(UpdateRegistryKeys([](RegKeys& keys) {
+                  keys.at(SectionKeyPath("Encryption")).erase("Logging Level");
+              }),
+              0);
+    App().current.encryption.loggingLevel = 2;
+    host_.errors.clear();
+    ASSERT_TRUE(Start("secret"));
+    ASSERT_EQ(host_.errors.size(), 2U);
+    EXPECT_NE(host_.errors[0].text.find("CurrentVersion\\Logging Level"), std::string::npos);
+    EXPECT_NE(host_.errors[1].text.find("CurrentVersion\\Confirm Wipe"), std::string::npos);
+    EXPECT_EQ(App().current.encryption.loggingLevel, 1U); // the default
+    EXPECT_EQ(App().current.encryption.confirmWipe, 1U);  // a flag stored as text is missing
+    EXPECT_EQ(App().current.encryption.threadLevel, 0U);  // the others keep their values
+}
+
+TEST_F(SettingsStoreTest, PasswordChangeReprotectsEveryKeyAllOrNothing) {
+    ASSERT_TRUE(Install("old pw"));
+    const std::string bf(112, 'A');
+    ASSERT_TRUE(StoreKey(host_, bf, App().loginKey, kCodeBfCbc, App().current.passwords));
+    ASSERT_TRUE(
+        StoreKey(host_, "0123456789ABCDEF", App().loginKey, kCodeDesEcb, App().current.passwords));
+    const std::string oldKey = LoginKeyFromPassword("old pw");
+    const std::string newKey = LoginKeyFromPassword("new pw");
+
+    // A damaged stored value stops the change before anything is written.
+    RegKeys before = ReadRegistryKeys();
+    ASSERT_EQ(UpdateRegistryKeys([](RegKeys& keys) {
+                  keys.at(SectionKeyPath("Passwords"))["DES  CBC"] = RegString("XYZ");
+              }),
+              0);
+    RegKeys damaged = ReadRegistryKeys();
+    EXPECT_FALSE(ReprotectStoredKeys(host_, oldKey, newKey));
+    EXPECT_EQ(ReadRegistryKeys(), damaged);
+    ASSERT_EQ(UpdateRegistryKeys([&](RegKeys& keys) { keys = before; }), 0);
+
+    ASSERT_TRUE(ReprotectStoredKeys(host_, oldKey, newKey));
+    ASSERT_TRUE(Start("old pw"));
+    EXPECT_FALSE(App().loggedIn);
+    ASSERT_TRUE(Start("new pw"));
+    EXPECT_TRUE(App().loggedIn);
+    EXPECT_EQ(App().current.passwords.keys[kKeyBfCbc], bf);
+    EXPECT_EQ(App().current.passwords.keys[kKeyDesEcb], "0123456789ABCDEF");
+    EXPECT_EQ(App().current.passwords.keys[kKeyDesCbc], "");
+}
+
+TEST_F(SettingsStoreTest, LogStoredKeysWritesStoredFormsOnly) {
+    ASSERT_TRUE(Install("pw"));
+    ASSERT_TRUE(
+        StoreKey(host_, "0123456789ABCDEF", App().loginKey, kCodeDesCbc, App().current.passwords));
+    auto log = CreateFileLog(host_, "", home_.dir().path().string());
+    ASSERT_TRUE(LogStoredKeys(host_, log.get()));
+    std::string text = ReadFile(log->workingName);
+    EXPECT_EQ(text.find("0123456789ABCDEF"), std::string::npos);
+    EXPECT_TRUE(text.starts_with("Login Key = " + *LoginCheckValue(LoginKeyFromPassword("pw"))));
+    EXPECT_NE(text.find("\r\nDES  CBC = " +
+                        *ProtectKey(LoginKeyFromPassword("pw"), "0123456789ABCDEF", 2) + "\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\r\nBF   IV = \r\nBF   ECB = \r\nBF   CBC = \r\n"), std::string::npos);
+    MergeAndCloseLogFile(host_, std::move(log), home_.dir() / "log.txt", LogKind::ProgramLog);
+}
+
+TEST_F(SettingsStoreTest, ExportThenImportIntoAnEmptyStore) {
+    ASSERT_TRUE(Install("pw"));
+    ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, "Wipe", "Wipe Passes", RegDword(9)));
+    const std::string all = home_.dir() / "all.reg", keysOnly = home_.dir() / "keys.reg";
+    ASSERT_TRUE(ExportRegistry(host_, all, false));
+    ASSERT_TRUE(ExportRegistry(host_, keysOnly, true));
+    EXPECT_EQ(host_.infos.back().text, "Registry information exported");
+    RegKeys original = ReadRegistryKeys();
+    EXPECT_EQ(ParseRegistryText(ReadFile(keysOnly)).keys.size(), 1U);
+
+    ::unlink(RegistryFilePath().c_str());
+    ImportResult result;
+    ASSERT_TRUE(ImportRegistry(host_, all, &result));
+    EXPECT_EQ(result.skipped, 0U);
+    EXPECT_EQ(ReadRegistryKeys(), original);
+
+    // A file naming another branch changes nothing there and says what it skipped.
+    testing::WriteFile(home_.dir() / "other.reg",
+                       "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=dword:1\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Holmcrest]\n\"y\"=\"z\"\n");
+    ASSERT_TRUE(ImportRegistry(host_, home_.dir() / "other.reg", &result));
+    EXPECT_EQ(result.values, 0U);
+    EXPECT_EQ(result.skipped, 2U);
+    EXPECT_EQ(ReadRegistryKeys(), original);
+
+    EXPECT_FALSE(ExportRegistry(host_, "", true));
+    EXPECT_EQ(host_.infos.back().text, "Please enter an output filename !");
+    EXPECT_FALSE(ImportRegistry(host_, home_.dir() / "missing.reg"));
+    EXPECT_EQ(GetLastErrorNumber(), 2014);
+}
+
+} // namespace
+} // namespace vaultine
