@@ -1,0 +1,131 @@
+#include "core/crypto/des3.h"
+
+#include "core/crypto/des_core.h"
+
+namespace vaultine {
+namespace {
+
+using detail::DesRounds;
+
+// The passes run back to back between one initial and one final permutation: the final
+// permutation of one DES and the initial one of the next cancel out.
+
+template <bool Decrypt> struct Ede {
+    const std::uint32_t* k1;
+    const std::uint32_t* k2;
+    template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
+        DesRounds<Decrypt, N>(l, r, k1);
+        DesRounds<!Decrypt, N>(l, r, k2);
+        DesRounds<Decrypt, N>(l, r, k1);
+    }
+};
+
+struct EeeEncrypt {
+    const std::uint32_t* k1;
+    const std::uint32_t* k2;
+    const std::uint32_t* k3;
+    template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
+        DesRounds<false, N>(l, r, k1);
+        DesRounds<false, N>(l, r, k2);
+        DesRounds<false, N>(l, r, k3);
+    }
+};
+
+struct EeeDecrypt {
+    const std::uint32_t* k1;
+    const std::uint32_t* k2;
+    const std::uint32_t* k3;
+    template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
+        DesRounds<true, N>(l, r, k3);
+        DesRounds<true, N>(l, r, k2);
+        DesRounds<true, N>(l, r, k1);
+    }
+};
+
+struct TwoKeyDecrypt {
+    const std::uint32_t* k1;
+    const std::uint32_t* k2;
+    template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
+        DesRounds<true, N>(l, r, k2);
+        DesRounds<true, N>(l, r, k1);
+    }
+};
+
+using EdeEncrypt = Ede<false>;
+using EdeDecrypt = Ede<true>;
+
+} // namespace
+
+void des3_ede_encrypt_block(const std::uint8_t* in, std::uint8_t* out, const DesSchedule& k1,
+                            const DesSchedule& k2) {
+    detail::DesCryptBlocks<1>(in, out, EdeEncrypt{k1.subkeys, k2.subkeys});
+}
+
+void des3_ede_decrypt_block(const std::uint8_t* in, std::uint8_t* out, const DesSchedule& k1,
+                            const DesSchedule& k2) {
+    detail::DesCryptBlocks<1>(in, out, EdeDecrypt{k1.subkeys, k2.subkeys});
+}
+
+void des3_eee_encrypt_block(const std::uint8_t* in, std::uint8_t* out, const DesSchedule& k1,
+                            const DesSchedule& k2, const DesSchedule& k3) {
+    detail::DesCryptBlocks<1>(in, out, EeeEncrypt{k1.subkeys, k2.subkeys, k3.subkeys});
+}
+
+void des3_eee_decrypt_block(const std::uint8_t* in, std::uint8_t* out, const DesSchedule& k1,
+                            const DesSchedule& k2, const DesSchedule& k3) {
+    detail::DesCryptBlocks<1>(in, out, EeeDecrypt{k1.subkeys, k2.subkeys, k3.subkeys});
+}
+
+void des2_decrypt_block(const std::uint8_t* in, std::uint8_t* out, const DesSchedule& k1,
+                        const DesSchedule& k2) {
+    detail::DesCryptBlocks<1>(in, out, TwoKeyDecrypt{k1.subkeys, k2.subkeys});
+}
+
+void des3_ede_ecb_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2) {
+    detail::DesEcb(in, out, length, EdeEncrypt{k1.subkeys, k2.subkeys});
+}
+
+void des3_ede_ecb_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2) {
+    detail::DesEcb(in, out, length, EdeDecrypt{k1.subkeys, k2.subkeys});
+}
+
+void des3_ede_cbc_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2, std::uint8_t* chain) {
+    detail::DesCbcEncrypt(in, out, length, EdeEncrypt{k1.subkeys, k2.subkeys}, chain);
+}
+
+void des3_ede_cbc_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2, std::uint8_t* chain) {
+    detail::DesCbcDecrypt(in, out, length, EdeDecrypt{k1.subkeys, k2.subkeys}, chain);
+}
+
+void des3_eee_ecb_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2, const DesSchedule& k3) {
+    detail::DesEcb(in, out, length, EeeEncrypt{k1.subkeys, k2.subkeys, k3.subkeys});
+}
+
+void des3_eee_ecb_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2, const DesSchedule& k3) {
+    detail::DesEcb(in, out, length, EeeDecrypt{k1.subkeys, k2.subkeys, k3.subkeys});
+}
+
+void des3_eee_cbc_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2, const DesSchedule& k3,
+                          std::uint8_t* chain) {
+    detail::DesCbcEncrypt(in, out, length, EeeEncrypt{k1.subkeys, k2.subkeys, k3.subkeys}, chain);
+}
+
+void des3_eee_cbc_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                          const DesSchedule& k1, const DesSchedule& k2, const DesSchedule& k3,
+                          std::uint8_t* chain) {
+    detail::DesCbcDecrypt(in, out, length, EeeDecrypt{k1.subkeys, k2.subkeys, k3.subkeys}, chain);
+}
+
+void des2_ecb_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                      const DesSchedule& k1, const DesSchedule& k2) {
+    detail::DesEcb(in, out, length, TwoKeyDecrypt{k1.subkeys, k2.subkeys});
+}
+
+} // namespace vaultine
