@@ -1,0 +1,23 @@
+#pragma once
+
+// RIPEMD-160 (ISO/IEC 10118-3).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace vaultine {
+
+inline constexpr std::size_t kRipemd160Size = 20;
+
+using Ripemd160Digest = std::array<std::uint8_t, kRipemd160Size>;
+
+Ripemd160Digest ripemd160(const void* bytes, std::size_t count);
+
+// Digest of a file's whole content, read in pieces of 1024 bytes. Empty when the file cannot be
+// opened; a read error ends the input early, and the digest covers what was read before it.
+std::optional<Ripemd160Digest> ripemd160_file(const std::filesystem::path& path);
+
+} // namespace vaultine
