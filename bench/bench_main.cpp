@@ -1,0 +1,85 @@
+// Runs the benchmarks and ends with a table that sets each of our benchmarks beside the reference
+// measured in the same run. A benchmark named "<case>/vaultine" is ours; "<case>/<anything else>"
+// is the reference for the same case (OpenSSL, a command-line pipeline...).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto rate = run.counters.find("bytes_per_second");
+            if (run.error_occurred || rate == run.counters.end()) {
+                continue;
+            }
+            // With repetitions, the median stands for the case; otherwise the single run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) {
+                continue;
+            }
+            const std::string& name = run.run_name.function_name;
+            const std::size_t slash = name.rfind('/');
+            if (slash == std::string::npos) {
+                continue;
+            }
+            Row& row = rows_[name.substr(0, slash)];
+            const std::string who = name.substr(slash + 1);
+            Measure& m = who == "vaultine" ? row.ours : row.reference;
+            if (who != "vaultine") {
+                row.referenceName = who;
+            }
+            if (median || !m.fromMedian) {
+                m.bytesPerSecond = rate->second.value;
+                m.fromMedian = median;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-28s %12s %12s %-10s %7s\n", "case", "ours MB/s", "ref MB/s", "reference",
+                    "ratio");
+        for (const auto& [name, row] : rows_) {
+            if (row.ours.bytesPerSecond <= 0 || row.reference.bytesPerSecond <= 0) {
+                continue;
+            }
+            std::printf("%-28s %12.1f %12.1f %-10s %7.2f\n", name.c_str(),
+                        row.ours.bytesPerSecond / 1e6, row.reference.bytesPerSecond / 1e6,
+                        row.referenceName.c_str(),
+                        row.ours.bytesPerSecond / row.reference.bytesPerSecond);
+        }
+    }
+
+  private:
+    struct Measure {
+        double bytesPerSecond = 0;
+        bool fromMedian = false;
+    };
+    struct Row {
+        Measure ours;
+        Measure reference;
+        std::string referenceName;
+    };
+    std::map<std::string, Row> rows_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
