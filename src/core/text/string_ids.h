@@ -879,5 +879,7 @@ inline constexpr int kStrMenuAscending = 7232;
 inline constexpr int kStrMenuDescending = 7233;
 
 inline constexpr int kStrRegistryImported = 6208;
+inline constexpr int kErrMalformedStream = 6463;
+inline constexpr int kErrCannotEncrypt = 6464;
 
 } // namespace vaultine::text

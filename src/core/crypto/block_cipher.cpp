@@ -1,0 +1,115 @@
+#include "core/crypto/block_cipher.h"
+
+#include "core/crypto/des3.h"
+
+#include <cstring>
+#include <string.h>
+
+namespace vaultine {
+
+std::size_t BlockCipher::KeyBytes(CipherKind kind) {
+    switch (kind) {
+    case CipherKind::Des:
+    case CipherKind::LegacyDes1:
+        return 8;
+    case CipherKind::TripleDesEde:
+    case CipherKind::LegacyDes2:
+        return 16;
+    case CipherKind::TripleDesEee:
+    case CipherKind::LegacyDes3:
+        return 24;
+    case CipherKind::Blowfish:
+        return 56;
+    }
+    return 0;
+}
+
+BlockCipher::BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key, const std::uint8_t* iv)
+    : kind_(kind), cbc_(cbc) {
+    // The predecessor's ciphers had no CBC form.
+    if (kind == CipherKind::LegacyDes1 || kind == CipherKind::LegacyDes2 ||
+        kind == CipherKind::LegacyDes3)
+        cbc_ = false;
+    if (kind == CipherKind::Blowfish) {
+        bf_ = new BlowfishSchedule;
+        bf_set_key(key, 56, *bf_);
+    } else {
+        for (std::size_t i = 0; i < KeyBytes(kind) / 8; ++i)
+            des_set_key(key + 8 * i, des_[i]);
+    }
+    if (cbc_ && iv)
+        std::memcpy(chain_, iv, 8);
+}
+
+BlockCipher::~BlockCipher() {
+    explicit_bzero(des_, sizeof des_);
+    explicit_bzero(chain_, sizeof chain_);
+    if (bf_) {
+        explicit_bzero(bf_, sizeof *bf_);
+        delete bf_;
+    }
+}
+
+void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
+    switch (kind_) {
+    case CipherKind::Des:
+        cbc_ ? des_cbc_encrypt(b, b, n, des_[0], chain_) : des_ecb_encrypt(b, b, n, des_[0]);
+        break;
+    case CipherKind::TripleDesEde:
+        cbc_ ? des3_ede_cbc_encrypt(b, b, n, des_[0], des_[1], chain_)
+             : des3_ede_ecb_encrypt(b, b, n, des_[0], des_[1]);
+        break;
+    case CipherKind::TripleDesEee:
+        cbc_ ? des3_eee_cbc_encrypt(b, b, n, des_[0], des_[1], des_[2], chain_)
+             : des3_eee_ecb_encrypt(b, b, n, des_[0], des_[1], des_[2]);
+        break;
+    case CipherKind::Blowfish:
+        cbc_ ? bf_cbc_encrypt(b, b, n, *bf_, chain_) : bf_ecb_encrypt(b, b, n, *bf_);
+        break;
+    default:
+        break; // the legacy kinds only decrypt; the drivers refuse them before this
+    }
+}
+
+void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {
+    switch (kind_) {
+    case CipherKind::Des:
+    case CipherKind::LegacyDes1:
+        cbc_ ? des_cbc_decrypt(b, b, n, des_[0], chain_) : des_ecb_decrypt(b, b, n, des_[0]);
+        break;
+    case CipherKind::TripleDesEde:
+        cbc_ ? des3_ede_cbc_decrypt(b, b, n, des_[0], des_[1], chain_)
+             : des3_ede_ecb_decrypt(b, b, n, des_[0], des_[1]);
+        break;
+    case CipherKind::TripleDesEee:
+    case CipherKind::LegacyDes3:
+        cbc_ ? des3_eee_cbc_decrypt(b, b, n, des_[0], des_[1], des_[2], chain_)
+             : des3_eee_ecb_decrypt(b, b, n, des_[0], des_[1], des_[2]);
+        break;
+    case CipherKind::LegacyDes2:
+        des2_ecb_decrypt(b, b, n, des_[0], des_[1]);
+        break;
+    case CipherKind::Blowfish:
+        cbc_ ? bf_cbc_decrypt(b, b, n, *bf_, chain_) : bf_ecb_decrypt(b, b, n, *bf_);
+        break;
+    }
+}
+
+std::optional<CipherKind> CipherKindForDesType(int type, int order) {
+    switch (type) {
+    case 1:
+        return CipherKind::Des;
+    case 2:
+        return order == 1 ? CipherKind::TripleDesEee : CipherKind::TripleDesEde;
+    case 4:
+        return CipherKind::LegacyDes1;
+    case 5:
+        return CipherKind::LegacyDes2;
+    case 6:
+        return CipherKind::LegacyDes3;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace vaultine

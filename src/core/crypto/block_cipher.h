@@ -1,0 +1,51 @@
+#pragma once
+// One keyed cipher in one mode, transforming whole blocks of a buffer in place; the CBC chain
+// runs on from call to call, so a whole file is one chain.
+#include "core/crypto/blowfish.h"
+#include "core/crypto/des.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vaultine {
+
+enum class CipherKind {
+    Des,          // type 1
+    TripleDesEde, // type 2, order 0
+    TripleDesEee, // type 2, order 1
+    LegacyDes1,   // type 4, decryption only, ECB
+    LegacyDes2,   // type 5, decryption only, ECB
+    LegacyDes3,   // type 6, decryption only, ECB
+    Blowfish,
+};
+
+class BlockCipher {
+  public:
+    // Key bytes: 8, 16, 24 (DES kinds by their key count) or 56 (Blowfish).
+    BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key,
+                const std::uint8_t* iv /* 8 bytes; ignored in ECB */);
+    ~BlockCipher();
+    BlockCipher(const BlockCipher&) = delete;
+    BlockCipher& operator=(const BlockCipher&) = delete;
+
+    // Transform length / 8 whole blocks in place.
+    void Encrypt(std::uint8_t* buffer, std::size_t length);
+    void Decrypt(std::uint8_t* buffer, std::size_t length);
+
+    static std::size_t KeyBytes(CipherKind kind);
+
+  private:
+    CipherKind kind_;
+    bool cbc_;
+    DesSchedule des_[3]{};
+    BlowfishSchedule* bf_ = nullptr; // 4 KiB: kept off the stack of the caller
+    std::uint8_t chain_[8]{};
+};
+
+// The cipher of the des driver's type code (1, 2, 4, 5, 6) and order; nothing for other codes.
+std::optional<CipherKind> CipherKindForDesType(int type, int order);
+
+} // namespace vaultine

@@ -1,0 +1,122 @@
+#include "core/crypto/cipher_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string.h>
+#include <zlib.h>
+
+namespace vaultine {
+
+namespace {
+
+std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+    while (size) {
+        uInt piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        crc = static_cast<std::uint32_t>(crc32(crc, data, piece));
+        data += piece;
+        size -= piece;
+    }
+    return crc;
+}
+
+// The count stays 32-bit like the format's sizes; callers refuse inputs of 4 GiB or more.
+void Count(RunRecord& r, const std::uint8_t* data, std::size_t size) {
+    r.crc = Crc(r.crc, data, size);
+    r.count += static_cast<std::uint32_t>(size);
+}
+
+} // namespace
+
+CipherStreamEncoder::CipherStreamEncoder(BlockCipher& cipher, ByteSink sink)
+    : cipher_(cipher), sink_(std::move(sink)), buffer_(kCipherWorkBuffer, 0) {}
+
+CipherStreamEncoder::~CipherStreamEncoder() {
+    explicit_bzero(buffer_.data(), buffer_.size());
+}
+
+bool CipherStreamEncoder::Write(const std::uint8_t* data, std::size_t size) {
+    Count(record_, data, size);
+    while (size) {
+        std::size_t take = std::min(size, buffer_.size() - fill_);
+        std::memcpy(buffer_.data() + fill_, data, take);
+        fill_ += take;
+        data += take;
+        size -= take;
+        if (fill_ == buffer_.size()) {
+            cipher_.Encrypt(buffer_.data(), fill_);
+            if (!sink_(buffer_.data(), fill_))
+                return false;
+            fill_ = 0;
+        }
+    }
+    return true;
+}
+
+bool CipherStreamEncoder::Finish() {
+    std::uint8_t r = 0;
+    if (fill_) {
+        r = static_cast<std::uint8_t>(fill_ % 8 ? fill_ % 8 : 8);
+        std::size_t padded = (fill_ + 7) / 8 * 8;
+        cipher_.Encrypt(buffer_.data(), padded);
+        if (!sink_(buffer_.data(), padded))
+            return false;
+    } else if (record_.count) {
+        r = 8; // the plaintext ended on a load boundary
+    }
+    fill_ = 0;
+    return sink_(&r, 1);
+}
+
+CipherStreamDecoder::CipherStreamDecoder(BlockCipher& cipher, ByteSink sink)
+    : cipher_(cipher), sink_(std::move(sink)) {
+    pending_.reserve(kCipherWorkBuffer + 16);
+}
+
+CipherStreamDecoder::~CipherStreamDecoder() {
+    explicit_bzero(pending_.data(), pending_.size());
+}
+
+bool CipherStreamDecoder::Emit(const std::uint8_t* data, std::size_t size) {
+    Count(record_, data, size);
+    return size == 0 || sink_(data, size);
+}
+
+CipherStreamDecoder::Status CipherStreamDecoder::Write(const std::uint8_t* data, std::size_t size) {
+    total_ += size;
+    while (size) {
+        std::size_t take = std::min(size, kCipherWorkBuffer);
+        pending_.insert(pending_.end(), data, data + take);
+        data += take;
+        size -= take;
+        // Keep the last 9 bytes: they may be the final block and its count byte.
+        if (pending_.size() < 8 + 9)
+            continue;
+        std::size_t ready = (pending_.size() - 9) / 8 * 8;
+        cipher_.Decrypt(pending_.data(), ready);
+        bool ok = Emit(pending_.data(), ready);
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));
+        if (!ok)
+            return Status::WriteFailed;
+    }
+    return Status::Ok;
+}
+
+CipherStreamDecoder::Status CipherStreamDecoder::Finish() {
+    if (pending_.empty() || pending_.size() % 8 != 1)
+        return Status::Malformed;
+    countByte_ = pending_.back();
+    std::size_t blocks = pending_.size() - 1;
+    bool empty = total_ == 1;
+    if ((empty && countByte_ != 0) || (!empty && (countByte_ < 1 || countByte_ > 8)))
+        return Status::Malformed;
+    if (blocks == 0)
+        return Status::Ok;
+    cipher_.Decrypt(pending_.data(), blocks);
+    std::size_t keep = blocks - 8 + static_cast<std::size_t>(countByte_);
+    bool ok = Emit(pending_.data(), keep);
+    explicit_bzero(pending_.data(), pending_.size());
+    pending_.clear();
+    return ok ? Status::Ok : Status::WriteFailed;
+}
+
+} // namespace vaultine
