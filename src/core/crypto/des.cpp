@@ -139,7 +139,7 @@ namespace {
 template <bool Decrypt> struct SingleDes {
     const std::uint32_t* subkeys;
     template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
-        detail::DesRounds<Decrypt, N>(l, r, subkeys);
+        detail::DesRounds<N>(l, r, subkeys, Decrypt);
     }
 };
 

@@ -5,18 +5,25 @@
 namespace vaultine {
 namespace {
 
-using detail::DesRounds;
-
 // The passes run back to back between one initial and one final permutation: the final
 // permutation of one DES and the initial one of the next cancel out.
+//
+// Each pass is a call to one shared body per lane count. Inlined, the 48 rounds of each loop come
+// to tens of kilobytes of code that no longer fit the instruction caches, which measured slower
+// by a third.
+template <int N>
+[[gnu::noinline]] void Pass(std::uint32_t* l, std::uint32_t* r, const std::uint32_t* subkeys,
+                            bool decrypt) {
+    detail::DesRounds<N>(l, r, subkeys, decrypt);
+}
 
 template <bool Decrypt> struct Ede {
     const std::uint32_t* k1;
     const std::uint32_t* k2;
     template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
-        DesRounds<Decrypt, N>(l, r, k1);
-        DesRounds<!Decrypt, N>(l, r, k2);
-        DesRounds<Decrypt, N>(l, r, k1);
+        Pass<N>(l, r, k1, Decrypt);
+        Pass<N>(l, r, k2, !Decrypt);
+        Pass<N>(l, r, k1, Decrypt);
     }
 };
 
@@ -25,9 +32,9 @@ struct EeeEncrypt {
     const std::uint32_t* k2;
     const std::uint32_t* k3;
     template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
-        DesRounds<false, N>(l, r, k1);
-        DesRounds<false, N>(l, r, k2);
-        DesRounds<false, N>(l, r, k3);
+        Pass<N>(l, r, k1, false);
+        Pass<N>(l, r, k2, false);
+        Pass<N>(l, r, k3, false);
     }
 };
 
@@ -36,9 +43,9 @@ struct EeeDecrypt {
     const std::uint32_t* k2;
     const std::uint32_t* k3;
     template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
-        DesRounds<true, N>(l, r, k3);
-        DesRounds<true, N>(l, r, k2);
-        DesRounds<true, N>(l, r, k1);
+        Pass<N>(l, r, k3, true);
+        Pass<N>(l, r, k2, true);
+        Pass<N>(l, r, k1, true);
     }
 };
 
@@ -46,8 +53,8 @@ struct TwoKeyDecrypt {
     const std::uint32_t* k1;
     const std::uint32_t* k2;
     template <int N> void operator()(std::uint32_t* l, std::uint32_t* r) const {
-        DesRounds<true, N>(l, r, k2);
-        DesRounds<true, N>(l, r, k1);
+        Pass<N>(l, r, k2, true);
+        Pass<N>(l, r, k1, true);
     }
 };
 

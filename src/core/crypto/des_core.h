@@ -82,28 +82,45 @@ inline std::uint32_t DesF(std::uint32_t r, const std::uint32_t* k) {
 
 // The 16 rounds on N independent blocks at once, interleaved so their lookups overlap. Takes the
 // permuted halves and leaves the pre-output block (R16, L16) in (l, r), ready for the final
-// permutation or for the next DES of a Triple-DES composition.
-template <bool Decrypt, int N>
-inline void DesRounds(std::uint32_t* l, std::uint32_t* r, const std::uint32_t* subkeys) {
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-        const std::uint32_t* ka = Decrypt ? subkeys + 30 - 4 * i : subkeys + 4 * i;
-        const std::uint32_t* kb = Decrypt ? subkeys + 28 - 4 * i : subkeys + 4 * i + 2;
-#pragma GCC unroll 4
-        for (int b = 0; b < N; ++b) {
-            l[b] ^= DesF(r[b], ka);
-        }
-#pragma GCC unroll 4
-        for (int b = 0; b < N; ++b) {
-            r[b] ^= DesF(l[b], kb);
-        }
-    }
+// permutation or for the next DES of a Triple-DES composition. The subkeys are walked from `k`
+// in steps of `step` words, forwards to encrypt and backwards to decrypt, so one body can serve
+// both directions.
+template <int N>
+inline void DesRoundsWalk(std::uint32_t* left, std::uint32_t* right, const std::uint32_t* k,
+                          std::ptrdiff_t step) {
+    // Local copies: through the pointers every XOR would go to memory, since the halves might
+    // alias the subkeys for all the compiler knows.
+    std::uint32_t l[N], r[N];
 #pragma GCC unroll 4
     for (int b = 0; b < N; ++b) {
-        const std::uint32_t t = l[b];
-        l[b] = r[b];
-        r[b] = t;
+        l[b] = left[b];
+        r[b] = right[b];
     }
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+#pragma GCC unroll 4
+        for (int b = 0; b < N; ++b) {
+            l[b] ^= DesF(r[b], k);
+        }
+        k += step;
+#pragma GCC unroll 4
+        for (int b = 0; b < N; ++b) {
+            r[b] ^= DesF(l[b], k);
+        }
+        k += step;
+    }
+    // The last round does not swap the halves.
+#pragma GCC unroll 4
+    for (int b = 0; b < N; ++b) {
+        left[b] = r[b];
+        right[b] = l[b];
+    }
+}
+
+template <int N>
+inline void DesRounds(std::uint32_t* l, std::uint32_t* r, const std::uint32_t* subkeys,
+                      bool decrypt) {
+    DesRoundsWalk<N>(l, r, decrypt ? subkeys + 30 : subkeys, decrypt ? -2 : 2);
 }
 
 // A composition of DES passes (single DES, EDE, EEE...) is a type with
