@@ -1,4 +1,5 @@
 #include "core/container/compression.h"
+#include "core/container/gzip_stream.h"
 
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
@@ -121,6 +122,43 @@ TEST(Compression, RatioTable) {
     EXPECT_EQ(GetCompressionRatio(0xFFFFFFFFU, 0xFFFFFFFFU), 1000U);
     EXPECT_EQ(GetCompressionRatio(0x80000000U, 0xFFFFFFFFU), 500U);
     EXPECT_EQ(GetCompressionRatio(4000000000U, 4000000000U), 1000U);
+}
+
+} // namespace
+} // namespace vaultine
+
+namespace vaultine {
+namespace {
+
+TEST(Compression, StreamStageWritesTheSameBytesAsTheFileStage) {
+    TempDir dir;
+    RecordingHost host;
+    StageCounters counters;
+    const std::string data = MixedData(200000);
+    WriteFile(dir / "in", data);
+    ASSERT_TRUE(zip(host, dir / "in", dir / "in.gz", counters));
+    std::string streamed;
+    GzipDeflater deflater([&](const std::uint8_t* d, std::size_t n) {
+        streamed.append(reinterpret_cast<const char*>(d), n);
+        return true;
+    });
+    // Odd piece sizes: the output must not depend on how the input arrives.
+    for (std::size_t pos = 0, step = 1; pos < data.size(); pos += step, step = step * 3 % 40009)
+        ASSERT_TRUE(deflater.Write(reinterpret_cast<const std::uint8_t*>(data.data()) + pos,
+                                   std::min(step, data.size() - pos)));
+    ASSERT_TRUE(deflater.Finish());
+    EXPECT_EQ(streamed, ReadFile(dir / "in.gz"));
+
+    std::string inflated;
+    GzipInflater inflater([&](const std::uint8_t* d, std::size_t n) {
+        inflated.append(reinterpret_cast<const char*>(d), n);
+        return true;
+    });
+    ASSERT_EQ(
+        inflater.Write(reinterpret_cast<const std::uint8_t*>(streamed.data()), streamed.size()),
+        GzipInflater::Status::Ok);
+    EXPECT_EQ(inflater.Finish(), GzipInflater::Status::Ok);
+    EXPECT_EQ(inflated, data);
 }
 
 } // namespace

@@ -1,0 +1,510 @@
+#include "core/container/encode.h"
+
+#include "core/app/abort_flag.h"
+#include "core/app/host.h"
+#include "core/app/last_error.h"
+#include "core/app/report.h"
+#include "core/container/file_kind.h"
+#include "core/container/gzip_stream.h"
+#include "core/container/listing.h"
+#include "core/container/sfx_stub.h"
+#include "core/crypto/block_cipher.h"
+#include "core/crypto/cipher_stream.h"
+#include "core/crypto/key_set.h"
+#include "core/log/file_log.h"
+#include "core/ops/fd_io.h"
+#include "core/ops/file_info.h"
+#include "core/ops/hex_text.h"
+#include "core/ops/paths.h"
+#include "core/ops/wipe.h"
+#include "core/text/format.h"
+#include "core/text/string_ids.h"
+#include "core/text/string_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace vaultine {
+
+namespace {
+
+constexpr std::size_t kCopyPiece = 32768;
+
+std::string FileNamePart(std::string_view path) {
+    return std::string(PathFindFileName(path));
+}
+
+std::string DateSizeText(const std::string& date, const std::string& size) {
+    return text::FormatString(text::kStrDateSize, {date, size});
+}
+
+mode_t CurrentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// A container under construction: a hidden temporary file beside its target.
+class TempContainer {
+  public:
+    explicit TempContainer(const std::string& target) {
+        std::string folder = target;
+        if (!PathRemoveFileSpec(folder) || folder.empty())
+            folder = ".";
+        path_ = folder + (folder.ends_with('/') ? "" : "/") + ".vaulx-XXXXXX";
+        fd_.reset(::mkstemp(path_.data()));
+    }
+    ~TempContainer() {
+        if (!committed_)
+            ::unlink(path_.c_str());
+    }
+    int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
+    bool ok() const { return static_cast<bool>(fd_); }
+    // Syncs, sets the output's mode and renames it onto the target; returns 0 or errno.
+    int Commit(const std::string& target, bool executable) {
+        mode_t mode = (executable ? 0777 : 0666) & ~CurrentUmask();
+        if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0)
+            return errno;
+        if (::close(fd_.release()) != 0)
+            return errno;
+        if (::rename(path_.c_str(), target.c_str()) != 0)
+            return errno;
+        committed_ = true;
+        return 0;
+    }
+
+  private:
+    std::string path_;
+    UniqueFd fd_;
+    bool committed_ = false;
+};
+
+bool Aborted() {
+    if (!AbortRequested())
+        return false;
+    SetLastErrorNumber(kUserAbort);
+    return true;
+}
+
+// Replace decision for an input whose name is already in the container.
+bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry,
+                   const std::string& input, const FileSizeTime& info) {
+    const std::uint64_t inputSeconds = info.times.lastWrite / 10000000ULL;
+    const std::uint64_t entrySeconds = entry.time; // seconds since 1970 of the stored time
+    const std::uint64_t inputUnix =
+        inputSeconds >= static_cast<std::uint64_t>(kFileTimeEpochOffset)
+            ? inputSeconds - static_cast<std::uint64_t>(kFileTimeEpochOffset)
+            : 0;
+    switch (s.modeReplace) {
+    case 0: {
+        ItemQuestion q{input, DateSizeText(entry.dateText, entry.originalSizeText),
+                       DateSizeText(info.dateTimeText, info.sizeText)};
+        return ctx.host.AskReplaceItem(q, s.modeReplace);
+    }
+    case 2:
+        return true;
+    case 3:
+        return inputUnix > entrySeconds;
+    case 4:
+        return inputUnix <= entrySeconds;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int CipherMessage(bool decrypt, std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
+    switch (type) {
+    case 1:
+        return decrypt ? (mode ? text::kStrDecDesICbc : text::kStrDecDesIEcb)
+                       : (mode ? text::kStrEncDesICbc : text::kStrEncDesIEcb);
+    case 2:
+        if (mode)
+            return decrypt ? (order ? text::kStrDecDesIIICbcEee : text::kStrDecDesIIICbcEde)
+                           : (order ? text::kStrEncDesIIICbcEee : text::kStrEncDesIIICbcEde);
+        return decrypt ? (order ? text::kStrDecDesIIIEcbEee : text::kStrDecDesIIIEcbEde)
+                       : (order ? text::kStrEncDesIIIEcbEee : text::kStrEncDesIIIEcbEde);
+    case 3:
+        return decrypt ? (mode ? text::kStrDecBlowFishCbc : text::kStrDecBlowFishEcb)
+                       : (mode ? text::kStrEncBlowFishCbc : text::kStrEncBlowFishEcb);
+    case 4:
+        return decrypt ? text::kStrDecVlxDesI : 0;
+    case 5:
+        return decrypt ? text::kStrDecVlxDesII : 0;
+    case 6:
+        return decrypt ? text::kStrDecVlxDesIII : 0;
+    default:
+        return 0;
+    }
+}
+
+std::string OutputPathOf(std::string_view groupName, bool sfx) {
+    std::string name(groupName);
+    if (!sfx)
+        return name;
+    std::string ext(PathFindExtension(name));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ext == ".EXE" ? name : name + ".exe";
+}
+
+bool add(JobContext& ctx, int container, EntryHeader& header, const EncryptionSettings& s) {
+    const char* op = "add";
+    const std::string input = header.name;
+    const std::string fileName = FileNamePart(input);
+    ctx.host.SetRunText(RunText::Input,
+                        text::FormatString(text::kStrInputFile, {AbbreviatePath(input, 50)}));
+    HexToBytes(ctx.ivText, header.iv);
+    off_t position = ::lseek(container, 0, SEEK_CUR);
+    if (position < 0)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
+                             {0UL, static_cast<long>(errno)});
+    header.checkValue = header.storedSize = header.originalSize = 0;
+    if (!write_header(ctx.host, container, header))
+        return false;
+    JobCounters& c = ctx.counters;
+    c.storedBytes = 0;
+    c.stage.runningBytes = 0;
+    c.stage.checkValue = 0;
+
+    UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                             {input, static_cast<long>(errno)});
+    const bool compress = header.compressionType == kCompZip;
+    const bool encrypt = header.encryptionType != kEncNone;
+
+    // The stages, last first: the container, the cipher, the compressor.
+    std::uint64_t stored = 0;
+    std::uint32_t crc = 0;
+    bool writeFailed = false;
+    ByteSink toContainer = [&](const std::uint8_t* d, std::size_t n) {
+        if (!WriteAll(container, d, n)) {
+            writeFailed = true;
+            return false;
+        }
+        stored += n;
+        c.storedBytes = static_cast<std::uint32_t>(stored);
+        return true;
+    };
+    std::unique_ptr<BlockCipher> cipher;
+    std::unique_ptr<CipherStreamEncoder> encoder;
+    if (encrypt) {
+        std::optional<CipherKind> kind =
+            header.encryptionType == kEncBlowfish
+                ? std::optional(CipherKind::Blowfish)
+                : CipherKindForDesType(header.encryptionType, header.encryptionOrder);
+        if (!kind)
+            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
+                                 {static_cast<int>(header.encryptionType)});
+        std::vector<std::uint8_t> key(BlockCipher::KeyBytes(*kind));
+        HexToBytes(ctx.keyText, key);
+        cipher = std::make_unique<BlockCipher>(*kind, header.encryptionMode == 1, key.data(),
+                                               header.iv.data());
+        ClearSecret(key);
+        encoder = std::make_unique<CipherStreamEncoder>(*cipher, toContainer);
+    }
+    ByteSink afterCompression = [&](const std::uint8_t* d, std::size_t n) {
+        if (compress && encrypt)
+            crc = static_cast<std::uint32_t>(crc32(crc, d, static_cast<uInt>(n)));
+        return encrypt ? encoder->Write(d, n) : toContainer(d, n);
+    };
+    std::unique_ptr<GzipDeflater> deflater;
+    if (compress) {
+        deflater = std::make_unique<GzipDeflater>(afterCompression);
+        ctx.host.AddStatusLine(text::FormatString(text::kStrCompressing, {fileName}));
+    } else if (encrypt) {
+        ctx.Status(text::FormatString(CipherMessage(false, header.encryptionType,
+                                                    header.encryptionMode, header.encryptionOrder),
+                                      {fileName}),
+                   2);
+    }
+
+    // One pass over the input, 16 KiB a step, with the abort check per step.
+    std::vector<std::uint8_t> buffer(kCompressionStep);
+    std::uint64_t original = 0;
+    auto stageFailure = [&](const char* stage, int number, std::uint64_t count) {
+        return ReportFailure(ctx.host, stage, LogPolicy::Log, number,
+                             {static_cast<unsigned long>(count), static_cast<long>(errno)});
+    };
+    for (;;) {
+        if (Aborted())
+            return false;
+        ssize_t n = ReadFull(in.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            return stageFailure(compress  ? "zip"
+                                : encrypt ? (header.encryptionType == 3 ? "bf" : "des")
+                                          : "CopyTmpFile2ArcFile",
+                                text::kErrReadFile, buffer.size());
+        if (n == 0)
+            break;
+        original += static_cast<std::uint64_t>(n);
+        if (!(compress && encrypt))
+            crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
+        bool ok = compress ? deflater->Write(buffer.data(), static_cast<std::size_t>(n))
+                           : afterCompression(buffer.data(), static_cast<std::size_t>(n));
+        if (!ok)
+            return stageFailure("CopyTmpFile2ArcFile", text::kErrWriteFile, kCopyPiece);
+        c.stage.runningBytes = static_cast<std::uint32_t>(original);
+        c.stage.checkValue = crc;
+    }
+    if (compress && !deflater->Finish())
+        return stageFailure(writeFailed ? "CopyTmpFile2ArcFile" : "zip",
+                            writeFailed ? text::kErrWriteFile : text::kErrGzwrite, kCopyPiece);
+    if (compress) {
+        std::uint32_t ratio = GetCompressionRatio(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(deflater->written(), 0xFFFFFFFF)),
+            static_cast<std::uint32_t>(original));
+        ctx.ReplaceStatus(
+            text::FormatString(text::kStrRatio,
+                               {text::FormatString(text::kStrCompressing, {fileName}),
+                                static_cast<int>(ratio / 10), static_cast<int>(ratio % 10)}),
+            2);
+        if (encrypt)
+            ctx.Status(
+                text::FormatString(CipherMessage(false, header.encryptionType,
+                                                 header.encryptionMode, header.encryptionOrder),
+                                   {fileName}),
+                2);
+    }
+    if (encrypt && !encoder->Finish())
+        return stageFailure("CopyTmpFile2ArcFile", text::kErrWriteFile, kCopyPiece);
+    if (stored > 0xFFFFFFFFULL || original > 0xFFFFFFFFULL)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrFileTooLarge, {input});
+
+    header.checkValue = crc;
+    header.storedSize = static_cast<std::uint32_t>(stored);
+    header.originalSize = static_cast<std::uint32_t>(original);
+    // The header again, in place, with the final values.
+    std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
+    if (::pwrite(container, bytes.data(), bytes.size(), position) !=
+        static_cast<ssize_t>(bytes.size()))
+        return ReportFailure(ctx.host, "write_header", LogPolicy::Log, text::kErrWriteFile,
+                             {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header) {
+    EntryHeader out = header;
+    if (header.magic != kEntryMagic) {
+        // A legacy entry takes the current layout: its name with a terminating zero.
+        out.magic = kEntryMagic;
+        out.nameLength = static_cast<std::uint32_t>(header.name.size() + 1);
+        out.extraLength = 0;
+        out.extra.clear();
+    }
+    if (!write_header(ctx.host, newContainer, out))
+        return false;
+    std::vector<std::uint8_t> buffer(kCopyPiece);
+    std::uint64_t left = header.storedSize;
+    while (left) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
+        if (ReadFull(oldContainer, buffer.data(), piece) != static_cast<ssize_t>(piece))
+            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrReadFile,
+                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
+        if (!WriteAll(newContainer, buffer.data(), piece))
+            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrWriteFile,
+                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
+        left -= piece;
+    }
+    return true;
+}
+
+bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup& group,
+            EncryptionSettings& s) {
+    const char* op = "encode";
+    const std::string outputPath(outputPathView);
+    ctx.host.SetRunText(RunText::Output,
+                        text::FormatString(text::kStrOutputFile, {AbbreviatePath(outputPath, 50)}));
+
+    // An existing output: add to it, or start a new one.
+    ArcEntryList existing;
+    ContainerKind oldKind;
+    bool adding = false;
+    if (FileExists(outputPath)) {
+        std::uint32_t choice = s.modeOverwrite;
+        if (choice == 0) {
+            std::optional<FileSizeTime> info = GetFileSizeTime(ctx.host, outputPath);
+            ItemQuestion q{outputPath,
+                           info ? DateSizeText(info->dateTimeText, info->sizeText) : std::string(),
+                           {}};
+            OutputExistsAnswer answer = ctx.host.AskOutputExists(q, s.modeOverwrite);
+            choice = answer == OutputExistsAnswer::Add ? 1 : 2;
+            if (answer == OutputExistsAnswer::Cancel) {
+                RequestAbort();
+                bool stand = !s.confirmCancel ||
+                             ctx.host.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread),
+                                                       s.confirmCancel);
+                if (stand) {
+                    ctx.Status(text::FormatString(text::kStrThreadAborted, {ctx.threadId}), 1);
+                    SetLastErrorNumber(kUserAbort);
+                    return false;
+                }
+                ClearAbortRequest();
+            }
+        }
+        if (choice == 1) {
+            oldKind = ClassifyContainer(outputPath);
+            if (!GetArcFiles(ctx.host, existing, outputPath, true))
+                return false;
+            adding = true;
+        }
+    }
+
+    TempContainer temp(outputPath);
+    if (!temp.ok())
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,
+                             {temp.path(), static_cast<long>(errno)});
+    const bool sfx = s.convertToSfx != 0;
+    if (sfx && !AppendSfxStub(temp.fd()))
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotCreateSfx,
+                             {temp.path()});
+
+    std::size_t written = 0;
+    for (const GroupName& item : group.names) {
+        const std::string& input = item.name;
+        EntryHeader header;
+        if (!GetHeader(ctx.host, header, input, s))
+            return false;
+        std::optional<FileSizeTime> info = GetFileSizeTime(ctx.host, input);
+        if (!info)
+            return false;
+        bool write = true;
+        if (adding) {
+            if (ArcEntry* entry = FindArcEntry(input, existing)) {
+                write = ShouldReplace(ctx, s, *entry, input, *info);
+                if (write) {
+                    std::string line = text::FormatString(
+                        text::kStrReplacing,
+                        {FileNamePart(input),
+                         DateSizeText(entry->dateText, entry->originalSizeText),
+                         FileNamePart(input), DateSizeText(info->dateTimeText, info->sizeText)});
+                    RemoveArcEntry(input, existing);
+                    ctx.Status(line, 2);
+                }
+            }
+        }
+        if (write) {
+            if (!add(ctx, temp.fd(), header, s))
+                return false;
+            ++written;
+        }
+        ctx.counters.bytesDone += static_cast<std::uint64_t>(info->sizeLow) |
+                                  static_cast<std::uint64_t>(info->sizeHigh) << 32;
+        if (ctx.counters.filesLeft)
+            --ctx.counters.filesLeft;
+        ctx.ShowFilesLeft();
+    }
+    if (written == 0) {
+        SetLastErrorNumber(0);
+        return true; // nothing new: the output stays as it was
+    }
+
+    // The kept entries of the old container follow the new ones, in their old order.
+    if (adding) {
+        UniqueFd old(::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!old)
+            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                                 {outputPath, static_cast<long>(errno)});
+        if (::lseek(old.get(), static_cast<off_t>(oldKind.offset), SEEK_SET) < 0)
+            return ReportFailure(
+                ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
+                {static_cast<unsigned long>(oldKind.offset), static_cast<long>(errno)});
+        for (;;) {
+            EntryHeader h;
+            std::uint32_t length = 0;
+            ReadHeaderResult r = read_header(ctx.host, old.get(), h, length, oldKind.kind);
+            if (r == ReadHeaderResult::End)
+                break;
+            if (r == ReadHeaderResult::Failed)
+                return false;
+            if (FindArcEntry(h.name, existing)) {
+                ctx.Status(text::FormatString(text::kStrCopying, {FileNamePart(h.name)}), 2);
+                if (!copy(ctx, old.get(), temp.fd(), h))
+                    return false;
+            } else if (::lseek(old.get(), h.storedSize, SEEK_CUR) < 0) {
+                return ReportFailure(
+                    ctx.host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
+                    {static_cast<unsigned long>(h.storedSize), static_cast<long>(errno)});
+            }
+        }
+    }
+    const std::uint8_t end[2] = {0, 0};
+    if (!WriteAll(temp.fd(), end, 2))
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrWriteFile,
+                             {2UL, static_cast<long>(errno)});
+    if (int err = temp.Commit(outputPath, sfx))
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
+                             {temp.path(), outputPath, static_cast<long>(err)});
+    if (ctx.outputList)
+        AddMsgToLog(ctx.host, ctx.outputList, outputPath);
+    if (ctx.createdOutputs) {
+        auto& list = *ctx.createdOutputs;
+        auto at = std::lower_bound(list.begin(), list.end(), outputPath);
+        if (at == list.end() || *at != outputPath)
+            list.insert(at, outputPath);
+    }
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
+    OutputGroups groups;
+    if (!BuildOutputGroups(selection, groups, std::nullopt, s.extensionName, selection.sorted()))
+        return ReportFailure(ctx.host, "EncryptPerFile", LogPolicy::Log, text::kErrGlobalAlloc,
+                             {0UL, static_cast<long>(ENOMEM)});
+    for (const OutputGroup& group : groups) {
+        if (Aborted())
+            return false;
+        std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
+        if (!encode(ctx, output, group, s))
+            return false;
+        if (!s.wipeOnSuccess)
+            continue;
+        for (const GroupName& input : group.names) {
+            ctx.Status(text::FormatString(text::kStrWiping, {FileNamePart(input.name)}), 2);
+            WipeFile(ctx.host, input.name, WipeParamsOf(s));
+        }
+    }
+    SetLastErrorNumber(0);
+    return true;
+}
+
+bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
+    OutputGroups groups;
+    if (!BuildOutputGroups(selection, groups, s.archiveName, std::nullopt, selection.sorted()) ||
+        groups.empty())
+        return ReportFailure(ctx.host, "EncryptToArchive", LogPolicy::Log, text::kErrGlobalAlloc,
+                             {0UL, static_cast<long>(ENOMEM)});
+    const OutputGroup& group = *groups.begin();
+    const std::uint32_t files = ctx.counters.files;
+    if (!encode(ctx, OutputPathOf(group.name, s.convertToSfx != 0), group, s))
+        return false;
+    if (s.wipeOnSuccess) {
+        ctx.counters.bytesDone = 0;
+        ctx.counters.filesLeft = files;
+        ctx.host.SetRunText(RunText::Output, text::FormatString(text::kStrOutputFile, {""}));
+        ctx.host.SetRunText(
+            RunText::Compression,
+            text::FormatString(
+                text::kStrLineWipeZeros,
+                {text::LoadString(s.writeZerosAtLastPass ? text::kStrYes : text::kStrNo)}));
+        for (const GroupName& input : group.names) {
+            if (Aborted())
+                return false;
+            ctx.Status(text::FormatString(text::kStrWiping, {FileNamePart(input.name)}), 2);
+            WipeFile(ctx.host, input.name, WipeParamsOf(s));
+        }
+    }
+    SetLastErrorNumber(0);
+    return true;
+}
+
+} // namespace vaultine

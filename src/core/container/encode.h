@@ -1,0 +1,39 @@
+#pragma once
+// Encoding: the selected files into containers, one per input or one for all, optionally
+// self-extracting, adding to or replacing entries of an existing container. Every stage of an
+// entry (compress, encipher, store) runs in one pass in memory; the container is built in a
+// temporary file beside its target and renamed onto it only when complete.
+#include "core/config/settings.h"
+#include "core/container/entry_header.h"
+#include "core/ops/file_list.h"
+#include "core/ops/job.h"
+#include "core/ops/output_groups.h"
+
+#include <string>
+#include <string_view>
+
+namespace vaultine {
+
+// The output path of a group: its name, with ".exe" added for a self-extracting output unless
+// the name already ends in ".exe" (any case).
+std::string OutputPathOf(std::string_view groupName, bool sfx);
+
+// The worker routines of an encryption job (output mode 0 and 1). The settings are the job's own
+// copy: the questions may change "Mode Overwrite" and "Mode Replace" for the rest of the job.
+bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s);
+bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSettings& s);
+
+// Writes one container from one output group.
+bool encode(JobContext& ctx, std::string_view outputPath, const OutputGroup& group,
+            EncryptionSettings& s);
+
+// Appends one entry for the input named in `header` (made by GetHeader) to the open container.
+bool add(JobContext& ctx, int container, EntryHeader& header, const EncryptionSettings& s);
+
+// Copies one entry of an old container unchanged; `oldContainer` is positioned at its data.
+bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header);
+
+// The "Encrypting %s using ..." and "Decrypting %s using ..." message numbers; 0 for none.
+int CipherMessage(bool decrypt, std::uint32_t type, std::uint32_t mode, std::uint32_t order);
+
+} // namespace vaultine

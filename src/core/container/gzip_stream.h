@@ -1,0 +1,48 @@
+#pragma once
+// The compression stage as a stream, so an entry's stages can run one after the other in memory:
+// the same zlib settings as the file form in compression.h (gzip wrapper, level 6, default
+// strategy, memory level 8), hence the same bytes.
+#include "core/crypto/cipher_stream.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vaultine {
+
+class GzipDeflater {
+  public:
+    explicit GzipDeflater(ByteSink sink);
+    ~GzipDeflater();
+    bool ok() const { return ok_; }
+    bool Write(const std::uint8_t* data, std::size_t size);
+    bool Finish();
+    std::uint64_t written() const { return written_; }
+
+  private:
+    bool Pump(int flush);
+    struct State;
+    std::unique_ptr<State> state_;
+    ByteSink sink_;
+    bool ok_ = false;
+    std::uint64_t written_ = 0;
+};
+
+class GzipInflater {
+  public:
+    enum class Status { Ok, WriteFailed, Damaged };
+    explicit GzipInflater(ByteSink sink);
+    ~GzipInflater();
+    Status Write(const std::uint8_t* data, std::size_t size);
+    // Damaged when the stream (its trailer included) did not end.
+    Status Finish();
+    std::uint64_t written() const { return written_; }
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+    ByteSink sink_;
+    bool ended_ = false;
+    std::uint64_t written_ = 0;
+};
+
+} // namespace vaultine

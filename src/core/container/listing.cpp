@@ -1,0 +1,164 @@
+#include "core/container/listing.h"
+
+#include "core/app/abort_flag.h"
+#include "core/app/host.h"
+#include "core/app/last_error.h"
+#include "core/app/report.h"
+#include "core/container/entry_header.h"
+#include "core/container/entry_names.h"
+#include "core/container/file_kind.h"
+#include "core/ops/fd_io.h"
+#include "core/ops/paths.h"
+#include "core/text/format.h"
+#include "core/text/string_ids.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vaultine {
+
+namespace {
+
+// Opens a container at its first entry; reports as `op`.
+UniqueFd OpenAtFirstEntry(Host& host, const char* op, std::string_view path,
+                          const ContainerKind& kind) {
+    UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                      {path, static_cast<long>(errno)});
+        return fd;
+    }
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (kind.offset && ::lseek(fd.get(), static_cast<off_t>(kind.offset), SEEK_SET) < 0) {
+        ReportFailure(host, op, kind.kind == kKindSfx ? LogPolicy::ShowOnly : LogPolicy::Log,
+                      text::kErrSetFilePointer,
+                      {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
+        fd.reset();
+    }
+    return fd;
+}
+
+// Reads every header of an open container, passing each to `each`; false on a failure.
+template <class Each> bool ReadHeaders(Host& host, int fd, int kind, Each&& each) {
+    for (;;) {
+        EntryHeader h;
+        std::uint32_t length = 0;
+        ReadHeaderResult r = read_header(host, fd, h, length, kind);
+        if (r == ReadHeaderResult::End)
+            return true;
+        if (r == ReadHeaderResult::Failed)
+            return false;
+        if (!each(h))
+            return false;
+        if (::lseek(fd, h.storedSize, SEEK_CUR) < 0)
+            return ReportFailure(
+                host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
+                {static_cast<unsigned long>(h.storedSize), static_cast<long>(errno)});
+    }
+}
+
+} // namespace
+
+RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy) {
+    RestoreRule native = NativeRestoreRule(restoreMode, legacy);
+    return [native](std::span<const std::string_view> names, std::span<std::int32_t> offsets) {
+        std::vector<std::string> converted;
+        converted.reserve(names.size());
+        for (std::string_view n : names)
+            converted.push_back(NativeEntryName(n));
+        std::vector<std::string_view> views(converted.begin(), converted.end());
+        native(views, offsets);
+    };
+}
+
+bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, bool sorted) {
+    ContainerKind kind = ClassifyContainer(container);
+    if (kind.kind == kKindUnknown)
+        return false;
+    UniqueFd fd = OpenAtFirstEntry(host, "GetArcFiles", container, kind);
+    if (!fd)
+        return false;
+    bool ok = ReadHeaders(host, fd.get(), kind.kind, [&](const EntryHeader& h) {
+        AddArcEntry(h, list, sorted);
+        return true;
+    });
+    if (ok)
+        SetLastErrorNumber(0);
+    return ok;
+}
+
+bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
+                  std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
+                  ListingTotals& totals) {
+    ArcEntryList found;
+    bool legacy = false;
+    std::uint64_t count = 0, bytes = 0;
+    for (OutputGroup& group : selection) {
+        if (AbortRequested())
+            return false;
+        ContainerKind kind = ClassifyContainer(group.name);
+        UniqueFd fd;
+        if (kind.kind == kKindUnknown) {
+            // Unknown files stop the listing without a message of their own, unless missing.
+            fd.reset(::open(group.name.c_str(), O_RDONLY | O_CLOEXEC));
+            if (!fd)
+                ReportFailure(host, "ListArcFiles", LogPolicy::Log, text::kErrCreateFileRead,
+                              {group.name, static_cast<long>(errno)});
+            return false;
+        }
+        fd = OpenAtFirstEntry(host, "ListArcFiles", group.name, kind);
+        if (!fd)
+            return false;
+        host.SetRunText(RunText::BytesLeft,
+                        text::FormatString(text::kStrFileNameSpace,
+                                           {std::string(PathFindFileName(group.name))}));
+        legacy = legacy || kind.kind == kKindLegacy;
+        bool ok = ReadHeaders(host, fd.get(), kind.kind, [&](const EntryHeader& h) {
+            AddArcEntry(h, found, false);
+            AddGroupName(h.name, group, false);
+            ++count;
+            bytes += h.originalSize;
+            if (count % 50 == 0) {
+                host.SetRunText(RunText::FilesLeft,
+                                text::FormatString(text::kStrReadingFiles,
+                                                   {static_cast<unsigned long>(count)}));
+                host.Breathe();
+            }
+            return !AbortRequested();
+        });
+        if (!ok)
+            return false;
+    }
+    if (count == 0) {
+        SetLastErrorNumber(0);
+        return true;
+    }
+    SetRestoreOffsets(found, StoredNameRestoreRule(restoreMode, legacy));
+    std::uint64_t shown = 0, shownBytes = 0;
+    for (const ArcEntry& e : found) {
+        if (row)
+            row(e);
+        ++shown;
+        shownBytes += e.originalSize;
+        if (shown % 50 == 0) {
+            host.SetRunText(
+                RunText::FilesLeft,
+                text::FormatString(text::kStrAddingFiles, {static_cast<unsigned long>(shown),
+                                                           static_cast<unsigned long>(count)}));
+            host.SetRunText(RunText::BytesLeft,
+                            text::FormatString(text::kStrBytes, {std::to_string(shownBytes)}));
+            host.Breathe();
+        }
+    }
+    host.SetRunText(RunText::FilesLeft,
+                    text::FormatString(text::kStrFileCount, {static_cast<unsigned long>(count)}));
+    host.SetRunText(RunText::BytesLeft,
+                    text::FormatString(text::kStrBytes, {std::to_string(bytes)}));
+    entries = std::move(found);
+    totals = {count, bytes};
+    SetLastErrorNumber(0);
+    return true;
+}
+
+} // namespace vaultine

@@ -1,0 +1,34 @@
+#pragma once
+// Listing containers: their entry headers read without decoding any data.
+#include "core/ops/arc_entry_list.h"
+#include "core/ops/output_groups.h"
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace vaultine {
+
+class Host;
+
+// Adds one item per entry of the container (sorted lists keep their order and skip names they
+// hold already). False, with the failure reported, when the file cannot be read; an unknown file
+// is false without a message.
+bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, bool sorted);
+
+// Lists the containers of the decryption selection (one group per container): fills `entries`,
+// puts every entry's name into its container's group, sets the kept-part offsets for
+// `restoreMode`, and calls `row` for each item. Stops at the first container that cannot be read
+// or when the abort request is set; then no row is added and the counters stay as they were.
+struct ListingTotals {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
+                  std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
+                  ListingTotals& totals);
+
+// The restore rule for stored names: they are made native first.
+RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy);
+
+} // namespace vaultine

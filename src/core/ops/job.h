@@ -1,0 +1,122 @@
+#pragma once
+// A job: one worker thread running the engine over a selection, its shared counters, and what its
+// run page (desktop or terminal) shows: summary and fixed lines, the one-second figures, the end
+// line. The worker writes only the counters and the last-error number; the driver polls.
+#include "core/config/settings.h"
+#include "core/container/compression.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vaultine {
+
+class Host;
+struct FileLog;
+
+enum class JobKind { Encrypt, Decrypt, Wipe };
+
+// Figures the worker writes and the run page reads; each is one indivisible value.
+struct JobCounters {
+    std::atomic<std::uint32_t> files{0};
+    std::atomic<std::uint32_t> filesLeft{0};
+    std::atomic<std::uint64_t> bytesTotal{0};
+    std::atomic<std::uint64_t> bytesDone{0};
+    std::atomic<std::uint32_t> storedBytes{0}; // of the current entry
+    StageCounters stage;                       // running byte counter and check value
+};
+
+// Everything a worker routine works with.
+struct JobContext {
+    Host& host;
+    JobCounters& counters;
+    FileLog* log = nullptr;         // the program log
+    std::uint32_t loggingLevel = 0; // the job's "Logging Level"
+    int threadId = 0;
+    std::string keyText;                                // the job's key, hexadecimal
+    std::string ivText;                                 // the job's initial vector, hexadecimal
+    FileLog* outputList = nullptr;                      // encryption: receives each output path
+    std::vector<std::string>* createdOutputs = nullptr; // encryption: sorted output paths
+
+    // Adds a line to the status list and, at `level` or above, to the program log.
+    void Status(std::string_view line, std::uint32_t level) const;
+    // Replaces the last status line, logging the new one at `level` or above.
+    void ReplaceStatus(std::string_view line, std::uint32_t level) const;
+    void ShowFilesLeft() const;
+};
+
+// The progress bar's scale: 1 up to 65,535 bytes, else total / 65,535 + 1.
+std::uint64_t ProgressScale(std::uint64_t bytesTotal);
+// "Time: HH:MM:SS elapsed " (hours not wrapped).
+std::string ElapsedText(std::uint64_t seconds);
+
+// The summary lines a run page writes when it opens.
+std::vector<std::string> SummaryLines(JobKind kind, const Settings& s, std::uint32_t files,
+                                      std::uint64_t bytesTotal);
+// The algorithm line (" Encryption: ..." / " Decryption: ...") and the compression line.
+std::string AlgorithmLine(JobKind kind, std::uint32_t type, std::uint32_t mode,
+                          std::uint32_t order);
+std::string CompressionLine(std::uint32_t type);
+
+// One job's worker and what its run page does with it.
+class JobRun {
+  public:
+    using Routine = std::function<bool(JobContext&)>;
+
+    JobRun(Host& host, JobKind kind, std::uint32_t loggingLevel, std::uint32_t threadLevel,
+           std::uint32_t& confirmCancel, FileLog* log);
+    ~JobRun();
+    JobRun(const JobRun&) = delete;
+    JobRun& operator=(const JobRun&) = delete;
+
+    JobCounters& counters() { return counters_; }
+    JobContext& context() { return context_; }
+
+    // Clears the abort request and the figures, writes the summary lines (logged at level 1).
+    void Open(const std::vector<std::string>& summary);
+    // Creates the worker at the job's priority and writes "Thread %d at priority %ld created".
+    bool Start(Routine routine);
+    // The 100 ms watch: true once the worker has ended; then the end line has been written.
+    bool Poll();
+    bool running() const { return running_; }
+    bool succeeded() const { return succeeded_; }
+    int threadId() const { return context_.threadId; }
+    // The user's abort: asks first when "Confirm Cancel" is on; true when the request stands.
+    bool Abort();
+    // Waits for the worker (for drivers without an event loop) and writes the end line.
+    bool Wait();
+
+    // The one-second figures and the final ones, as the texts a run page shows.
+    struct Figures {
+        std::string elapsed, bytesLeft, bytesDone, throughput, filesLeft;
+        std::uint64_t progress = 0; // bytes done / scale
+        std::uint64_t range = 0;    // bytes total / scale
+    };
+    Figures Tick(); // one more second elapsed
+    Figures Final() const;
+    std::uint64_t elapsedSeconds() const { return elapsed_; }
+
+  private:
+    void Line(std::string_view line) const { context_.Status(line, 1); }
+    void EndLine();
+
+    Host& host_;
+    JobKind kind_;
+    std::uint32_t threadLevel_;
+    std::uint32_t& confirmCancel_;
+    JobCounters counters_;
+    JobContext context_;
+    std::thread worker_;
+    std::atomic<bool> finished_{false};
+    std::atomic<int> result_{0};
+    bool running_ = false;
+    bool succeeded_ = false;
+    bool ended_ = false;
+    std::uint64_t elapsed_ = 0;
+};
+
+} // namespace vaultine

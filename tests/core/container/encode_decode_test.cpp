@@ -1,0 +1,498 @@
+#include "core/container/decode.h"
+#include "core/container/encode.h"
+#include "core/container/file_kind.h"
+#include "core/container/listing.h"
+#include "core/container/sfx_stub.h"
+
+#include "core/app/abort_flag.h"
+#include "core/app/last_error.h"
+#include "core/ops/fd_io.h"
+#include "support/job_fixture.h"
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace vaultine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::JobFixture;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kKey = std::string(112, 'A').replace(0, 16, "0123456789ABCDEF");
+
+std::string Content(std::size_t size, unsigned seed, bool text) {
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < size)
+        s += text ? "some repetitive text " + std::to_string(rng() % 7)
+                  : std::string(1, static_cast<char>(rng()));
+    s.resize(size);
+    return s;
+}
+
+// A stand-in stub of the right size, as one gzip member.
+std::vector<std::uint8_t> PlaceholderStub() {
+    std::string stub(kSfxStubSize, '\0');
+    stub[0] = 'M';
+    stub[1] = 'Z';
+    uLongf size = compressBound(stub.size()) + 64;
+    std::vector<std::uint8_t> out(size);
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(stub.data());
+    z.avail_in = static_cast<uInt>(stub.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+struct StubScope {
+    StubScope() { SetSfxStubSource(PlaceholderStub); }
+    ~StubScope() { SetSfxStubSource({}); }
+};
+
+EncryptionSettings Enc(std::uint32_t type, std::uint32_t mode, std::uint32_t order,
+                       std::uint32_t compression) {
+    EncryptionSettings s;
+    s.encryptionType = type;
+    s.encryptionMode = mode;
+    s.encryptionOrder = order;
+    s.compressionType = compression;
+    s.extensionName = "vaulx";
+    s.modeOverwrite = 2;
+    return s;
+}
+
+DecryptionSettings Dec(const std::string& out, std::uint32_t createFolder = kRestoreNone) {
+    DecryptionSettings s;
+    s.outputFolder = out;
+    s.createFolder = createFolder;
+    s.modeOverwrite = 2;
+    s.temporaryFolder = fs::temp_directory_path().string();
+    return s;
+}
+
+// Lists a container, chooses every entry with the offsets of `mode`, and decrypts it.
+bool DecryptAll(JobFixture& f, const std::string& container, DecryptionSettings s) {
+    OutputGroups selection;
+    AddOutputGroup(container, selection, false);
+    ArcEntryList entries;
+    ListingTotals totals;
+    if (!ListArcFiles(f.host, selection, entries, s.createFolder, nullptr, totals))
+        return false;
+    SetRestoreOffsets(selection, StoredNameRestoreRule(s.createFolder, false));
+    f.counters.filesLeft = static_cast<std::uint32_t>(totals.files);
+    return DecryptJob(f.ctx, selection, s);
+}
+
+std::vector<std::string> EntryNames(JobFixture& f, const std::string& container) {
+    ArcEntryList list;
+    EXPECT_TRUE(GetArcFiles(f.host, list, container, false));
+    std::vector<std::string> names;
+    for (const ArcEntry& e : list)
+        names.push_back(e.name);
+    std::reverse(names.begin(), names.end()); // the unsorted list adds at the front
+    return names;
+}
+
+TEST(EncodeDecode, RoundTripsEveryCipherModeCompressionOutputModeAndStub) {
+    StubScope stub;
+    struct Cipher {
+        std::uint32_t type, mode, order;
+    } const ciphers[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0},
+                         {2, 0, 1}, {2, 1, 1}, {3, 0, 0}, {3, 1, 0}};
+    for (const Cipher& c : ciphers)
+        for (std::uint32_t compression : {0u, 1u})
+            for (std::uint32_t outputMode : {0u, 1u})
+                for (std::uint32_t sfx : {0u, 1u}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "type " << c.type << " mode " << c.mode << " order " << c.order
+                                 << " zip " << compression << " output " << outputMode << " sfx "
+                                 << sfx);
+                    TempDir dir;
+                    JobFixture f;
+                    f.SetKey(kKey);
+                    fs::create_directories(dir.path() / "in/sub");
+                    const std::string a = dir / "in/a.txt", b = dir / "in/sub/b.bin",
+                                      e = dir / "in/empty";
+                    WriteFile(a, Content(40000, 1, true));
+                    WriteFile(b, Content(20001, 2, false));
+                    WriteFile(e, "");
+                    FileList selection = f.Select({a, b, e});
+                    EncryptionSettings s = Enc(c.type, c.mode, c.order, compression);
+                    s.outputMode = outputMode;
+                    s.convertToSfx = sfx;
+                    s.archiveName = dir / "archive.vaulx";
+                    ASSERT_TRUE(outputMode ? EncryptToArchive(f.ctx, selection, s)
+                                           : EncryptPerFile(f.ctx, selection, s))
+                        << (f.host.errors.empty() ? "" : f.host.errors[0].text);
+                    std::vector<std::string> outputs = f.created;
+                    ASSERT_EQ(outputs.size(), outputMode ? 1U : 3U);
+                    for (const std::string& out : outputs) {
+                        EXPECT_EQ(GetArcFileKind(out), sfx ? 2 : 1);
+                        struct stat st {};
+                        ::stat(out.c_str(), &st);
+                        EXPECT_EQ((st.st_mode & 0100) != 0, sfx != 0);
+                        ASSERT_TRUE(DecryptAll(f, out, Dec(dir / "out", kRestoreMinimal)))
+                            << (f.host.errors.empty() ? "" : f.host.errors.back().text);
+                    }
+                    fs::path out = dir.path() / "out";
+                    // Minimal restore of all three keeps the folders below the common one.
+                    if (outputMode) {
+                        EXPECT_EQ(ReadFile((out / "a.txt").string()), ReadFile(a));
+                        EXPECT_EQ(ReadFile((out / "sub/b.bin").string()), ReadFile(b));
+                        EXPECT_TRUE(fs::exists(out / "empty"));
+                    } else {
+                        EXPECT_EQ(ReadFile((out / "a.txt").string()), ReadFile(a));
+                        EXPECT_EQ(ReadFile((out / "b.bin").string()), ReadFile(b));
+                    }
+                    EXPECT_TRUE(f.host.errors.empty()) << f.host.errors[0].text;
+                }
+}
+
+TEST(EncodeDecode, PerFileOutputNamesAndSelfExtractingNames) {
+    EXPECT_EQ(OutputPathOf("/docs/a.txt.vaulx", false), "/docs/a.txt.vaulx");
+    EXPECT_EQ(OutputPathOf("/docs/a.txt.vaulx", true), "/docs/a.txt.vaulx.exe");
+    EXPECT_EQ(OutputPathOf("/out/setup.EXE", true), "/out/setup.EXE");
+    EXPECT_EQ(OutputPathOf("/out/setup.exe", true), "/out/setup.exe");
+}
+
+TEST(EncodeDecode, EmptyInputStoresZeroOrOneByte) {
+    TempDir dir;
+    for (std::uint32_t type : {0u, 3u}) {
+        JobFixture f;
+        f.SetKey(kKey);
+        WriteFile(dir / "empty", "");
+        FileList sel = f.Select({dir / "empty"});
+        EncryptionSettings s = Enc(type, 1, 0, 0);
+        s.archiveName = dir / ("e" + std::to_string(type) + ".vaulx");
+        ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+        ArcEntryList list;
+        ASSERT_TRUE(GetArcFiles(f.host, list, s.archiveName, false));
+        EXPECT_EQ(list.begin()->storedSize, type ? 1U : 0U);
+        EXPECT_EQ(list.begin()->checkValue, 0U);
+    }
+}
+
+TEST(EncodeDecode, ReplaceAlwaysPutsTheNewEntryFirst) {
+    TempDir dir;
+    JobFixture f;
+    f.SetKey(kKey);
+    const std::string x = dir / "x", y = dir / "y";
+    WriteFile(x, "x data");
+    WriteFile(y, "old y");
+    EncryptionSettings s = Enc(3, 1, 0, 1);
+    s.archiveName = dir / "a.vaulx";
+    FileList both = f.Select({x, y}); // front insertion, then reversed by the group: x, y
+    ASSERT_TRUE(EncryptToArchive(f.ctx, both, s));
+    EXPECT_EQ(EntryNames(f, s.archiveName), (std::vector<std::string>{x, y}));
+
+    WriteFile(y, "new y");
+    s.modeOverwrite = 1; // add
+    s.modeReplace = 2;   // always
+    FileList justY = f.Select({y});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, justY, s));
+    EXPECT_EQ(EntryNames(f, s.archiveName), (std::vector<std::string>{y, x}));
+    fs::remove(y);
+    ASSERT_TRUE(DecryptAll(f, s.archiveName, Dec(dir / "out")));
+    EXPECT_EQ(ReadFile(dir / "out/y"), "new y");
+    EXPECT_EQ(ReadFile(dir / "out/x"), "x data");
+    EXPECT_NE(std::find_if(f.host.statusLines.begin(), f.host.statusLines.end(),
+                           [](const std::string& l) { return l.starts_with("Replacing y ("); }),
+              f.host.statusLines.end());
+}
+
+TEST(EncodeDecode, ReplaceNeverLeavesTheArchiveUntouched) {
+    TempDir dir;
+    JobFixture f;
+    f.SetKey(kKey);
+    WriteFile(dir / "x", "x data");
+    EncryptionSettings s = Enc(1, 0, 0, 0);
+    s.archiveName = dir / "a.vaulx";
+    FileList sel = f.Select({dir / "x"});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    const std::string before = ReadFile(s.archiveName);
+    s.modeOverwrite = 1;
+    s.modeReplace = 1;
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    EXPECT_EQ(ReadFile(s.archiveName), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2); // x and the archive
+}
+
+TEST(EncodeDecode, OutputExistsQuestionAddsNewOrCancels) {
+    TempDir dir;
+    JobFixture f;
+    f.SetKey(kKey);
+    WriteFile(dir / "x", "x");
+    WriteFile(dir / "y", "y");
+    EncryptionSettings s = Enc(3, 0, 0, 0);
+    s.archiveName = dir / "a.vaulx";
+    FileList x = f.Select({dir / "x"});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, x, s));
+    s.modeOverwrite = 0;
+    FileList y = f.Select({dir / "y"});
+    f.host.outputExistsAnswers = {OutputExistsAnswer::New};
+    ASSERT_TRUE(EncryptToArchive(f.ctx, y, s));
+    EXPECT_EQ(EntryNames(f, s.archiveName), (std::vector<std::string>{dir / "y"}));
+    f.host.outputExistsAnswers = {OutputExistsAnswer::Add};
+    ASSERT_TRUE(EncryptToArchive(f.ctx, x, s));
+    EXPECT_EQ(EntryNames(f, s.archiveName), (std::vector<std::string>{dir / "x", dir / "y"}));
+
+    const std::string before = ReadFile(s.archiveName);
+    f.host.outputExistsAnswers = {OutputExistsAnswer::Cancel};
+    s.confirmCancel = 0;
+    EXPECT_FALSE(EncryptToArchive(f.ctx, y, s));
+    ClearAbortRequest();
+    EXPECT_EQ(GetLastErrorNumber(), 2581);
+    EXPECT_EQ(ReadFile(s.archiveName), before);
+}
+
+// A host that requests an abort when the run page shows a given output.
+class AbortOnOutput : public testing::RecordingHost {
+  public:
+    std::string trigger;
+    void SetRunText(RunText which, std::string_view text) override {
+        RecordingHost::SetRunText(which, text);
+        if (which == RunText::Input && text.find(trigger) != std::string_view::npos)
+            RequestAbort();
+    }
+};
+
+TEST(EncodeDecode, AbortDuringTheSecondOutputKeepsTheFirstAndWritesNoSecond) {
+    TempDir dir;
+    AbortOnOutput host;
+    host.trigger = "two";
+    JobCounters counters;
+    JobContext ctx{host, counters};
+    ctx.keyText = kKey;
+    ctx.ivText = "0011223344556677";
+    for (const char* name : {"one", "two", "three"})
+        WriteFile(dir / name, Content(100000, 3, false));
+    FileList sel;
+    for (const char* name : {"one", "two", "three"})
+        AddFileListItem(dir / name, sel, false); // list three, two, one; outputs one, two, three
+    EncryptionSettings s = Enc(3, 1, 0, 1);
+    EXPECT_FALSE(EncryptPerFile(ctx, sel, s));
+    ClearAbortRequest();
+    EXPECT_EQ(GetLastErrorNumber(), 2581);
+    EXPECT_TRUE(fs::exists(dir / "one.vaulx"));
+    EXPECT_FALSE(fs::exists(dir / "two.vaulx"));
+    EXPECT_FALSE(fs::exists(dir / "three.vaulx"));
+    for (auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vaulx-")) << entry.path();
+}
+
+TEST(EncodeDecode, WrongKeyGivesCrcErrorAndNoOutput) {
+    TempDir dir;
+    JobFixture f;
+    f.SetKey(kKey);
+    WriteFile(dir / "x", Content(5000, 4, true));
+    EncryptionSettings s = Enc(2, 1, 1, 1);
+    s.archiveName = dir / "a.vaulx";
+    FileList sel = f.Select({dir / "x"});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    JobFixture g;
+    g.SetKey(std::string(112, 'B'));
+    DecryptionSettings d = Dec(dir / "out");
+    d.wipeOnSuccess = 1;
+    EXPECT_FALSE(DecryptAll(g, s.archiveName, d));
+    EXPECT_EQ(GetLastErrorNumber(), 2559);
+    EXPECT_FALSE(fs::exists(dir / "out/x"));
+    EXPECT_TRUE(fs::exists(s.archiveName)); // not wiped
+    ASSERT_FALSE(g.host.errors.empty());
+    EXPECT_EQ(g.host.errors.back().caption, "extract()");
+}
+
+// A container written by hand: plain entries with the given stored names.
+void HandContainer(const std::string& path,
+                   const std::vector<std::pair<std::string, std::string>>& entries,
+                   bool breakSecondSum = false) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    std::size_t index = 0;
+    for (const auto& [name, data] : entries) {
+        EntryHeader h;
+        h.name = name;
+        h.nameLength = static_cast<std::uint32_t>(name.size() + 1);
+        h.storedSize = h.originalSize = static_cast<std::uint32_t>(data.size());
+        h.checkValue = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        h.lastWrite = h.lastAccess = h.creation =
+            (915148800ULL + kFileTimeEpochOffset) * 10000000ULL;
+        std::vector<std::uint8_t> bytes = BuildHeaderBytes(h);
+        if (breakSecondSum && index == 1)
+            bytes[2] ^= 1;
+        WriteAll(fd.get(), bytes.data(), bytes.size());
+        WriteAll(fd.get(), data.data(), data.size());
+        ++index;
+    }
+    WriteAll(fd.get(), "\0\0", 2);
+}
+
+TEST(EncodeDecode, RestoreModesOnOwnAndWindowsNames) {
+    struct Case {
+        std::uint32_t mode;
+        std::vector<std::string> names;
+        std::vector<std::string> expected; // below the output folder
+    } const cases[] = {
+        {kRestoreMinimal, {"/data/a/x.txt", "/data/b/y.txt"}, {"a/x.txt", "b/y.txt"}},
+        {kRestoreMaximal, {"/data/a/x.txt", "/data/b/y.txt"}, {"data/a/x.txt", "data/b/y.txt"}},
+        {kRestoreNone, {"/data/a/x.txt", "/data/b/y.txt"}, {"x.txt", "y.txt"}},
+        {kRestoreMinimal, {"C:\\data\\a\\x.txt", "C:\\data\\b\\y.txt"}, {"a/x.txt", "b/y.txt"}},
+        {kRestoreMaximal,
+         {"C:\\data\\a\\x.txt", "\\\\srv\\share\\y.txt"},
+         {"data/a/x.txt", "y.txt"}},
+        {kRestoreComplete, {"C:\\data\\x.txt", "D:\\y.txt"}, {"data/x.txt", "y.txt"}},
+        {kRestoreNone, {"C:\\data\\x.txt", "rel\\y.txt"}, {"x.txt", "y.txt"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        JobFixture f;
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const std::string& n : c.names)
+            entries.push_back({n, "data of " + n});
+        HandContainer(dir / "c.vaulx", entries);
+        ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", c.mode)));
+        for (std::size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(ReadFile(dir / ("out/" + c.expected[i])), "data of " + c.names[i])
+                << "mode " << c.mode << " " << c.names[i];
+    }
+}
+
+TEST(EncodeDecode, CompleteModeWritesOwnNamesBackWhereTheyWere) {
+    TempDir dir, elsewhere;
+    JobFixture f;
+    const std::string original = elsewhere / "deep/x.txt";
+    HandContainer(dir / "c.vaulx", {{original, "back home"}});
+    ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", kRestoreComplete)));
+    EXPECT_EQ(ReadFile(original), "back home");
+}
+
+TEST(EncodeDecode, ClimbingNamesAreNeverWrittenOutsideTheOutputFolder) {
+    TempDir dir;
+    JobFixture f;
+    HandContainer(dir / "c.vaulx", {{"C:\\..\\..\\evil.txt", "bad"},
+                                    {"../../evil2.txt", "bad"},
+                                    {"sub/../../evil3.txt", "bad"},
+                                    {"ok.txt", "good"}});
+    for (std::uint32_t mode : {kRestoreMinimal, kRestoreMaximal, kRestoreComplete}) {
+        ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out/inner", mode)));
+        EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+        EXPECT_FALSE(fs::exists(dir / "out/evil.txt"));
+        EXPECT_FALSE(fs::exists(dir / "evil2.txt"));
+        EXPECT_FALSE(fs::exists(dir / "out/evil2.txt"));
+        EXPECT_FALSE(fs::exists(dir / "out/evil3.txt"));
+    }
+    EXPECT_EQ(ReadFile(dir / "out/inner/ok.txt"), "good");
+}
+
+TEST(EncodeDecode, LinksInTheOutputFolderAreReplacedNotFollowed) {
+    TempDir dir, outside;
+    JobFixture f;
+    WriteFile(outside / "target", "keep me");
+    fs::create_directories(dir.path() / "out");
+    fs::create_symlink(outside / "target", dir.path() / "out/x.txt");
+    fs::create_directory_symlink(outside.path(), dir.path() / "out/sub");
+    HandContainer(dir / "c.vaulx", {{"x.txt", "new"}, {"sub/y.txt", "escape"}});
+    ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", kRestoreMaximal)));
+    EXPECT_EQ(ReadFile(outside / "target"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "out/x.txt"));
+    EXPECT_EQ(ReadFile(dir / "out/x.txt"), "new");
+    EXPECT_FALSE(fs::exists(outside / "y.txt"));
+}
+
+TEST(EncodeDecode, OverwriteRulesAndRestoredTimes) {
+    TempDir dir;
+    HandContainer(dir / "c.vaulx", {{"x.txt", "from archive"}}); // stored 1999-01-01
+    struct Case {
+        std::uint32_t rule;
+        int existingYear; // the existing file's last write
+        bool overwritten;
+    } const cases[] = {{1, 2020, false}, {2, 2020, true}, {3, 2020, true},
+                       {3, 1990, false}, {4, 1990, true}, {4, 2020, false}};
+    for (const Case& c : cases) {
+        JobFixture f;
+        fs::create_directories(dir.path() / "out");
+        WriteFile(dir / "out/x.txt", "existing");
+        std::tm t{};
+        t.tm_year = c.existingYear - 1900;
+        t.tm_mday = 1;
+        timespec times[2] = {{timegm(&t), 0}, {timegm(&t), 0}};
+        ::utimensat(AT_FDCWD, (dir / "out/x.txt").c_str(), times, 0);
+        DecryptionSettings d = Dec(dir / "out");
+        d.modeOverwrite = c.rule;
+        ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", d));
+        EXPECT_EQ(ReadFile(dir / "out/x.txt"), c.overwritten ? "from archive" : "existing")
+            << "rule " << c.rule << " year " << c.existingYear;
+    }
+    // Retained times come from the header; "today" gives the current time.
+    JobFixture f;
+    fs::remove(dir.path() / "out/x.txt");
+    ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out")));
+    struct stat st {};
+    ::stat((dir / "out/x.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 915148800);
+    DecryptionSettings today = Dec(dir / "out");
+    today.restoreFileTime = 1;
+    ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", today));
+    ::stat((dir / "out/x.txt").c_str(), &st);
+    EXPECT_GT(st.st_mtim.tv_sec, std::time(nullptr) - 100);
+}
+
+TEST(EncodeDecode, BadSecondHeaderExtractsTheFirstAndKeepsTheContainer) {
+    TempDir dir;
+    JobFixture f;
+    HandContainer(dir / "c.vaulx", {{"one.txt", "1"}, {"two.txt", "2"}}, true);
+    OutputGroups selection;
+    OutputGroup* g = AddOutputGroup(dir / "c.vaulx", selection, false);
+    AddGroupName("one.txt", *g, false);
+    AddGroupName("two.txt", *g, false);
+    DecryptionSettings d = Dec(dir / "out", kRestoreComplete);
+    d.wipeOnSuccess = 1;
+    EXPECT_FALSE(DecryptJob(f.ctx, selection, d));
+    EXPECT_EQ(GetLastErrorNumber(), 2550);
+    EXPECT_EQ(ReadFile(dir / "out/one.txt"), "1");
+    EXPECT_TRUE(fs::exists(dir / "c.vaulx"));
+}
+
+TEST(EncodeDecode, VerifyChecksEveryEntryWithoutWriting) {
+    TempDir dir;
+    JobFixture f;
+    f.SetKey(kKey);
+    WriteFile(dir / "x", Content(30000, 5, true));
+    EncryptionSettings s = Enc(3, 1, 0, 1);
+    s.archiveName = dir / "a.vaulx";
+    FileList sel = f.Select({dir / "x"});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    int checked = 0;
+    EXPECT_TRUE(
+        VerifyContainer(f.ctx, s.archiveName, [&](const EntryHeader&, bool ok) { checked += ok; }));
+    EXPECT_EQ(checked, 1);
+    JobFixture g;
+    g.SetKey(std::string(112, '7'));
+    EXPECT_FALSE(VerifyContainer(g.ctx, s.archiveName, [](const EntryHeader&, bool) {}));
+    EXPECT_EQ(GetLastErrorNumber(), 2559);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST(JobFigures, ScaleRangeAndElapsedText) {
+    EXPECT_EQ(ProgressScale(100), 1U);
+    EXPECT_EQ(ProgressScale(1000000), 16U);
+    EXPECT_EQ(1000000 / ProgressScale(1000000), 62500U);
+    EXPECT_EQ(ElapsedText(3725), "Time: 01:02:05 elapsed ");
+    EXPECT_EQ(ElapsedText(90000), "Time: 25:00:00 elapsed ");
+}
+
+} // namespace
+} // namespace vaultine
