@@ -8,13 +8,20 @@ namespace {
 // The passes run back to back between one initial and one final permutation: the final
 // permutation of one DES and the initial one of the next cancel out.
 //
-// Each pass is a call to one shared body per lane count. Inlined, the 48 rounds of each loop come
-// to tens of kilobytes of code that no longer fit the instruction caches, which measured slower
-// by a third.
+// Each pass is a call to one shared body per lane count, told its direction by where it starts
+// in the schedule and which way it walks. Inlined, the 48 rounds of each loop come to tens of
+// kilobytes of code that no longer fit the instruction caches (about a third slower), and a
+// branch on the direction inside the body measured a fifth slower for EDE, whose passes
+// alternate.
 template <int N>
-[[gnu::noinline]] void Pass(std::uint32_t* l, std::uint32_t* r, const std::uint32_t* subkeys,
-                            bool decrypt) {
-    detail::DesRounds<N>(l, r, subkeys, decrypt);
+[[gnu::noinline]] void Walk(std::uint32_t* l, std::uint32_t* r, const std::uint32_t* first,
+                            std::ptrdiff_t step) {
+    detail::DesRoundsWalk<N>(l, r, first, step);
+}
+
+template <int N>
+inline void Pass(std::uint32_t* l, std::uint32_t* r, const std::uint32_t* subkeys, bool decrypt) {
+    Walk<N>(l, r, decrypt ? subkeys + 30 : subkeys, decrypt ? -2 : 2);
 }
 
 template <bool Decrypt> struct Ede {
