@@ -1,26 +1,162 @@
 // vaultine-cli: the engine from a terminal.
+#include "cli/commands.h"
 #include "core/app/startup.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <iostream>
 
+using namespace vaultine::cli;
+
+namespace {
+
+void AddKeyOptions(CLI::App* command, CommonOptions& common) {
+    command->add_flag("--key-stdin", common.key.fromStdin, "Read the key from standard input");
+    command->add_option("--key-fd", common.key.fd, "Read the key from this file descriptor");
+    command->add_option("--key-file", common.key.keyFile, "Take the key from this key file");
+    command->add_option("--key-number", common.key.keyNumber, "Number of the key in the key file")
+        ->check(CLI::PositiveNumber);
+    command
+        ->add_option("--key-length", common.key.length,
+                     "Length in bytes of a key-file key (8, 16, 24 or 56)")
+        ->check(CLI::IsMember({8, 16, 24, 56}));
+    command->add_flag("--key-hex", common.key.hex, "The key is given as hexadecimal digits");
+}
+
+void AddWipeOptions(CLI::App* command, std::uint32_t& passes, bool& noZeros) {
+    command->add_option("--passes", passes, "Overwrite passes (1 to 10)")->check(CLI::Range(1, 10));
+    command->add_flag("--no-zeros", noZeros, "Do not write zeros in the last pass");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    CLI::App app{"Vaultine: encrypt, decrypt and wipe files from the command line.",
-                 "vaultine-cli"};
+    CLI::App app{"Vaultine: encrypt, decrypt, list, verify and wipe files.", "vaultine-cli"};
+    app.require_subcommand(0, 1);
+    CommonOptions common;
+    app.add_flag("-q,--quiet", common.quiet, "No progress line and no list of outputs");
+    app.add_flag("-v,--verbose", common.verbose, "Show a line for every file");
     bool version = false;
     app.add_flag("--version", version, "Print the version and exit");
-    app.require_subcommand(0);
+
+    EncryptOptions enc;
+    CLI::App* encrypt = app.add_subcommand("encrypt", "Encrypt files and folders");
+    encrypt->add_option("PATH", enc.paths, "Files and folders to encrypt");
+    auto* output = encrypt->add_option("-o,--output", enc.output, "The container to write");
+    auto* perFile =
+        encrypt->add_flag("--per-file", enc.perFile, "One encrypted file beside each input");
+    output->excludes(perFile);
+    encrypt->add_option("--extension", enc.extension, "Extension of per-file outputs")
+        ->needs(perFile);
+    encrypt->add_option("--cipher", enc.cipher, "none, des, 3des or blowfish")
+        ->check(CLI::IsMember({"none", "des", "3des", "blowfish"}));
+    encrypt->add_option("--mode", enc.mode, "ecb or cbc")->check(CLI::IsMember({"ecb", "cbc"}));
+    encrypt->add_option("--order", enc.order, "Triple-DES order: ede or eee")
+        ->check(CLI::IsMember({"ede", "eee"}));
+    encrypt->add_flag("--no-compress", enc.noCompress, "Do not compress before encrypting");
+    encrypt->add_flag("--sfx", enc.sfx, "Make the output self-extracting");
+    auto* ivText = encrypt->add_option("--iv", enc.ivText, "Initial vector as text (8 characters)");
+    encrypt->add_option("--iv-hex", enc.ivHex, "Initial vector as 16 hexadecimal digits")
+        ->excludes(ivText);
+    encrypt->add_option("--on-exists", enc.onExists, "An existing output: ask, add or new")
+        ->check(CLI::IsMember({"ask", "add", "new"}));
+    encrypt
+        ->add_option("--replace", enc.replace,
+                     "An entry already in the container: ask, never, always, newer, older")
+        ->check(CLI::IsMember({"ask", "never", "always", "newer", "older"}));
+    encrypt->add_flag("--wipe", enc.wipe, "Wipe each input after its output is complete");
+    AddWipeOptions(encrypt, enc.passes, enc.noZeros);
+    encrypt->add_flag("--recurse", enc.recurse, "Take the files of folders, at every level");
+    encrypt->add_option("--filter", enc.filter, "Only files whose names match this pattern");
+    encrypt->add_option("--list-file", enc.listFile, "Also take the paths listed in this file");
+    AddKeyOptions(encrypt, common);
+
+    DecryptOptions dec;
+    CLI::App* decrypt = app.add_subcommand("decrypt", "Decrypt containers");
+    decrypt->add_option("CONTAINER", dec.containers, "Containers to decrypt")->required();
+    decrypt->add_option("--to", dec.to, "Output folder (default: the current folder)");
+    decrypt->add_option("--restore", dec.restore, "Folders: minimal, maximal, none or complete")
+        ->check(CLI::IsMember({"minimal", "maximal", "none", "complete"}));
+    decrypt
+        ->add_option("--overwrite", dec.overwrite,
+                     "An existing file: ask, never, always, newer, older")
+        ->check(CLI::IsMember({"ask", "never", "always", "newer", "older"}));
+    decrypt->add_option("--file-time", dec.fileTime, "keep the stored times, or now")
+        ->check(CLI::IsMember({"keep", "now"}));
+    decrypt->add_option("--only", dec.only, "Only these entries (full stored name or file name)");
+    decrypt->add_flag("--wipe", dec.wipe, "Wipe each container after it was decrypted");
+    AddWipeOptions(decrypt, dec.passes, dec.noZeros);
+    AddKeyOptions(decrypt, common);
+
+    std::vector<std::string> listed;
+    bool json = false;
+    CLI::App* list = app.add_subcommand("list", "List the entries of containers");
+    list->add_option("CONTAINER", listed, "Containers to list")->required();
+    list->add_flag("--json", json, "Write JSON");
+
+    std::vector<std::string> verified;
+    CLI::App* verify = app.add_subcommand(
+        "verify", "Decipher, decompress and check every entry without writing anything");
+    verify->add_option("CONTAINER", verified, "Containers to verify")->required();
+    AddKeyOptions(verify, common);
+
+    WipeOptions wipe;
+    CLI::App* wipeCmd =
+        app.add_subcommand("wipe", "Overwrite files beyond recovery and delete them");
+    wipeCmd->add_option("PATH", wipe.paths, "Files and folders to wipe")->required();
+    AddWipeOptions(wipeCmd, wipe.passes, wipe.noZeros);
+    wipeCmd->add_flag("--keep-folders", wipe.keepFolders, "Keep the folders left empty");
+    wipeCmd->add_flag("--recurse", wipe.recurse, "Take the files of folders, at every level");
+    wipeCmd->add_flag("--yes", wipe.yes, "Do not ask before each item");
+
+    CLI::App* keyfile = app.add_subcommand("keyfile", "Create key files and take keys from them");
+    keyfile->require_subcommand(1);
+    std::string keyFilePath, dataFile;
+    std::uint64_t count = 50000, number = 0;
+    std::size_t length = 8;
+    CLI::App* create = keyfile->add_subcommand("create", "Create a key file from a data file");
+    create->add_option("FILE", keyFilePath, "The key file to create")->required();
+    create->add_option("--data", dataFile, "The data the keys are drawn from")->required();
+    create->add_option("--count", count, "Number of 8-byte keys (1 to 100000000)");
+    AddKeyOptions(create, common);
+    CLI::App* get = keyfile->add_subcommand("get", "Print one key of a key file in hexadecimal");
+    get->add_option("FILE", keyFilePath, "The key file")->required();
+    get->add_option("--number", number, "The key's number, from 1")->required();
+    get->add_option("--length", length, "Key length in bytes")
+        ->check(CLI::IsMember({8, 16, 24, 56}));
+
     try {
         app.parse(argc, argv);
+        if (encrypt->parsed() && enc.paths.empty() && enc.listFile.empty())
+            throw CLI::ValidationError("encrypt", "give the paths to encrypt");
+        if (encrypt->parsed() && !enc.perFile && enc.output.empty())
+            throw CLI::ValidationError("encrypt", "give --output ARCHIVE or --per-file");
+        if (!common.key.keyFile.empty() && common.key.keyNumber == 0)
+            throw CLI::ValidationError("--key-file", "needs --key-number");
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        int code = app.exit(e);
+        return code == 0 ? kExitOk : kExitUsage;
     }
     if (version) {
         std::cout << vaultine::VersionLine() << '\n';
-        return 0;
+        return kExitOk;
     }
+    InstallInterruptHandler();
+    if (encrypt->parsed())
+        return Encrypt(common, enc);
+    if (decrypt->parsed())
+        return Decrypt(common, dec);
+    if (list->parsed())
+        return List(common, listed, json);
+    if (verify->parsed())
+        return Verify(common, verified);
+    if (wipeCmd->parsed())
+        return Wipe(common, wipe);
+    if (create->parsed())
+        return KeyFileCreate(common, keyFilePath, dataFile, count);
+    if (get->parsed())
+        return KeyFileGet(common, keyFilePath, number, length);
     std::cout << app.help();
-    return 0;
+    return kExitOk;
 }

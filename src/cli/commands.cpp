@@ -1,0 +1,514 @@
+#include "cli/commands.h"
+
+#include "core/app/abort_flag.h"
+#include "core/app/app_state.h"
+#include "core/app/last_error.h"
+#include "core/app/startup.h"
+#include "core/container/decode.h"
+#include "core/container/encode.h"
+#include "core/container/file_kind.h"
+#include "core/container/listing.h"
+#include "core/crypto/key_file.h"
+#include "core/crypto/key_set.h"
+#include "core/ops/file_info.h"
+#include "core/ops/hex_text.h"
+#include "core/ops/list_file.h"
+#include "core/ops/paths.h"
+#include "core/ops/wipe.h"
+#include "core/select/filter.h"
+#include "core/select/folder_scan.h"
+#include "core/text/string_ids.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace vaultine::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void OnInterrupt(int) {
+    interrupted.store(true);
+    RequestAbort();
+}
+
+// The program's defaults, as the desktop program starts without a login.
+Settings& Defaults() {
+    AppState& app = App();
+    if (app.startFolder.empty())
+        PrepareApplication(app, "");
+    return app.current;
+}
+
+int ExitFor(bool ok) {
+    if (ok)
+        return kExitOk;
+    int error = GetLastErrorNumber();
+    if (interrupted || error == kUserAbort)
+        return kExitAborted;
+    switch (error) {
+    case text::kErrCrc:
+    case text::kErrHeaderSum:
+    case text::kErrInconsistentHeader:
+    case text::kErrMalformedStream:
+    case text::kErrGzread:
+        return kExitBadData;
+    default:
+        return kExitFailed;
+    }
+}
+
+std::string Human(std::uint64_t bytes) {
+    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+    double v = static_cast<double>(bytes);
+    int u = 0;
+    while (v >= 1024 && u < 4) {
+        v /= 1024;
+        ++u;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, u ? "%.1f %s" : "%.0f %s", v, units[u]);
+    return buf;
+}
+
+// Runs a job's routine on its worker, with a progress line on a terminal.
+bool RunJob(TerminalHost& host, JobRun& run, const CommonOptions& common, JobRun::Routine routine) {
+    run.Open({});
+    if (!run.Start(std::move(routine)))
+        return false;
+    const bool showProgress = !common.quiet && StderrIsTerminal();
+    auto started = std::chrono::steady_clock::now();
+    while (!run.Poll()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!showProgress)
+            continue;
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        JobCounters& c = run.counters();
+        std::uint64_t done = c.bytesDone, total = c.bytesTotal;
+        char line[256];
+        std::snprintf(line, sizeof line, "%s of %s, %s/s, %u file(s) left, %02d:%02d:%02d",
+                      Human(done).c_str(), Human(total).c_str(),
+                      Human(seconds > 0 ? static_cast<std::uint64_t>(done / seconds) : 0).c_str(),
+                      c.filesLeft.load(), static_cast<int>(seconds) / 3600,
+                      static_cast<int>(seconds) / 60 % 60, static_cast<int>(seconds) % 60);
+        host.Progress(line);
+    }
+    if (showProgress)
+        host.Print("");
+    return run.succeeded();
+}
+
+std::uint32_t Choice(const std::string& value, std::initializer_list<const char*> names) {
+    std::uint32_t i = 0;
+    for (const char* n : names) {
+        if (value == n)
+            return i;
+        ++i;
+    }
+    return 0;
+}
+
+std::size_t KeyBytesFor(std::uint32_t type, std::uint32_t order) {
+    switch (type) {
+    case 1:
+        return 8;
+    case 2:
+        return order ? 24 : 16;
+    case 3:
+        return 56;
+    default:
+        return 0;
+    }
+}
+
+void SetupHost(TerminalHost& host, const CommonOptions& common) {
+    host.verbose = common.verbose;
+    host.interactive = StdinIsTerminal() && !common.key.fromStdin;
+}
+
+// Adds a path to the selection: a file as it is, a folder's files (and, recursing, its
+// subfolders' files), through the name filter when one is given.
+bool SelectPath(TerminalHost& host, const std::string& path, FileList& selection, bool recurse,
+                const std::string& pattern) {
+    std::error_code ec;
+    std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0) {
+        host.Print("error: " + path + " does not exist");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        AddFileListItem(full, selection, false);
+        return true;
+    }
+    if (!recurse) {
+        host.Print("error: " + path + " is a folder; add --recurse to take its files");
+        return false;
+    }
+    FilterSet filter = DefaultFilterSet(UtcSystemTimeNow());
+    if (!pattern.empty()) {
+        filter.name.fAll = 0;
+        filter.name.pszName = pattern;
+        filter.name.fCase = 1;
+    }
+    ScanRecord scan;
+    scan.selection = &selection;
+    scan.filter = &filter;
+    scan.recurse = true;
+    scan.applyFilter = !pattern.empty();
+    return ScanFolder(host, full, scan);
+}
+
+} // namespace
+
+void InstallInterruptHandler() {
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool Interrupted() {
+    return interrupted;
+}
+
+int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
+    TerminalHost host;
+    SetupHost(host, common);
+    Settings& settings = Defaults();
+    EncryptionSettings s = settings.encryption;
+    s.encryptionType = Choice(o.cipher, {"none", "des", "3des", "blowfish"});
+    s.encryptionMode = Choice(o.mode, {"ecb", "cbc"});
+    s.encryptionOrder = Choice(o.order, {"ede", "eee"});
+    s.compressionType = o.noCompress ? 0 : 1;
+    s.convertToSfx = o.sfx ? 1 : 0;
+    s.outputMode = o.perFile ? 0 : 1;
+    s.extensionName = o.extension;
+    s.modeOverwrite = Choice(o.onExists, {"ask", "add", "new"});
+    s.modeReplace = Choice(o.replace, {"ask", "never", "always", "newer", "older"});
+    if (!host.interactive && s.modeReplace == 0)
+        s.modeReplace = 1; // unattended: never replace
+    s.wipeOnSuccess = o.wipe ? 1 : 0;
+    s.wipePasses = o.passes;
+    s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
+    s.loggingLevel = 0;
+    if (!o.perFile) {
+        std::error_code ec;
+        s.archiveName = std::filesystem::absolute(o.output, ec).lexically_normal().string();
+    }
+
+    FileList selection;
+    for (const std::string& p : o.paths)
+        if (!SelectPath(host, p, selection, o.recurse, o.filter))
+            return kExitUsage;
+    if (!o.listFile.empty() && !GetListFromFile(host, o.listFile, selection, false))
+        return kExitFailed;
+    if (selection.empty()) {
+        host.Print("error: nothing to encrypt");
+        return kExitUsage;
+    }
+    if (!host.interactive && s.modeOverwrite == 0) {
+        // Unattended, an existing output is never touched unless a flag says how.
+        std::vector<std::string> outputs;
+        if (o.perFile)
+            for (const FileListItem& item : selection)
+                outputs.push_back(OutputPathOf(item.path + "." + o.extension, o.sfx));
+        else
+            outputs.push_back(OutputPathOf(s.archiveName, o.sfx));
+        for (const std::string& out : outputs)
+            if (FileExists(out)) {
+                host.Print("error: " + out + " exists; use --on-exists add or --on-exists new");
+                return kExitUsage;
+            }
+    }
+
+    JobRun run(host, JobKind::Encrypt, 0, settings.encryption.threadLevel, s.confirmCancel,
+               nullptr);
+    JobContext& ctx = run.context();
+    std::vector<std::string> created;
+    ctx.createdOutputs = &created;
+    if (s.encryptionType != 0) {
+        std::optional<std::string> key =
+            ObtainKey(host, common.key, KeyBytesFor(s.encryptionType, s.encryptionOrder), true);
+        if (!key)
+            return kExitUsage;
+        ctx.keyText = *key;
+        ClearSecret(*key);
+    }
+    if (!o.ivHex.empty()) {
+        std::optional<std::string> iv = KeyTextToHex(o.ivHex, 8, true);
+        if (!iv) {
+            host.Print("error: --iv-hex takes at most 16 hexadecimal digits");
+            return kExitUsage;
+        }
+        ctx.ivText = *iv;
+    } else if (!o.ivText.empty()) {
+        ctx.ivText = *KeyTextToHex(o.ivText, 8, false);
+    } else {
+        ctx.ivText = BytesToHex(RandomKeyBytes(8)); // a fresh IV for every run
+    }
+    std::uint64_t bytes = 0;
+    for (const FileListItem& item : selection)
+        bytes += static_cast<std::uint32_t>(item.size);
+    run.counters().files = static_cast<std::uint32_t>(selection.size());
+    run.counters().filesLeft = static_cast<std::uint32_t>(selection.size());
+    run.counters().bytesTotal = bytes;
+    bool ok = RunJob(host, run, common, [&](JobContext& c) {
+        return o.perFile ? EncryptPerFile(c, selection, s) : EncryptToArchive(c, selection, s);
+    });
+    if (ok && !common.quiet)
+        for (const std::string& out : created)
+            std::cout << out << '\n';
+    return ExitFor(ok);
+}
+
+int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
+    TerminalHost host;
+    SetupHost(host, common);
+    Settings& settings = Defaults();
+    DecryptionSettings s = settings.decryption;
+    std::error_code ec;
+    s.outputFolder =
+        std::filesystem::absolute(o.to.empty() ? "." : o.to, ec).lexically_normal().string();
+    if (s.outputFolder.size() > 1 && s.outputFolder.ends_with('/'))
+        s.outputFolder.pop_back();
+    s.createFolder = Choice(o.restore, {"minimal", "maximal", "none", "complete"});
+    s.modeOverwrite = Choice(o.overwrite, {"ask", "never", "always", "newer", "older"});
+    if (!host.interactive && s.modeOverwrite == 0)
+        s.modeOverwrite = 1; // unattended: never overwrite
+    s.restoreFileTime = o.fileTime == "now" ? 1 : 0;
+    s.wipeOnSuccess = o.wipe ? 1 : 0;
+    s.wipePasses = o.passes;
+    s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
+    s.loggingLevel = 0;
+    s.temporaryFolder = settings.decryption.temporaryFolder;
+
+    OutputGroups selection;
+    bool legacy = false;
+    for (const std::string& c : o.containers) {
+        std::string full = std::filesystem::absolute(c, ec).lexically_normal().string();
+        if (ClassifyContainer(full).kind == kKindUnknown) {
+            host.Print("error: " + c + " is not a container this program can read");
+            return kExitFailed;
+        }
+        legacy = legacy || ClassifyContainer(full).kind == kKindLegacy;
+        AddOutputGroup(full, selection, false);
+    }
+    // Reverse the front-inserted groups so containers are decrypted in the order given.
+    OutputGroups ordered;
+    std::vector<std::string> names;
+    for (const OutputGroup& g : selection)
+        names.insert(names.begin(), g.name);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        AddOutputGroup(*it, ordered, false);
+    ArcEntryList entries;
+    ListingTotals totals;
+    if (!ListArcFiles(host, ordered, entries, s.createFolder, nullptr, totals))
+        return ExitFor(false);
+    if (!o.only.empty())
+        for (OutputGroup& g : ordered)
+            for (auto it = g.names.begin(); it != g.names.end();) {
+                const std::string& n = it->name;
+                bool keep = std::find(o.only.begin(), o.only.end(), n) != o.only.end() ||
+                            std::find(o.only.begin(), o.only.end(),
+                                      std::string(PathFindFileName(n))) != o.only.end();
+                std::string name = n;
+                ++it;
+                if (!keep)
+                    RemoveNameFromGroups(name, ordered);
+            }
+    SetRestoreOffsets(ordered, StoredNameRestoreRule(s.createFolder, legacy));
+
+    // A key file's key depends on its length: by default that of the first enciphered entry
+    // (Triple-DES counted with three keys unless --key-length says otherwise).
+    std::size_t keyBytes = 0;
+    for (const ArcEntry& e : entries) {
+        static constexpr std::size_t kBytes[] = {0, 8, 24, 56, 8, 16, 24, 0};
+        if (e.encryptionType < 8 && kBytes[e.encryptionType]) {
+            keyBytes = kBytes[e.encryptionType];
+            break;
+        }
+    }
+    if (common.key.length)
+        keyBytes = common.key.length;
+    JobRun run(host, JobKind::Decrypt, 0, settings.decryption.threadLevel, s.confirmCancel,
+               nullptr);
+    JobContext& ctx = run.context();
+    if (keyBytes) {
+        // Text keys fill every length alike, so the longest serves every entry.
+        std::size_t n = common.key.keyFile.empty() ? 56 : keyBytes;
+        std::optional<std::string> key = ObtainKey(host, common.key, n, false);
+        if (!key)
+            return kExitUsage;
+        ctx.keyText = *key;
+        ClearSecret(*key);
+    }
+    std::uint32_t files = 0;
+    for (const OutputGroup& g : ordered)
+        files += static_cast<std::uint32_t>(g.names.size());
+    run.counters().files = files;
+    run.counters().filesLeft = files;
+    run.counters().bytesTotal = totals.bytes;
+    bool ok = RunJob(host, run, common, [&](JobContext& c) { return DecryptJob(c, ordered, s); });
+    return ExitFor(ok);
+}
+
+int List(const CommonOptions& common, const std::vector<std::string>& containers, bool json) {
+    TerminalHost host;
+    SetupHost(host, common);
+    int result = kExitOk;
+    if (json)
+        std::cout << "[";
+    bool first = true;
+    for (const std::string& c : containers) {
+        ArcEntryList list;
+        if (!GetArcFiles(host, list, c, false)) {
+            if (GetLastErrorNumber() == 0)
+                host.Print("error: " + c + " is not a container this program can read");
+            result = ExitFor(false);
+            continue;
+        }
+        std::vector<const ArcEntry*> rows;
+        for (const ArcEntry& e : list)
+            rows.insert(rows.begin(), &e);
+        for (const ArcEntry* e : rows) {
+            if (json) {
+                auto quote = [](const std::string& s) {
+                    std::string q = "\"";
+                    for (unsigned char ch : s) {
+                        if (ch == '"' || ch == '\\')
+                            q += '\\', q += static_cast<char>(ch);
+                        else if (ch < 0x20) {
+                            char buf[8];
+                            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+                            q += buf;
+                        } else
+                            q += static_cast<char>(ch);
+                    }
+                    return q + "\"";
+                };
+                std::cout << (first ? "" : ",") << "\n  {\"container\": " << quote(c)
+                          << ", \"name\": " << quote(e->name)
+                          << ", \"modified\": " << quote(e->dateText)
+                          << ", \"size\": " << e->originalSize << ", \"stored\": " << e->storedSize
+                          << ", \"crc\": " << quote(e->checkValueText)
+                          << ", \"encryption\": " << quote(e->encryptionText)
+                          << ", \"compression\": " << quote(e->compressionText) << "}";
+                first = false;
+            } else {
+                std::printf("%-40s %s %12u %12u %s %-9s %s\n", e->name.c_str(), e->dateText.c_str(),
+                            e->originalSize, e->storedSize, e->checkValueText.c_str(),
+                            e->encryptionText.c_str(), e->compressionText.c_str());
+            }
+        }
+    }
+    if (json)
+        std::cout << "\n]\n";
+    return result;
+}
+
+int Verify(const CommonOptions& common, const std::vector<std::string>& containers) {
+    TerminalHost host;
+    SetupHost(host, common);
+    Defaults();
+    JobCounters counters;
+    JobContext ctx{host, counters};
+    bool keyRead = false;
+    for (const std::string& c : containers) {
+        ArcEntryList list;
+        if (!GetArcFiles(host, list, c, false))
+            return ExitFor(false);
+        bool needsKey = false;
+        for (const ArcEntry& e : list)
+            needsKey = needsKey || e.encryptionType != 0;
+        if (needsKey && !keyRead) {
+            std::optional<std::string> key = ObtainKey(host, common.key, 56, false);
+            if (!key)
+                return kExitUsage;
+            ctx.keyText = *key;
+            keyRead = true;
+        }
+        bool ok = VerifyContainer(ctx, c, [&](const EntryHeader& h, bool good) {
+            std::cout << (good ? "ok      " : "FAILED  ") << c << ": " << h.name << '\n';
+        });
+        if (!ok)
+            return ExitFor(false);
+    }
+    return kExitOk;
+}
+
+int Wipe(const CommonOptions& common, const WipeOptions& o) {
+    TerminalHost host;
+    SetupHost(host, common);
+    host.assumeYes = o.yes;
+    Settings& settings = Defaults();
+    WipeSettings s = settings.wipe;
+    s.wipePasses = o.passes;
+    s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
+    s.wipeSubfolder = o.keepFolders ? 1 : 0;
+    s.confirmWipe = o.yes ? 0 : 1;
+    s.loggingLevel = 0;
+    if (!o.yes && !host.interactive) {
+        host.Print("error: wiping without a terminal needs --yes");
+        return kExitUsage;
+    }
+    FileList selection;
+    for (const std::string& p : o.paths)
+        if (!SelectPath(host, p, selection, o.recurse, ""))
+            return kExitUsage;
+    JobRun run(host, JobKind::Wipe, 0, s.threadLevel, s.confirmCancel, nullptr);
+    WipeProgress progress;
+    std::uint64_t bytes = 0;
+    for (const FileListItem& item : selection)
+        bytes += static_cast<std::uint32_t>(item.size);
+    run.counters().bytesTotal = bytes;
+    bool ok = RunJob(host, run, common,
+                     [&](JobContext& c) { return WipeJob(c.host, selection, s, progress); });
+    return ExitFor(ok);
+}
+
+int KeyFileCreate(const CommonOptions& common, const std::string& file, const std::string& data,
+                  std::uint64_t count) {
+    TerminalHost host;
+    SetupHost(host, common);
+    Defaults();
+    if (count == 0 || count > kMaxKeyFileKeys) {
+        host.Print("error: --count takes 1 to 100000000 keys");
+        return kExitUsage;
+    }
+    std::optional<std::string> key = ObtainKey(host, common.key, 8, false);
+    std::string keyBytes;
+    if (key) {
+        std::vector<std::uint8_t> raw(8);
+        HexToBytes(*key, raw);
+        keyBytes.assign(raw.begin(), raw.end());
+        ClearSecret(raw);
+    }
+    bool ok = CreateKeyFile(host, file, data, keyBytes, "", count);
+    return ExitFor(ok);
+}
+
+int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64_t number,
+               std::size_t length) {
+    TerminalHost host;
+    SetupHost(host, common);
+    auto key = GetKeyFilePassword(host, file, number, length);
+    if (!key) {
+        host.Print("error: " + file + " holds no key number " + std::to_string(number) + " of " +
+                   std::to_string(length) + " bytes");
+        return kExitFailed;
+    }
+    std::cout << *key << '\n';
+    return kExitOk;
+}
+
+} // namespace vaultine::cli

@@ -1,0 +1,83 @@
+#pragma once
+// The command-line tool's commands over the engine.
+#include "cli/key_input.h"
+#include "cli/terminal_host.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vaultine::cli {
+
+// Exit codes.
+enum Exit : int {
+    kExitOk = 0,
+    kExitFailed = 1,
+    kExitUsage = 2,
+    kExitBadData = 3, // wrong key or corrupted data
+    kExitAborted = 130,
+};
+
+struct CommonOptions {
+    bool quiet = false;
+    bool verbose = false;
+    KeyOptions key;
+};
+
+struct EncryptOptions {
+    std::vector<std::string> paths;
+    std::string output;
+    bool perFile = false;
+    std::string extension = "vaulx";
+    std::string cipher = "blowfish";
+    std::string mode = "cbc";
+    std::string order = "eee";
+    bool noCompress = false;
+    bool sfx = false;
+    std::string ivText, ivHex;
+    std::string onExists = "ask";
+    std::string replace = "ask";
+    bool wipe = false;
+    std::uint32_t passes = 3;
+    bool noZeros = false;
+    bool recurse = false;
+    std::string filter;
+    std::string listFile;
+};
+
+struct DecryptOptions {
+    std::vector<std::string> containers;
+    std::string to;
+    std::string restore = "minimal";
+    std::string overwrite = "ask";
+    std::string fileTime = "keep";
+    std::vector<std::string> only;
+    bool wipe = false;
+    std::uint32_t passes = 3;
+    bool noZeros = false;
+};
+
+struct WipeOptions {
+    std::vector<std::string> paths;
+    std::uint32_t passes = 3;
+    bool noZeros = false;
+    bool keepFolders = false;
+    bool recurse = false;
+    bool yes = false;
+};
+
+int Encrypt(const CommonOptions& common, const EncryptOptions& o);
+int Decrypt(const CommonOptions& common, const DecryptOptions& o);
+int List(const CommonOptions& common, const std::vector<std::string>& containers, bool json);
+int Verify(const CommonOptions& common, const std::vector<std::string>& containers);
+int Wipe(const CommonOptions& common, const WipeOptions& o);
+int KeyFileCreate(const CommonOptions& common, const std::string& file, const std::string& data,
+                  std::uint64_t count);
+int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64_t number,
+               std::size_t length);
+
+// Ctrl+C sets the engine's abort request; the current entry then writes no output.
+void InstallInterruptHandler();
+bool Interrupted();
+
+} // namespace vaultine::cli

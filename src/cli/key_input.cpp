@@ -1,0 +1,101 @@
+#include "cli/key_input.h"
+
+#include "core/crypto/key_file.h"
+#include "core/crypto/key_set.h"
+#include "core/ops/hex_text.h"
+
+#include <unistd.h>
+
+namespace vaultine::cli {
+
+namespace {
+
+// One line from a descriptor, without its line end.
+std::optional<std::string> ReadLineFrom(int fd) {
+    std::string line;
+    char c;
+    for (;;) {
+        ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    if (line.empty())
+        return std::nullopt;
+    return line;
+}
+
+} // namespace
+
+std::optional<std::string> KeyTextToHex(const std::string& text, std::size_t n, bool hex) {
+    std::string t = text;
+    while (!t.empty() && (t.back() == '\r' || t.back() == '\n'))
+        t.pop_back();
+    if (t.empty())
+        return std::nullopt;
+    if (hex) {
+        if (!IsHexText(t) || t.size() > 2 * n)
+            return std::nullopt;
+        std::string digits = t + std::string(2 * n - t.size(), '0');
+        for (char& c : digits)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return digits;
+    }
+    std::vector<std::uint8_t> bytes = KeyEntryBuffer(t, n);
+    std::string out = BytesToHex(bytes);
+    ClearSecret(bytes);
+    ClearSecret(t);
+    return out;
+}
+
+std::optional<std::string> ObtainKey(TerminalHost& host, const KeyOptions& o, std::size_t n,
+                                     bool confirm) {
+    if (!o.keyFile.empty()) {
+        auto key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
+        if (!key)
+            host.Print("error: " + o.keyFile + " holds no key number " +
+                       std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
+        return key;
+    }
+    std::optional<std::string> text;
+    if (o.fromStdin)
+        text = ReadLineFrom(STDIN_FILENO);
+    else if (o.fd >= 0)
+        text = ReadLineFrom(o.fd);
+    else {
+        text = ReadSecret("Key: ");
+        if (text && confirm) {
+            std::optional<std::string> again = ReadSecret("Repeat the key: ");
+            if (!again || *again != *text) {
+                host.Print("error: the keys do not match");
+                if (again)
+                    ClearSecret(*again);
+                ClearSecret(*text);
+                return std::nullopt;
+            }
+            ClearSecret(*again);
+        }
+        if (!text && !StdinIsTerminal()) {
+            host.Print("error: no key: standard input is not a terminal; use --key-stdin, "
+                       "--key-fd or --key-file");
+            return std::nullopt;
+        }
+    }
+    if (!text) {
+        host.Print("error: no key given");
+        return std::nullopt;
+    }
+    std::optional<std::string> hex = KeyTextToHex(*text, n, o.hex);
+    ClearSecret(*text);
+    if (!hex)
+        host.Print(o.hex ? "error: the key must be at most " + std::to_string(2 * n) +
+                               " hexadecimal digits"
+                         : "error: the key is empty");
+    return hex;
+}
+
+} // namespace vaultine::cli

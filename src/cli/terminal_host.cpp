@@ -1,0 +1,146 @@
+#include "cli/terminal_host.h"
+
+#include <cstdio>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace vaultine::cli {
+
+bool StdinIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+bool StderrIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::optional<std::string> ReadSecret(const std::string& prompt) {
+    if (!StdinIsTerminal())
+        return std::nullopt;
+    std::fprintf(stderr, "%s", prompt.c_str());
+    std::fflush(stderr);
+    termios old{};
+    bool restored = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (restored) {
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    bool ok = static_cast<bool>(std::getline(std::cin, line));
+    if (restored)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::fprintf(stderr, "\n");
+    if (!ok)
+        return std::nullopt;
+    return line;
+}
+
+void TerminalHost::Print(std::string_view line) {
+    std::lock_guard g(mutex_);
+    if (progressShown_) {
+        std::fprintf(stderr, "\r\033[K");
+        progressShown_ = false;
+    }
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void TerminalHost::Progress(std::string_view line) {
+    std::lock_guard g(mutex_);
+    std::fprintf(stderr, "\r\033[K%.*s", static_cast<int>(line.size()), line.data());
+    std::fflush(stderr);
+    progressShown_ = true;
+}
+
+void TerminalHost::ShowError(std::string_view, std::string_view text) {
+    Print(std::string("error: ") + std::string(text));
+}
+
+void TerminalHost::ShowInfo(std::string_view, std::string_view text) {
+    Print(text);
+}
+
+void TerminalHost::AddStatusLine(std::string_view line) {
+    if (verbose)
+        Print(line);
+}
+
+void TerminalHost::ReplaceStatusLine(std::string_view line) {
+    if (verbose)
+        Print(line);
+}
+
+char TerminalHost::Ask(const std::string& question, const std::string& choices) {
+    std::lock_guard g(mutex_);
+    if (progressShown_) {
+        std::fprintf(stderr, "\r\033[K");
+        progressShown_ = false;
+    }
+    for (;;) {
+        std::fprintf(stderr, "%s [", question.c_str());
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            std::fprintf(stderr, "%s%c", i ? "/" : "", i ? choices[i] : std::toupper(choices[i]));
+        std::fprintf(stderr, "] ");
+        std::fflush(stderr);
+        std::string answer;
+        if (!std::getline(std::cin, answer))
+            return choices[0];
+        if (answer.empty())
+            return choices[0];
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+        if (choices.find(c) != std::string::npos)
+            return c;
+    }
+}
+
+bool TerminalHost::AskQuestion(std::string_view caption, std::string_view message) {
+    if (!interactive)
+        return false;
+    return Ask(std::string(caption) + ": " + std::string(message), "ny") == 'y';
+}
+
+bool TerminalHost::AskConfirmCancel(std::string_view message, std::uint32_t&) {
+    if (!interactive)
+        return true; // a Ctrl+C from a script means stop
+    return Ask(std::string(message), "yn") == 'y';
+}
+
+bool TerminalHost::AskReplaceItem(const ItemQuestion& q, std::uint32_t&) {
+    if (!interactive)
+        return false;
+    return Ask("Replace " + q.path + " in the archive (archived: " + q.existing +
+                   "; new: " + q.incoming + ")?",
+               "ny") == 'y';
+}
+
+bool TerminalHost::AskOverwriteFile(const ItemQuestion& q, std::uint32_t&) {
+    if (!interactive)
+        return false;
+    return Ask("Overwrite " + q.path + " (existing: " + q.existing + "; entry: " + q.incoming +
+                   ")?",
+               "ny") == 'y';
+}
+
+bool TerminalHost::AskWipeItem(const ItemQuestion& q, std::uint32_t&) {
+    if (assumeYes)
+        return true;
+    if (!interactive)
+        return false;
+    return Ask("Wipe " + q.path + " (" + q.existing + ")?", "ny") == 'y';
+}
+
+OutputExistsAnswer TerminalHost::AskOutputExists(const ItemQuestion& q, std::uint32_t&) {
+    if (!interactive)
+        return OutputExistsAnswer::Cancel;
+    char c =
+        Ask(q.path + " exists (" + q.existing + "): add to it, make a new one, or cancel?", "can");
+    return c == 'a'   ? OutputExistsAnswer::Add
+           : c == 'n' ? OutputExistsAnswer::New
+                      : OutputExistsAnswer::Cancel;
+}
+
+std::optional<std::string> TerminalHost::AskSaveFileName(const SaveFileRequest&) {
+    return std::nullopt;
+}
+
+} // namespace vaultine::cli
