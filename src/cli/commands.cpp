@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/job_progress.h"
 
 #include "core/app/abort_flag.h"
 #include "core/app/app_state.h"
@@ -63,47 +64,6 @@ int ExitFor(bool ok) {
     default:
         return kExitFailed;
     }
-}
-
-std::string Human(std::uint64_t bytes) {
-    const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-    double v = static_cast<double>(bytes);
-    int u = 0;
-    while (v >= 1024 && u < 4) {
-        v /= 1024;
-        ++u;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, u ? "%.1f %s" : "%.0f %s", v, units[u]);
-    return buf;
-}
-
-// Runs a job's routine on its worker, with a progress line on a terminal.
-bool RunJob(TerminalHost& host, JobRun& run, const CommonOptions& common, JobRun::Routine routine) {
-    run.Open({});
-    if (!run.Start(std::move(routine)))
-        return false;
-    const bool showProgress = !common.quiet && StderrIsTerminal();
-    auto started = std::chrono::steady_clock::now();
-    while (!run.Poll()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!showProgress)
-            continue;
-        double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        JobCounters& c = run.counters();
-        std::uint64_t done = c.bytesDone, total = c.bytesTotal;
-        char line[256];
-        std::snprintf(line, sizeof line, "%s of %s, %s/s, %u file(s) left, %02d:%02d:%02d",
-                      Human(done).c_str(), Human(total).c_str(),
-                      Human(seconds > 0 ? static_cast<std::uint64_t>(done / seconds) : 0).c_str(),
-                      c.filesLeft.load(), static_cast<int>(seconds) / 3600,
-                      static_cast<int>(seconds) / 60 % 60, static_cast<int>(seconds) % 60);
-        host.Progress(line);
-    }
-    if (showProgress)
-        host.Print("");
-    return run.succeeded();
 }
 
 std::uint32_t Choice(const std::string& value, std::initializer_list<const char*> names) {
@@ -262,7 +222,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     run.counters().files = static_cast<std::uint32_t>(selection.size());
     run.counters().filesLeft = static_cast<std::uint32_t>(selection.size());
     run.counters().bytesTotal = bytes;
-    bool ok = RunJob(host, run, common, [&](JobContext& c) {
+    bool ok = RunJob(host, run, common.quiet, [&](JobContext& c) {
         return o.perFile ? EncryptPerFile(c, selection, s) : EncryptToArchive(c, selection, s);
     });
     if (ok && !common.quiet)
@@ -358,7 +318,8 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     run.counters().files = files;
     run.counters().filesLeft = files;
     run.counters().bytesTotal = totals.bytes;
-    bool ok = RunJob(host, run, common, [&](JobContext& c) { return DecryptJob(c, ordered, s); });
+    bool ok =
+        RunJob(host, run, common.quiet, [&](JobContext& c) { return DecryptJob(c, ordered, s); });
     return ExitFor(ok);
 }
 
@@ -471,7 +432,7 @@ int Wipe(const CommonOptions& common, const WipeOptions& o) {
     for (const FileListItem& item : selection)
         bytes += static_cast<std::uint32_t>(item.size);
     run.counters().bytesTotal = bytes;
-    bool ok = RunJob(host, run, common,
+    bool ok = RunJob(host, run, common.quiet,
                      [&](JobContext& c) { return WipeJob(c.host, selection, s, progress); });
     return ExitFor(ok);
 }

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     CLI::App app{"Vaultine: encrypt, decrypt, list, verify and wipe files.", "vaultine-cli"};
     app.require_subcommand(0, 1);
+    app.fallthrough(); // -q and -v may follow the command too
     CommonOptions common;
     app.add_flag("-q,--quiet", common.quiet, "No progress line and no list of outputs");
     app.add_flag("-v,--verbose", common.verbose, "Show a line for every file");

@@ -10,7 +10,7 @@ namespace {
 #define FIELD(member) [](Settings& s) -> FieldRef { return &s.member; }
 
 // clang-format off
-const SettingField kSchema[] = {
+constexpr SettingField kSchema[] = {
     {"General", "LogFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.LOG", FIELD(general.logFile)},
     {"General", "KeyFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, "VAULX.KEY", FIELD(general.keyFile)},
     {"General", "Maximal LogFile Size", ValueType::Count, 4, DefaultKind::Constant, 32767, "", FIELD(general.maximalLogFileSize)},

@@ -25,8 +25,9 @@ template <bool Bextr> inline std::uint32_t SecondByte(std::uint32_t x) {
     return (x >> 16) & 0xFF;
 }
 
+// The self-extracting stub (VAULTINE_COMPACT) trades this for size.
 bool HasBextr() {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VAULTINE_COMPACT)
     static const bool has = __builtin_cpu_supports("bmi");
     return has;
 #else

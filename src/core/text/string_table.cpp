@@ -2,10 +2,13 @@
 
 #include <charconv>
 #include <unordered_map>
+#include <zlib.h>
 
 namespace vaultine::text {
 
-extern const std::string_view kStringTableSource;
+extern const std::uint8_t kStringTablePacked[];
+extern const std::size_t kStringTablePackedSize;
+extern const std::size_t kStringTableSize;
 
 namespace {
 
@@ -88,8 +91,13 @@ const std::unordered_map<int, std::string>& Table() {
     static const std::unordered_map<int, std::string> table = [] {
         std::unordered_map<int, std::string> t;
         // The table is compiled in and checked by the tests; a bad line only loses that line.
-        Parse(kStringTableSource,
-              [&](int n, const std::string& s) { return t.emplace(n, s).second || true; });
+        std::string source(kStringTableSize, '\0');
+        uLongf size = static_cast<uLongf>(source.size());
+        if (uncompress(reinterpret_cast<Bytef*>(source.data()), &size, kStringTablePacked,
+                       static_cast<uLong>(kStringTablePackedSize)) != Z_OK)
+            return t;
+        source.resize(size);
+        Parse(source, [&](int n, const std::string& s) { return t.emplace(n, s).second || true; });
         return t;
     }();
     return table;

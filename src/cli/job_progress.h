@@ -1,0 +1,11 @@
+#pragma once
+// Runs a job on its worker while the terminal shows one progress line that updates in place.
+#include "cli/terminal_host.h"
+#include "core/ops/job.h"
+
+namespace vaultine::cli {
+
+// Waits for the job, drawing the progress line on a terminal unless `quiet`; true on success.
+bool RunJob(TerminalHost& host, JobRun& run, bool quiet, JobRun::Routine routine);
+
+} // namespace vaultine::cli

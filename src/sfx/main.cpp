@@ -1,0 +1,193 @@
+// The program in front of a self-extracting container: it reads the container that follows it
+// in its own file and extracts it, through a short dialogue at the terminal or by its flags.
+#include "cli/job_progress.h"
+#include "cli/key_input.h"
+#include "cli/terminal_host.h"
+#include "core/app/abort_flag.h"
+#include "core/app/app_state.h"
+#include "core/app/last_error.h"
+#include "core/app/startup.h"
+#include "core/container/decode.h"
+#include "core/container/file_kind.h"
+#include "core/container/listing.h"
+#include "core/crypto/key_set.h"
+#include "core/text/string_ids.h"
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+using namespace vaultine;
+using namespace vaultine::cli;
+
+namespace {
+
+constexpr const char* kSelf = "/proc/self/exe";
+
+void OnInterrupt(int) {
+    RequestAbort();
+}
+
+const char* const kRestoreNames[] = {"minimal", "maximal", "none", "complete"};
+const char* const kOverwriteNames[] = {"ask", "never", "always", "newer", "older"};
+
+int IndexOf(const std::string& value, const char* const* names, int count) {
+    for (int i = 0; i < count; ++i)
+        if (value == names[i])
+            return i;
+    return -1;
+}
+
+void Usage() {
+    std::fputs("Usage: this file [--list] [--verify] [--to DIR] [--restore minimal|maximal|none|"
+               "complete]\n       [--overwrite ask|never|always|newer|older] [--key-stdin] [-q]\n"
+               "Extracts the encrypted files this program carries. Without --to it asks for the\n"
+               "output folder, the folder structure and the key at the terminal.\n",
+               stderr);
+}
+
+std::string AskLine(const std::string& question, const std::string& fallback) {
+    std::fprintf(stderr, "%s [%s]: ", question.c_str(), fallback.c_str());
+    std::fflush(stderr);
+    std::string line;
+    if (!std::getline(std::cin, line) || line.empty())
+        return fallback;
+    return line;
+}
+
+int ExitFor(bool ok) {
+    if (ok)
+        return 0;
+    int e = GetLastErrorNumber();
+    if (e == kUserAbort)
+        return 130;
+    return e == text::kErrCrc || e == text::kErrHeaderSum || e == text::kErrMalformedStream ||
+                   e == text::kErrGzread
+               ? 3
+               : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    bool list = false, verify = false, quiet = false, verbose = false;
+    std::string to, restore = "minimal", overwrite = "ask";
+    KeyOptions key;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--list")
+            list = true;
+        else if (a == "--verify")
+            verify = true;
+        else if (a == "--key-stdin")
+            key.fromStdin = true;
+        else if (a == "-q" || a == "--quiet")
+            quiet = true;
+        else if (a == "-v" || a == "--verbose")
+            verbose = true;
+        else if (a == "--to")
+            ok = value(to);
+        else if (a == "--restore")
+            ok = value(restore) && IndexOf(restore, kRestoreNames, 4) >= 0;
+        else if (a == "--overwrite")
+            ok = value(overwrite) && IndexOf(overwrite, kOverwriteNames, 5) >= 0;
+        else if (a == "-h" || a == "--help") {
+            Usage();
+            return 0;
+        } else
+            ok = false;
+        if (!ok) {
+            Usage();
+            return 2;
+        }
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    ::sigaction(SIGINT, &sa, nullptr);
+
+    TerminalHost host;
+    host.verbose = verbose;
+    host.interactive = StdinIsTerminal() && !key.fromStdin;
+    AppState& app = App();
+    PrepareApplication(app, "");
+    if (ClassifyContainer(kSelf).kind != kKindSfx) {
+        std::fputs("error: no encrypted files are attached to this program\n", stderr);
+        return 1;
+    }
+    OutputGroups selection;
+    AddOutputGroup(kSelf, selection, false);
+    ArcEntryList entries;
+    ListingTotals totals;
+    if (list || verify) {
+        if (!ListArcFiles(host, selection, entries, 0, nullptr, totals))
+            return ExitFor(false);
+    }
+    if (list) {
+        for (const ArcEntry& e : entries)
+            std::printf("%-40s %s %12u %s %s\n", e.name.c_str(), e.dateText.c_str(), e.originalSize,
+                        e.encryptionText.c_str(), e.compressionText.c_str());
+        return 0;
+    }
+
+    DecryptionSettings s = app.current.decryption;
+    if (!verify && to.empty() && host.interactive) {
+        to = AskLine("Output folder", std::filesystem::current_path().string());
+        do
+            restore = AskLine("Folders: minimal, maximal, none or complete", restore);
+        while (IndexOf(restore, kRestoreNames, 4) < 0);
+        do
+            overwrite = AskLine("Existing files: ask, never, always, newer or older", overwrite);
+        while (IndexOf(overwrite, kOverwriteNames, 5) < 0);
+    }
+    std::error_code ec;
+    s.outputFolder =
+        std::filesystem::absolute(to.empty() ? "." : to, ec).lexically_normal().string();
+    if (s.outputFolder.size() > 1 && s.outputFolder.ends_with('/'))
+        s.outputFolder.pop_back();
+    s.createFolder = static_cast<std::uint32_t>(IndexOf(restore, kRestoreNames, 4));
+    s.modeOverwrite = static_cast<std::uint32_t>(IndexOf(overwrite, kOverwriteNames, 5));
+    if (!host.interactive && s.modeOverwrite == 0)
+        s.modeOverwrite = 1;
+    s.wipeOnSuccess = 0;
+    s.loggingLevel = 0;
+
+    if (!verify && !ListArcFiles(host, selection, entries, s.createFolder, nullptr, totals))
+        return ExitFor(false);
+    SetRestoreOffsets(selection, StoredNameRestoreRule(s.createFolder, false));
+    JobRun run(host, JobKind::Decrypt, 0, 1, s.confirmCancel, nullptr);
+    JobContext& ctx = run.context();
+    bool needsKey = false;
+    for (const ArcEntry& e : entries)
+        needsKey = needsKey || e.encryptionType != 0;
+    if (needsKey) {
+        std::optional<std::string> k = ObtainKey(host, key, 56, false);
+        if (!k)
+            return 2;
+        ctx.keyText = *k;
+        ClearSecret(*k);
+    }
+    if (verify) {
+        bool ok = VerifyContainer(ctx, kSelf, [&](const EntryHeader& h, bool good) {
+            std::printf("%s %s\n", good ? "ok     " : "FAILED ", h.name.c_str());
+        });
+        return ExitFor(ok);
+    }
+    run.counters().files = static_cast<std::uint32_t>(totals.files);
+    run.counters().filesLeft = static_cast<std::uint32_t>(totals.files);
+    run.counters().bytesTotal = totals.bytes;
+    bool ok =
+        RunJob(host, run, quiet, [&](JobContext& c) { return decode(c, *selection.begin(), s); });
+    return ExitFor(ok);
+}
