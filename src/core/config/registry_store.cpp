@@ -268,7 +268,7 @@ bool SaveRegValue(Host& host, RegRoot root, std::string_view section, std::strin
     return ok && flushed;
 }
 
-bool InitUser(Host& host, AppState& app, const std::function<bool()>& firstRunSetup) {
+bool InitUser(Host&, AppState& app, const std::function<bool()>& firstRunSetup) {
     StoreLock lock;
     if (!lock.locked())
         return false;

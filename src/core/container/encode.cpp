@@ -52,10 +52,12 @@ mode_t CurrentUmask() {
 class TempContainer {
   public:
     explicit TempContainer(const std::string& target) {
-        std::string folder = target;
-        if (!PathRemoveFileSpec(folder) || folder.empty())
-            folder = ".";
-        path_ = folder + (folder.ends_with('/') ? "" : "/") + ".vaulx-XXXXXX";
+        path_ = target;
+        if (!PathRemoveFileSpec(path_) || path_.empty())
+            path_.assign(1, '.'); // not `= "."`, on which GCC 12 warns falsely (-Wrestrict)
+        if (!path_.ends_with('/'))
+            path_ += '/';
+        path_ += ".vaulx-XXXXXX";
         fd_.reset(::mkstemp(path_.data()));
     }
     ~TempContainer() {
@@ -154,7 +156,7 @@ std::string OutputPathOf(std::string_view groupName, bool sfx) {
     return ext == ".EXE" ? name : name + ".exe";
 }
 
-bool add(JobContext& ctx, int container, EntryHeader& header, const EncryptionSettings& s) {
+bool add(JobContext& ctx, int container, EntryHeader& header) {
     const char* op = "add";
     const std::string input = header.name;
     const std::string fileName = FileNamePart(input);
@@ -392,7 +394,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             }
         }
         if (write) {
-            if (!add(ctx, temp.fd(), header, s))
+            if (!add(ctx, temp.fd(), header))
                 return false;
             ++written;
         }

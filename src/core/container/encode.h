@@ -28,7 +28,7 @@ bool encode(JobContext& ctx, std::string_view outputPath, const OutputGroup& gro
             EncryptionSettings& s);
 
 // Appends one entry for the input named in `header` (made by GetHeader) to the open container.
-bool add(JobContext& ctx, int container, EntryHeader& header, const EncryptionSettings& s);
+bool add(JobContext& ctx, int container, EntryHeader& header);
 
 // Copies one entry of an old container unchanged; `oldContainer` is positioned at its data.
 bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header);

@@ -123,9 +123,7 @@ std::optional<std::string> RestoredPath(std::string_view outputFolder, std::stri
         return path;
     // A relative kept part must stay below the output folder after "." and ".." are resolved.
     std::string folder = PathCanonicalize(outputFolder);
-    if (folder.empty())
-        folder = "/";
-    if (!folder.ends_with('/'))
+    if (!folder.ends_with('/')) // an empty result stands for the root
         folder += '/';
     if (!path->starts_with(folder) || path->size() == folder.size())
         return std::nullopt;

@@ -37,8 +37,8 @@ struct JobContext {
     FileLog* log = nullptr;         // the program log
     std::uint32_t loggingLevel = 0; // the job's "Logging Level"
     int threadId = 0;
-    std::string keyText;                                // the job's key, hexadecimal
-    std::string ivText;                                 // the job's initial vector, hexadecimal
+    std::string keyText{};                              // the job's key, hexadecimal
+    std::string ivText{};                               // the job's initial vector, hexadecimal
     FileLog* outputList = nullptr;                      // encryption: receives each output path
     std::vector<std::string>* createdOutputs = nullptr; // encryption: sorted output paths
 

@@ -6,6 +6,7 @@
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ std::vector<std::uint8_t> LegacyBody(const char* marker, std::uint32_t time, std
 }
 
 std::vector<std::uint8_t> LegacyEntry(const std::vector<std::uint8_t>& body) {
-    std::vector<std::uint8_t> e = {static_cast<std::uint8_t>(body.size()), calc_headersum(body)};
-    e.insert(e.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> e(2 + body.size());
+    e[0] = static_cast<std::uint8_t>(body.size());
+    e[1] = calc_headersum(body);
+    std::copy(body.begin(), body.end(), e.begin() + 2);
     return e;
 }
 
@@ -84,8 +87,9 @@ TEST(ArcFileKind, PlainSelfExtractingLegacyAndUnknown) {
         ContainerKind k = ClassifyContainer(path);
         EXPECT_EQ(k.kind, c.kind) << c.name;
         EXPECT_EQ(k.offset, c.offset) << c.name;
-        if (c.kind == 3)
+        if (c.kind == 3) {
             EXPECT_EQ(GetLegacyKind(path), c.legacy) << c.name;
+        }
     }
     EXPECT_EQ(GetArcFileKind(dir / "missing"), 0);
     EXPECT_EQ(GetLegacyKind(dir / "missing"), 0);
