@@ -8,6 +8,7 @@
 #include "core/ops/file_info.h"
 #include "core/text/string_ids.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -154,8 +155,9 @@ std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& h) {
     // The name field is nameLength bytes: the name, then zeros up to its end.
     std::memcpy(b + kHeaderFixedSize, h.name.data(),
                 std::min<std::size_t>(h.name.size(), h.nameLength));
-    std::memcpy(b + kHeaderFixedSize + h.nameLength, h.extra.data(),
-                std::min<std::size_t>(h.extra.size(), h.extraLength));
+    // (copy_n: an empty vector's data() may be null, which memcpy must not see even for 0 bytes)
+    std::copy_n(h.extra.begin(), std::min<std::size_t>(h.extra.size(), h.extraLength),
+                b + kHeaderFixedSize + h.nameLength);
     Put16(out.data(), length);
     out[2] = calc_headersum({b, length});
     return out;
