@@ -881,5 +881,8 @@ inline constexpr int kStrMenuDescending = 7233;
 inline constexpr int kStrRegistryImported = 6208;
 inline constexpr int kErrMalformedStream = 6463;
 inline constexpr int kErrCannotEncrypt = 6464;
+inline constexpr int kStrDescViewRegistry = 6140;
+inline constexpr int kStrNotAvailableYet = 6141;
+inline constexpr int kErrTestVectorCode = 6374;
 
 } // namespace vaultine::text

@@ -1,0 +1,108 @@
+#include "gui/app/about_box.h"
+
+#include "core/app/startup.h"
+#include "core/text/format.h"
+#include "core/text/string_ids.h"
+#include "core/text/string_table.h"
+#include "gui/app/window_utils.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cstring>
+
+namespace vaultine::gui {
+
+namespace {
+
+// The build time as the C library's 24-character ctime text.
+QString BuildDate() {
+    std::tm t{};
+    strptime(__DATE__ " " __TIME__, "%b %d %Y %H:%M:%S", &t);
+    std::mktime(&t);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &t);
+    return QString::fromLatin1(buf);
+}
+
+// The home page is a setting of the desktop program; this default marks it as unset.
+QString HomePage() {
+    QSettings settings("Holmcrest", "Vaultine");
+    return settings.value("HomePage", "https://www.example.com/vaultine/").toString();
+}
+
+class AboutBox : public QDialog {
+  public:
+    explicit AboutBox(QWidget* owner) : QDialog(owner) {
+        setWindowTitle(QStringLiteral("About Vaultine"));
+        auto* layout = new QVBoxLayout(this);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QIcon(":/icons/vaultine.svg").pixmap(64, 64));
+        icon->setAlignment(Qt::AlignCenter);
+        layout->addWidget(icon);
+        auto* name = new QLabel(QStringLiteral("Vaultine"), this);
+        QFont f = name->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.6);
+        name->setFont(f);
+        name->setAlignment(Qt::AlignCenter);
+        layout->addWidget(name);
+        auto line = [&](const QString& t) {
+            auto* l = new QLabel(t, this);
+            l->setAlignment(Qt::AlignCenter);
+            l->setObjectName("line");
+            layout->addWidget(l);
+        };
+        line(QString::fromStdString(
+            text::FormatText("Version: %s.%04ld", {kProgramVersion, kProgramBuild})));
+        line(QString::fromStdString(
+            text::FormatText("Build Date: %s", {BuildDate().toStdString()})));
+        auto* www = new QPushButton(QStringLiteral("&WWW Server"), this);
+        www->setObjectName("www");
+        connect(www, &QPushButton::clicked, this, &AboutBox::OpenHomePage);
+        auto* ok = new QPushButton(QString::fromUtf8(text::LoadString(text::kStrOk).data()), this);
+        ok->setObjectName("ok");
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        auto* row = new QHBoxLayout;
+        row->addWidget(www);
+        row->addStretch();
+        row->addWidget(ok);
+        layout->addLayout(row);
+        setFixedSize(DialogUnitsToPixels(this, 240, 220));
+        CenterWindow(this, owner);
+        ok->setFocus();
+    }
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("&WWW Server"), this, &AboutBox::OpenHomePage);
+        menu.addAction(QString::fromUtf8(text::LoadString(text::kStrOk).data()), this,
+                       &QDialog::accept);
+        menu.exec(event->globalPos());
+    }
+
+  private:
+    void OpenHomePage() { QDesktopServices::openUrl(QUrl(HomePage())); }
+};
+
+} // namespace
+
+void ShowAboutBox(QWidget* owner) {
+    QWidget* focus = QApplication::focusWidget();
+    AboutBox box(owner);
+    box.exec();
+    if (focus)
+        focus->setFocus();
+}
+
+} // namespace vaultine::gui

@@ -1,0 +1,54 @@
+#include "gui/app/help_window.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace vaultine::gui {
+
+namespace {
+
+int lastContext = -1;
+
+class HelpWindow : public QDialog {
+  public:
+    explicit HelpWindow(QWidget* owner) : QDialog(owner) {
+        setWindowTitle(QStringLiteral("Vaultine Help"));
+        browser_ = new QTextBrowser(this);
+        browser_->setSearchPaths({QStringLiteral(":/help")});
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(browser_);
+        resize(560, 420);
+    }
+    void Show(int context) {
+        QString page = QStringLiteral("%1.html").arg(context);
+        if (context == 0 || !QFile::exists(":/help/" + page))
+            page = QStringLiteral("index.html");
+        browser_->setSource(QUrl(page));
+        show();
+        raise();
+        activateWindow();
+    }
+
+  private:
+    QTextBrowser* browser_;
+};
+
+QPointer<HelpWindow> window;
+
+} // namespace
+
+void ShowHelp(QWidget* owner, int context) {
+    lastContext = context;
+    if (!window)
+        window = new HelpWindow(owner ? owner->window() : nullptr);
+    window->Show(context);
+}
+
+int LastHelpContext() {
+    return lastContext;
+}
+
+} // namespace vaultine::gui

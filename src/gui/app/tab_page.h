@@ -1,0 +1,59 @@
+#pragma once
+// One tab page of the main window: the moving view of the desktop with its speed trackbar on the
+// left, and a column of picture buttons, each with a bold title and a line of description.
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QSlider;
+class QLabel;
+class QTimer;
+class QToolButton;
+
+namespace vaultine::gui {
+
+struct PageButton {
+    int command;
+    int titleString;
+    int descriptionString; // 0: none
+    const char* icon;      // resource path
+};
+
+class TabPage : public QWidget {
+    Q_OBJECT
+  public:
+    // `index` selects the page (0 Wizards, 1 Settings, 2 View, 3 Info).
+    TabPage(int index, QWidget* parent);
+    ~TabPage() override;
+
+    int index() const { return index_; }
+    const std::vector<QToolButton*>& buttons() const { return buttons_; }
+    QSlider* trackbar() const { return trackbar_; }
+
+    static std::vector<PageButton> ButtonsOf(int index);
+    // The step delay of a trackbar position (ms); 0 means the view does not move.
+    static int StepDelay(int position);
+    // The remembered trackbar position of a page (5 at program start).
+    static int RememberedPosition(int index);
+
+  signals:
+    void command(int command);
+    void contextMenuRequested(const QPoint& globalPos);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void Step();
+    void Poll();
+
+    int index_;
+    std::vector<QToolButton*> buttons_;
+    QSlider* trackbar_;
+    QLabel* view_;
+    QTimer* stepTimer_;
+    QTimer* pollTimer_;
+    int lastPosition_;
+};
+
+} // namespace vaultine::gui

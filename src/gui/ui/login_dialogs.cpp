@@ -1,0 +1,149 @@
+#include "gui/ui/login_dialogs.h"
+
+#include "core/app/report.h"
+#include "core/crypto/key_set.h"
+#include "core/text/string_ids.h"
+#include "core/text/string_table.h"
+#include "gui/app/help_window.h"
+#include "gui/app/window_utils.h"
+
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vaultine::gui {
+
+namespace {
+
+QString S(int number) {
+    std::string_view s = text::LoadString(number);
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+QLineEdit* PasswordField(QWidget* parent, const char* name) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setEchoMode(QLineEdit::Password);
+    field->setMaxLength(static_cast<int>(kMaxPasswordLength));
+    return field;
+}
+
+// The field's text as the login key; the field is emptied so the password leaves no copy there.
+std::string TakeLoginKey(QLineEdit* field) {
+    QByteArray bytes = field->text().toLocal8Bit();
+    std::string key = LoginKeyFromPassword(std::string_view(bytes.constData(), bytes.size()));
+    bytes.fill('\0');
+    field->clear();
+    return key;
+}
+
+class PasswordDialog : public QDialog {
+  public:
+    PasswordDialog(QWidget* owner, const QString& caption, int help) : QDialog(owner), help_(help) {
+        setWindowTitle(caption);
+        form_ = new QFormLayout;
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form_);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        auto* cancel = new QPushButton(S(text::kStrCancelAmp), this);
+        cancel->setObjectName("cancel");
+        ok_ = new QPushButton(S(text::kStrOk), this);
+        ok_->setObjectName("ok");
+        ok_->setDefault(true);
+        row->addWidget(cancel);
+        row->addWidget(ok_);
+        layout->addLayout(row);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    QFormLayout* form() { return form_; }
+    QPushButton* ok() { return ok_; }
+    void Finish() {
+        setMinimumWidth(DialogUnitsToPixels(this, 200, 0).width());
+        adjustSize();
+        CenterWindow(this, parentWidget());
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1) {
+            ShowHelp(this, help_);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+  private:
+    QFormLayout* form_;
+    QPushButton* ok_;
+    int help_;
+};
+
+} // namespace
+
+std::optional<std::string> AskLoginPassword(QWidget* owner, const std::string& storedCheckValue) {
+    PasswordDialog d(owner, S(text::kStrLoginCaption), 212);
+    QLineEdit* field = PasswordField(&d, "password");
+    d.form()->addRow(S(text::kStrLoginPasswordLabel), field);
+    std::optional<std::string> result;
+    QObject::connect(d.ok(), &QPushButton::clicked, &d, [&] {
+        std::string key = TakeLoginKey(field);
+        if (IsLoginKey(key, storedCheckValue)) {
+            result = key;
+            d.accept();
+        } else {
+            QMessageBox::critical(&d, "OnOK()", S(text::kErrWrongLoginKey));
+            field->setFocus();
+        }
+        ClearSecret(key);
+    });
+    d.Finish();
+    field->setFocus();
+    d.exec();
+    return result;
+}
+
+std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRules& rules) {
+    PasswordDialog d(owner, S(text::kStrChooseLoginCaption), 213);
+    QLineEdit* field = PasswordField(&d, "password");
+    QLineEdit* confirm = PasswordField(&d, "confirmation");
+    d.form()->addRow(S(text::kStrLoginPasswordLabel), field);
+    d.form()->addRow(S(text::kStrConfirmationLabel), confirm);
+    std::optional<std::string> result;
+    QObject::connect(d.ok(), &QPushButton::clicked, &d, [&] {
+        QByteArray a = field->text().toLocal8Bit(), b = confirm->text().toLocal8Bit();
+        std::string message;
+        if (a != b) {
+            message = FormatFailure("OnOK", text::kErrKeysNotSame, {});
+        } else if (int rule =
+                       CheckPasswordRules(std::string_view(a.constData(), a.size()), rules)) {
+            message = rule == text::kErrKeyLengthRange
+                          ? FormatFailure("OnOK", rule,
+                                          {static_cast<int>(rules.minKeyLen),
+                                           static_cast<int>(kMaxPasswordLength)})
+                          : FormatFailure("OnOK", rule, {static_cast<int>(rules.minSpecialChars)});
+        }
+        if (!message.empty()) {
+            a.fill('\0');
+            b.fill('\0');
+            QMessageBox::critical(&d, "OnOK()", QString::fromStdString(message));
+            return;
+        }
+        result = TakeLoginKey(field);
+        confirm->clear();
+        a.fill('\0');
+        b.fill('\0');
+        d.accept();
+    });
+    d.Finish();
+    field->setFocus();
+    d.exec();
+    return result;
+}
+
+} // namespace vaultine::gui

@@ -1,0 +1,21 @@
+#pragma once
+// The two login password dialogs. They hand back the login key (64 hex digits), never the
+// password, and clear the fields that held it.
+#include "core/crypto/login_key.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace vaultine::gui {
+
+// "Enter your Login Password": asks until the password matches `storedCheckValue` or the user
+// cancels; a wrong one shows "Wrong Login Key" (caption "OnOK()") and may be tried again.
+std::optional<std::string> AskLoginPassword(QWidget* owner, const std::string& storedCheckValue);
+
+// "Please choose your Login Password": the password typed twice, checked against the rules.
+std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRules& rules);
+
+} // namespace vaultine::gui

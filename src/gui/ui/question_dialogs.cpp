@@ -1,0 +1,316 @@
+#include "gui/ui/question_dialogs.h"
+
+#include "core/ops/file_info.h"
+#include "core/ops/paths.h"
+#include "core/text/string_ids.h"
+#include "core/text/string_table.h"
+#include "gui/app/about_box.h"
+#include "gui/app/window_utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace vaultine::gui {
+
+namespace {
+
+QString S(int number) {
+    std::string_view s = text::LoadString(number);
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString Short(const std::string& path) {
+    return Q(AbbreviatePath(path, 50));
+}
+
+// One question: the question picture at the top left, the texts, buttons in a row, and a context
+// menu that mirrors the buttons. A button's result is its index in `buttons`.
+class QuestionDialog : public QDialog {
+  public:
+    QuestionDialog(QWidget* owner, const QString& caption, int widthDu, int heightDu)
+        : QDialog(owner) {
+        setWindowTitle(caption);
+        auto* outer = new QHBoxLayout(this);
+        auto* picture = new QLabel(this);
+        picture->setPixmap(QIcon(":/icons/question.svg").pixmap(40, 40));
+        picture->setAlignment(Qt::AlignTop);
+        outer->addWidget(picture);
+        body_ = new QVBoxLayout;
+        outer->addLayout(body_, 1);
+        buttons_ = new QHBoxLayout;
+        buttons_->addStretch();
+        minimum_ = DialogUnitsToPixels(this, widthDu, heightDu);
+    }
+    void AddText(const QString& text, bool strong = false) {
+        auto* label = new QLabel(text, this);
+        label->setWordWrap(true);
+        if (strong) {
+            QFont f = label->font();
+            f.setBold(true);
+            label->setFont(f);
+        }
+        body_->addWidget(label);
+    }
+    QComboBox* AddCombo(const QString& label, int listString, std::uint32_t current) {
+        AddText(label);
+        auto* combo = new QComboBox(this);
+        combo->setObjectName("future");
+        combo->addItems(S(listString).split(QChar(0)));
+        combo->setCurrentIndex(
+            static_cast<int>(current) < combo->count() ? static_cast<int>(current) : 0);
+        body_->addWidget(combo);
+        return combo;
+    }
+    QCheckBox* AddCheck(const QString& label, bool checked) {
+        auto* box = new QCheckBox(label, this);
+        box->setObjectName("check");
+        box->setChecked(checked);
+        body_->addWidget(box);
+        return box;
+    }
+    QPushButton* AddButton(const QString& text, const char* name, int result) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [this, result] { done(result); });
+        buttons_->addWidget(b);
+        menuItems_.push_back({text, result});
+        return b;
+    }
+    int Run(QPushButton* focus) {
+        body_->addStretch();
+        body_->addLayout(buttons_);
+        setMinimumSize(minimum_);
+        adjustSize();
+        CenterWindow(this, parentWidget());
+        if (focus) {
+            focus->setDefault(true);
+            focus->setFocus();
+        }
+        return exec();
+    }
+
+    bool ignoreEscape = false;
+
+  protected:
+    void reject() override {
+        if (!ignoreEscape)
+            QDialog::reject();
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        for (auto& [text, result] : menuItems_)
+            menu.addAction(text, this, [this, r = result] { done(r); });
+        menu.addSeparator();
+        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+        menu.exec(event->globalPos());
+    }
+
+  private:
+    QVBoxLayout* body_;
+    QHBoxLayout* buttons_;
+    QSize minimum_;
+    std::vector<std::pair<QString, int>> menuItems_;
+};
+
+constexpr int kNo = 0, kYes = 1, kThird = 2;
+
+} // namespace
+
+bool AskQuestion(QWidget* owner, const QString& caption, const QString& message) {
+    QuestionDialog d(owner, caption, 270, 120);
+    d.AddText(message);
+    d.AddButton(S(text::kStrNoAmp), "no", kNo);
+    QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
+    return d.Run(yes) == kYes;
+}
+
+bool AskConfirmCancel(QWidget* owner, const QString& message, std::uint32_t& confirmCancel) {
+    QuestionDialog d(owner, S(text::kStrConfirmCancel), 170, 120);
+    d.AddText(message);
+    QCheckBox* box = d.AddCheck(S(text::kStrConfirmCancel), confirmCancel != 0);
+    QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
+    d.AddButton(S(text::kStrNoAmp), "no", kNo);
+    d.ignoreEscape = true; // only an answer closes this question
+    int result = d.Run(yes);
+    confirmCancel = box->isChecked() ? 1 : 0;
+    return result == kYes;
+}
+
+bool AskReplaceItem(QWidget* owner, const ItemQuestion& q, std::uint32_t& modeReplace) {
+    QuestionDialog d(owner, S(text::kStrConfirmItemReplace), 300, 126);
+    d.AddText(S(text::kStrReplaceIntro));
+    d.AddText(Short(q.path), true);
+    d.AddText(Q(q.existing));
+    d.AddText(S(text::kStrReplaceQuestion));
+    d.AddText(Q(q.incoming));
+    QComboBox* future =
+        d.AddCombo(S(text::kStrReplaceFuture), text::kStrComboModeReplace, modeReplace);
+    d.AddButton(S(text::kStrSkipAmp), "skip", kNo);
+    QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
+    int result = d.Run(yes);
+    if (result == kYes || result == kNo)
+        modeReplace = static_cast<std::uint32_t>(future->currentIndex());
+    return result == kYes;
+}
+
+bool AskOverwriteFile(QWidget* owner, const ItemQuestion& q, std::uint32_t& modeOverwrite) {
+    QuestionDialog d(owner, S(text::kStrConfirmFileOverwrite), 300, 135);
+    d.AddText(S(text::kStrOverwriteIntro));
+    d.AddText(Short(q.path), true);
+    d.AddText(Q(q.existing));
+    d.AddText(S(text::kStrOverwriteQuestion));
+    d.AddText(Q(q.incoming));
+    QComboBox* future = d.AddCombo(S(text::kStrInTheFuture), 1944, modeOverwrite);
+    d.AddButton(S(text::kStrSkipAmp), "skip", kNo);
+    QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
+    int result = d.Run(yes);
+    if (result == kYes || result == kNo)
+        modeOverwrite = static_cast<std::uint32_t>(future->currentIndex());
+    return result == kYes;
+}
+
+bool AskWipeItem(QWidget* owner, const ItemQuestion& q, std::uint32_t& confirmWipe) {
+    QuestionDialog d(owner, S(text::kStrConfirmItemWipe), 300, 105);
+    d.AddText(S(text::kStrWipeQuestion));
+    d.AddText(Short(q.path), true);
+    d.AddText(Q(q.existing));
+    QCheckBox* box = d.AddCheck(S(text::kStrConfirmEachItemAmp), confirmWipe != 0);
+    // The box takes effect at once: unchecking it lets the rest of the job go on unasked.
+    QObject::connect(box, &QCheckBox::toggled, [&confirmWipe](bool on) { confirmWipe = on; });
+    d.AddButton(S(text::kStrNoAmp), "no", kNo);
+    QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
+    return d.Run(yes) == kYes;
+}
+
+OutputExistsAnswer AskOutputExists(QWidget* owner, const ItemQuestion& q,
+                                   std::uint32_t& modeOverwrite) {
+    QuestionDialog d(owner, S(text::kStrOutputExists), 300, 111);
+    d.AddText(S(text::kStrOutputExistsIntro));
+    d.AddText(Short(q.path), true);
+    d.AddText(Q(q.existing));
+    d.AddText(S(text::kStrOutputExistsQuestion));
+    QComboBox* future =
+        d.AddCombo(S(text::kStrInTheFuture), text::kStrComboModeOverwrite, modeOverwrite);
+    d.AddButton(S(text::kStrNewAmp), "new", kNo);
+    d.AddButton(S(text::kStrCancelAmp), "cancel", kThird);
+    QPushButton* add = d.AddButton(S(text::kStrAddAmp), "add", kYes);
+    int result = d.Run(add);
+    if (result == kYes || result == kNo)
+        modeOverwrite = static_cast<std::uint32_t>(future->currentIndex());
+    return result == kYes  ? OutputExistsAnswer::Add
+           : result == kNo ? OutputExistsAnswer::New
+                           : OutputExistsAnswer::Cancel;
+}
+
+namespace {
+
+// A folder tree with the chosen path beneath it; the output browser also shows the free space.
+class FolderBrowser : public QDialog {
+  public:
+    FolderBrowser(QWidget* owner, const QString& caption, const QString& start, bool showSpace,
+                  std::uint64_t needed)
+        : QDialog(owner), showSpace_(showSpace), needed_(needed) {
+        setWindowTitle(caption);
+        model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+        model_.setRootPath("/");
+        tree_ = new QTreeView(this);
+        tree_->setModel(&model_);
+        for (int c = 1; c < model_.columnCount(); ++c)
+            tree_->hideColumn(c);
+        tree_->header()->hide();
+        path_ = new QLineEdit(this);
+        path_->setReadOnly(true);
+        path_->setObjectName("path");
+        space_ = new QLabel(this);
+        space_->setAlignment(Qt::AlignCenter);
+        ok_ = new QPushButton(QString::fromUtf8(text::LoadString(text::kStrOk).data()), this);
+        ok_->setObjectName("ok");
+        auto* cancel =
+            new QPushButton(QString::fromUtf8(text::LoadString(text::kStrCancelAmp).data()), this);
+        connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(tree_, 1);
+        layout->addWidget(path_);
+        if (showSpace_)
+            layout->addWidget(space_);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(cancel);
+        row->addWidget(ok_);
+        layout->addLayout(row);
+        connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& index) { Select(model_.filePath(index)); });
+        // The deepest existing part of the start folder is selected.
+        QDir dir(start.isEmpty() ? QDir::homePath() : start);
+        while (!dir.exists() && dir.cdUp()) {
+        }
+        QModelIndex index = model_.index(dir.absolutePath());
+        tree_->setCurrentIndex(index);
+        tree_->scrollTo(index);
+        Select(dir.absolutePath());
+        resize(DialogUnitsToPixels(this, 270, 180));
+        CenterWindow(this, owner);
+    }
+    QString chosen() const { return path_->text(); }
+
+  private:
+    void Select(const QString& folder) {
+        path_->setText(folder);
+        if (!showSpace_)
+            return;
+        std::uint64_t free = GetFreeDiskSpace(folder.toStdString());
+        space_->setText(QString::fromUtf8(text::LoadString(text::kStrKbFree).data())
+                            .replace("%s", QString::number(free / 1024)));
+        QPalette p = space_->palette();
+        p.setColor(QPalette::WindowText, free > needed_ + 1 ? Qt::darkGreen : Qt::red);
+        space_->setPalette(p);
+        ok_->setEnabled(free != 0);
+    }
+    QFileSystemModel model_;
+    QTreeView* tree_;
+    QLineEdit* path_;
+    QLabel* space_;
+    QPushButton* ok_;
+    bool showSpace_;
+    std::uint64_t needed_;
+};
+
+} // namespace
+
+std::optional<QString> BrowseAddFolder(QWidget* owner, int wizardKind, const QString& start) {
+    int caption =
+        text::kStrBrowseAddFolderEnc + (wizardKind >= 0 && wizardKind <= 2 ? wizardKind : 0);
+    FolderBrowser browser(owner, S(caption), start, false, 0);
+    if (browser.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return browser.chosen();
+}
+
+std::optional<QString> BrowseOutputFolder(QWidget* owner, const QString& caption,
+                                          const QString& start, std::uint64_t needed) {
+    FolderBrowser browser(owner, caption.isEmpty() ? S(text::kStrBrowseForFolder) : caption, start,
+                          true, needed);
+    if (browser.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return browser.chosen();
+}
+
+} // namespace vaultine::gui
