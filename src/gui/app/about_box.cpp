@@ -42,13 +42,14 @@ QString HomePage() {
 class AboutBox : public QDialog {
   public:
     explicit AboutBox(QWidget* owner) : QDialog(owner) {
-        setWindowTitle(QStringLiteral("About Vaultine"));
+        setWindowTitle(QString::fromUtf8(text::LoadString(text::kStrAboutCaption).data()));
         auto* layout = new QVBoxLayout(this);
         auto* icon = new QLabel(this);
         icon->setPixmap(QIcon(":/icons/vaultine.svg").pixmap(64, 64));
         icon->setAlignment(Qt::AlignCenter);
         layout->addWidget(icon);
-        auto* name = new QLabel(QStringLiteral("Vaultine"), this);
+        auto* name =
+            new QLabel(QString::fromUtf8(text::LoadString(text::kStrProductName).data()), this);
         QFont f = name->font();
         f.setBold(true);
         f.setPointSizeF(f.pointSizeF() * 1.6);
@@ -62,10 +63,11 @@ class AboutBox : public QDialog {
             layout->addWidget(l);
         };
         line(QString::fromStdString(
-            text::FormatText("Version: %s.%04ld", {kProgramVersion, kProgramBuild})));
+            text::FormatString(text::kStrAboutVersion, {kProgramVersion, kProgramBuild})));
         line(QString::fromStdString(
-            text::FormatText("Build Date: %s", {BuildDate().toStdString()})));
-        auto* www = new QPushButton(QStringLiteral("&WWW Server"), this);
+            text::FormatString(text::kStrAboutBuildDate, {BuildDate().toStdString()})));
+        auto* www =
+            new QPushButton(QString::fromUtf8(text::LoadString(text::kStrWwwServer).data()), this);
         www->setObjectName("www");
         connect(www, &QPushButton::clicked, this, &AboutBox::OpenHomePage);
         auto* ok = new QPushButton(QString::fromUtf8(text::LoadString(text::kStrOk).data()), this);
@@ -85,7 +87,8 @@ class AboutBox : public QDialog {
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
-        menu.addAction(QStringLiteral("&WWW Server"), this, &AboutBox::OpenHomePage);
+        menu.addAction(QString::fromUtf8(text::LoadString(text::kStrWwwServer).data()), this,
+                       &AboutBox::OpenHomePage);
         menu.addAction(QString::fromUtf8(text::LoadString(text::kStrOk).data()), this,
                        &QDialog::accept);
         menu.exec(event->globalPos());
