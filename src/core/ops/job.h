@@ -82,6 +82,7 @@ class JobRun {
     bool Start(Routine routine);
     // The 100 ms watch: true once the worker has ended; then the end line has been written.
     bool Poll();
+    JobKind kind() const { return kind_; }
     bool running() const { return running_; }
     bool succeeded() const { return succeeded_; }
     int threadId() const { return context_.threadId; }
