@@ -4,8 +4,8 @@
 #include "core/container/file_kind.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -50,17 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pos += headerBytes + header.storedSize;
         }
     }
-    static std::string path = [] {
-        char name[] = "/tmp/vaultine-fuzz-XXXXXX";
-        int fd = ::mkstemp(name);
-        if (fd >= 0)
-            ::close(fd);
-        return std::string(name);
-    }();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
+    // The same bytes as a file, in memory so that no run leaves one behind.
+    static const int fd = ::memfd_create("container", MFD_CLOEXEC);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (fd >= 0 && ::ftruncate(fd, 0) == 0 &&
+        ::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size))
         vaultine::ClassifyContainer(path);
-    }
     return 0;
 }
