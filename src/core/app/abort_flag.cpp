@@ -1,5 +1,7 @@
 #include "core/app/abort_flag.h"
 
+#include "core/app/last_error.h"
+
 #include <atomic>
 
 namespace vaultine {
@@ -20,6 +22,13 @@ void RequestAbort() {
 
 void ClearAbortRequest() {
     abortRequest.store(false, std::memory_order_relaxed);
+}
+
+bool AbortSeen() {
+    if (!AbortRequested())
+        return false;
+    SetLastErrorNumber(kUserAbort);
+    return true;
 }
 
 } // namespace vaultine

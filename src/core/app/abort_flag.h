@@ -7,4 +7,8 @@ bool AbortRequested();
 void RequestAbort();
 void ClearAbortRequest();
 
+// The check long operations make at each step: true, with the last-error number 2581 and no
+// message, when the abort request is set.
+bool AbortSeen();
+
 } // namespace vaultine

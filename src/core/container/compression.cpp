@@ -25,13 +25,6 @@ struct GzCloser {
 };
 using GzFile = std::unique_ptr<gzFile_s, GzCloser>;
 
-bool Aborted() {
-    if (!AbortRequested())
-        return false;
-    SetLastErrorNumber(kUserAbort);
-    return true;
-}
-
 } // namespace
 
 bool zip(Host& host, std::string_view source, std::string_view target, StageCounters& counters) {
@@ -48,7 +41,7 @@ bool zip(Host& host, std::string_view source, std::string_view target, StageCoun
     counters.checkValue = crc;
     counters.runningBytes = 0;
     for (;;) {
-        if (Aborted())
+        if (AbortSeen())
             return false;
         std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
         if (n == 0 && std::ferror(in.get()))
@@ -84,7 +77,7 @@ bool unzip(Host& host, std::string_view source, std::string_view target, StageCo
     std::uint32_t total = 0;
     counters.runningBytes = 0;
     for (;;) {
-        if (Aborted())
+        if (AbortSeen())
             return false;
         int n = gzread(in.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
         // zlib passes data without a gzip header through unchanged; for us that is damage.

@@ -33,23 +33,6 @@ namespace {
 
 constexpr std::size_t kCopyPiece = 32768;
 
-std::string FileNamePart(std::string_view path) {
-    return std::string(PathFindFileName(path));
-}
-
-bool Aborted() {
-    if (!AbortRequested())
-        return false;
-    SetLastErrorNumber(kUserAbort);
-    return true;
-}
-
-mode_t CurrentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 // The decoding stages of one entry's data in one pass. The check value is the CRC-32 of what the
 // cipher wrote (of the stored bytes when nothing was enciphered); `sink` gets the final bytes.
 struct EntryDecodeResult {
@@ -72,7 +55,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
               h.encryptionOrder <= 1) ||
              (h.encryptionType >= kEncLegacyDes1 && h.encryptionType <= kEncLegacyDes3))
         kind = CipherKindForDesType(h.encryptionType, h.encryptionOrder);
-    const std::string fileName = FileNamePart(h.name);
+    const std::string fileName = FileNameOf(h.name);
     const char* cipherName = h.encryptionType == kEncBlowfish ? "bf" : "des";
 
     JobCounters& c = ctx.counters;
@@ -132,7 +115,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     std::vector<std::uint8_t> buffer(kCopyPiece);
     std::uint64_t left = h.storedSize;
     while (left) {
-        if (Aborted())
+        if (AbortSeen())
             return result;
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
         if (ReadFull(container, buffer.data(), piece) != static_cast<ssize_t>(piece)) {
@@ -360,12 +343,12 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s) {
 
 bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s) {
     for (const OutputGroup& group : selection) {
-        if (Aborted())
+        if (AbortSeen())
             return false;
         if (!decode(ctx, group, s))
             return false;
         if (s.wipeOnSuccess) {
-            ctx.Status(text::FormatString(text::kStrWiping, {FileNamePart(group.name)}), 2);
+            ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(group.name)}), 2);
             WipeFile(ctx.host, group.name, WipeParamsOf(s));
         }
     }

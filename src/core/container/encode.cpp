@@ -34,18 +34,8 @@ namespace {
 
 constexpr std::size_t kCopyPiece = 32768;
 
-std::string FileNamePart(std::string_view path) {
-    return std::string(PathFindFileName(path));
-}
-
 std::string DateSizeText(const std::string& date, const std::string& size) {
     return text::FormatString(text::kStrDateSize, {date, size});
-}
-
-mode_t CurrentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 // A container under construction: a hidden temporary file beside its target.
@@ -85,13 +75,6 @@ class TempContainer {
     UniqueFd fd_;
     bool committed_ = false;
 };
-
-bool Aborted() {
-    if (!AbortRequested())
-        return false;
-    SetLastErrorNumber(kUserAbort);
-    return true;
-}
 
 // Replace decision for an input whose name is already in the container.
 bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry,
@@ -159,7 +142,7 @@ std::string OutputPathOf(std::string_view groupName, bool sfx) {
 bool add(JobContext& ctx, int container, EntryHeader& header) {
     const char* op = "add";
     const std::string input = header.name;
-    const std::string fileName = FileNamePart(input);
+    const std::string fileName = FileNameOf(input);
     ctx.host.SetRunText(RunText::Input,
                         text::FormatString(text::kStrInputFile, {AbbreviatePath(input, 50)}));
     HexToBytes(ctx.ivText, header.iv);
@@ -236,7 +219,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
                              {static_cast<unsigned long>(count), static_cast<long>(errno)});
     };
     for (;;) {
-        if (Aborted())
+        if (AbortSeen())
             return false;
         ssize_t n = ReadFull(in.get(), buffer.data(), buffer.size());
         if (n < 0)
@@ -385,9 +368,8 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
                 if (write) {
                     std::string line = text::FormatString(
                         text::kStrReplacing,
-                        {FileNamePart(input),
-                         DateSizeText(entry->dateText, entry->originalSizeText),
-                         FileNamePart(input), DateSizeText(info->dateTimeText, info->sizeText)});
+                        {FileNameOf(input), DateSizeText(entry->dateText, entry->originalSizeText),
+                         FileNameOf(input), DateSizeText(info->dateTimeText, info->sizeText)});
                     RemoveArcEntry(input, existing);
                     ctx.Status(line, 2);
                 }
@@ -428,7 +410,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             if (r == ReadHeaderResult::Failed)
                 return false;
             if (FindArcEntry(h.name, existing)) {
-                ctx.Status(text::FormatString(text::kStrCopying, {FileNamePart(h.name)}), 2);
+                ctx.Status(text::FormatString(text::kStrCopying, {FileNameOf(h.name)}), 2);
                 if (!copy(ctx, old.get(), temp.fd(), h))
                     return false;
             } else if (::lseek(old.get(), h.storedSize, SEEK_CUR) < 0) {
@@ -463,7 +445,7 @@ bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettin
         return ReportFailure(ctx.host, "EncryptPerFile", LogPolicy::Log, text::kErrGlobalAlloc,
                              {0UL, static_cast<long>(ENOMEM)});
     for (const OutputGroup& group : groups) {
-        if (Aborted())
+        if (AbortSeen())
             return false;
         std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
         if (!encode(ctx, output, group, s))
@@ -471,7 +453,7 @@ bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettin
         if (!s.wipeOnSuccess)
             continue;
         for (const GroupName& input : group.names) {
-            ctx.Status(text::FormatString(text::kStrWiping, {FileNamePart(input.name)}), 2);
+            ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(input.name)}), 2);
             WipeFile(ctx.host, input.name, WipeParamsOf(s));
         }
     }
@@ -499,9 +481,9 @@ bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSett
                 text::kStrLineWipeZeros,
                 {text::LoadString(s.writeZerosAtLastPass ? text::kStrYes : text::kStrNo)}));
         for (const GroupName& input : group.names) {
-            if (Aborted())
+            if (AbortSeen())
                 return false;
-            ctx.Status(text::FormatString(text::kStrWiping, {FileNamePart(input.name)}), 2);
+            ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(input.name)}), 2);
             WipeFile(ctx.host, input.name, WipeParamsOf(s));
         }
     }

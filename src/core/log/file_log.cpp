@@ -38,23 +38,7 @@ int SeedFrom(std::string_view target, int out) {
     int in = ::open(Str(target).c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return errno == ENOENT ? 0 : errno;
-    std::vector<char> buffer(32768);
-    int err = 0;
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
-            err = errno ? errno : ENOSPC;
-            break;
-        }
-    }
+    int err = CopyAll(in, out);
     ::close(in);
     return err;
 }

@@ -198,6 +198,27 @@ std::uint64_t GetFreeDiskSpace(std::string_view path) {
     return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+mode_t CurrentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+int CopyAll(int in, int out) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(n)))
+            return errno ? errno : ENOSPC;
+    }
+}
+
 int CopyFileReplace(std::string_view from, std::string_view to) {
     UniqueFd in(::open(Str(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
@@ -211,23 +232,7 @@ int CopyFileReplace(std::string_view from, std::string_view to) {
     if (tfd < 0)
         return errno;
     UniqueFd out(tfd);
-    int err = 0;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) {
-            err = errno ? errno : ENOSPC;
-            break;
-        }
-    }
+    int err = CopyAll(in.get(), out.get());
     if (!err) {
         // Keep the mode of the file being replaced; a new file gets the usual 0644.
         struct stat st {};

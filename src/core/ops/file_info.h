@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace vaultine {
 
@@ -73,6 +74,12 @@ bool CreateSubDirs(Host& host, std::string_view path);
 // Free bytes available to the caller on the file system holding `path` (its nearest existing
 // folder); 0 when unknown.
 std::uint64_t GetFreeDiskSpace(std::string_view path);
+
+// The process's file-creation mask (read without changing it for good).
+mode_t CurrentUmask();
+
+// Copies everything from one descriptor to another; 0 or the errno.
+int CopyAll(int in, int out);
 
 // Copies `from` over `to` so that `to` is replaced only by a complete copy: the bytes go to a
 // temporary file beside `to`, reach the disk, and are renamed onto it. Returns 0 or the errno.

@@ -13,6 +13,10 @@ std::size_t PathLimit();
 
 // The part after the last separator that is followed by something other than a separator.
 std::string_view PathFindFileName(std::string_view path);
+// The same as a text of its own, for messages.
+inline std::string FileNameOf(std::string_view path) {
+    return std::string(PathFindFileName(path));
+}
 // The part from the last dot of the last component that is not followed by a blank or a
 // separator; empty when there is none.
 std::string_view PathFindExtension(std::string_view path);
