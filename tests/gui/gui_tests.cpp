@@ -126,6 +126,11 @@ class GuiTests : public QObject {
         RegKeys keys = ReadRegistryKeys();
         QVERIFY(keys.count(SectionKeyPath("UnInstall")));
         QCOMPARE(program->window->currentTab(), 0);
+        // The desktop entry and its icon went to the user's data folder.
+        QVERIFY(
+            QFile::exists(QString::fromStdString(*home_ / "data/applications/vaultine.desktop")));
+        QVERIFY(QFile::exists(
+            QString::fromStdString(*home_ / "data/icons/hicolor/scalable/apps/vaultine.svg")));
         program->window->Command(2998);
         QVERIFY(QFile::exists("VAULX.LOG"));
     }

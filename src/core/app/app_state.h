@@ -30,6 +30,8 @@ struct AppState {
     std::string programPath; // full path of the program's own file
     std::string startFolder; // the process's current folder at start-up
     std::string tempFolder;  // the temporary-files folder, with its trailing separator
+    std::string
+        programIcon; // the program's icon (SVG) for the desktop entry; set by the desktop program
 
     bool mailAvailable = false;
     bool internetAvailable = false;

@@ -78,7 +78,7 @@ std::string DesktopExecLine(std::string_view programPath) {
     return quoted + " %f";
 }
 
-bool RegisterFileType(Host& host, std::string_view programPath) {
+bool RegisterFileType(Host& host, std::string_view programPath, std::string_view iconSvg) {
     const std::string data = DataHome();
     const std::string mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -106,6 +106,9 @@ bool RegisterFileType(Host& host, std::string_view programPath) {
                                 "Categories=Utility;Security;\n";
     if (!WriteTextFile(host, data + "/mime/packages/vaultine.xml", mime) ||
         !WriteTextFile(host, data + "/applications/vaultine.desktop", desktop))
+        return false;
+    if (!iconSvg.empty() && !WriteTextFile(host, data + "/icons/hicolor/scalable/apps/vaultine.svg",
+                                           std::string(iconSvg)))
         return false;
     RunTool("/usr/bin/update-mime-database", data + "/mime");
     RunTool("/usr/bin/update-desktop-database", data + "/applications");

@@ -18,6 +18,7 @@ std::string DesktopExecLine(std::string_view programPath);
 
 // Writes the MIME type and the desktop entry, then runs the desktop's database tools when they
 // are installed (their absence is not an error). Reports 2034 naming the file it could not write.
-bool RegisterFileType(Host& host, std::string_view programPath);
+// `iconSvg`, when given, becomes the entry's icon.
+bool RegisterFileType(Host& host, std::string_view programPath, std::string_view iconSvg = {});
 
 } // namespace vaultine

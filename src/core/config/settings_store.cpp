@@ -176,7 +176,7 @@ bool FirstRunSetup(Host& host, AppState& app, const ChoosePassword& choosePasswo
     }
     app.current = app.defaults;
     app.current.passwords.loginKey = *check;
-    RegisterFileType(host, app.programPath);
+    RegisterFileType(host, app.programPath, app.programIcon);
     SetLastErrorNumber(0);
     return true;
 }

@@ -240,6 +240,22 @@ bool JobRun::Abort() {
     return true;
 }
 
+bool JobRun::OpenOutputList(std::string_view folder) {
+    outputList_ = CreateFileLog(host_, "", folder);
+    context_.outputList = outputList_.get();
+    return outputList_ != nullptr;
+}
+
+void JobRun::Close(std::string_view listFile, bool loggedIn, const StoreMergedName& store) {
+    if (running_)
+        return;
+    ClearAbortRequest();
+    context_.outputList = nullptr;
+    if (outputList_)
+        MergeAndCloseLogFile(host_, std::move(outputList_), listFile, LogKind::EncryptedList,
+                             loggedIn, store);
+}
+
 JobRun::Figures JobRun::Tick() {
     ++elapsed_;
     Figures f;

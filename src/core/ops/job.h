@@ -4,6 +4,7 @@
 // line. The worker writes only the counters and the last-error number; the driver polls.
 #include "core/config/settings.h"
 #include "core/container/compression.h"
+#include "core/log/file_log.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +17,6 @@
 namespace vaultine {
 
 class Host;
-struct FileLog;
 
 enum class JobKind { Encrypt, Decrypt, Wipe };
 
@@ -91,6 +91,13 @@ class JobRun {
     // Waits for the worker (for drivers without an event loop) and writes the end line.
     bool Wait();
 
+    // Encryption: the list of the outputs the job writes, started empty with its working copy in
+    // `folder`. False when it cannot be made (the run page then does not open).
+    bool OpenOutputList(std::string_view folder);
+    // Closing the page of an ended job: the output list goes over `listFile` (the decryption
+    // wizard's list file), asking for another name if that fails.
+    void Close(std::string_view listFile, bool loggedIn, const StoreMergedName& store = {});
+
     // The one-second figures and the final ones, as the texts a run page shows.
     struct Figures {
         std::string elapsed, bytesLeft, bytesDone, throughput, filesLeft;
@@ -118,6 +125,7 @@ class JobRun {
     bool succeeded_ = false;
     bool ended_ = false;
     std::uint64_t elapsed_ = 0;
+    std::unique_ptr<FileLog> outputList_;
 };
 
 } // namespace vaultine

@@ -10,6 +10,7 @@
 #include "gui/ui/login_dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,9 @@ std::optional<Program> StartProgram(const std::string& commandLine, const LoginP
     app.internetAvailable = false;
     if (!PrepareApplication(app, commandLine))
         return std::nullopt;
+    QFile icon(":/icons/vaultine.svg");
+    if (icon.open(QIODevice::ReadOnly))
+        app.programIcon = icon.readAll().toStdString();
     GuiHost& host = *program.host;
     QWidget* owner = program.window.get();
     if (!InitUser(host, app,

@@ -496,3 +496,50 @@ TEST(JobFigures, ScaleRangeAndElapsedText) {
 
 } // namespace
 } // namespace vaultine
+
+namespace vaultine {
+namespace {
+
+TEST(JobRunTest, RunsOnAWorkerAndListsItsOutputsWhenClosed) {
+    TempDir dir;
+    testing::RecordingHost host;
+    std::uint32_t confirmCancel = 1;
+    WriteFile(dir / "a", "first");
+    WriteFile(dir / "b", "second");
+    FileList selection;
+    AddFileListItem(dir / "a", selection, false);
+    AddFileListItem(dir / "b", selection, false);
+    EncryptionSettings s = Enc(3, 1, 0, 1);
+    JobRun run(host, JobKind::Encrypt, 2, 1, confirmCancel, nullptr);
+    ASSERT_TRUE(run.OpenOutputList(dir.path().string()));
+    run.context().keyText = kKey;
+    run.context().ivText = "0011223344556677";
+    run.counters().files = 2;
+    run.counters().filesLeft = 2;
+    run.Open(SummaryLines(JobKind::Encrypt, Settings{}, 2, 11));
+    ASSERT_TRUE(run.Start([&](JobContext& c) { return EncryptPerFile(c, selection, s); }));
+    EXPECT_TRUE(run.Wait());
+    EXPECT_TRUE(host.statusLines.front().starts_with("Encryption of 2 files, 11 bytes ..."));
+    EXPECT_EQ(host.statusLines.back(),
+              "Thread " + std::to_string(run.threadId()) + " successfully completed !");
+    run.Close(dir / "VAULX.DEC", false);
+    EXPECT_EQ(ReadFile(dir / "VAULX.DEC"), (dir / "a.vaulx") + "\r\n" + (dir / "b.vaulx") + "\r\n");
+}
+
+TEST(JobRunTest, AFailedWorkerEndsWithItsErrorNumber) {
+    testing::RecordingHost host;
+    std::uint32_t confirmCancel = 0;
+    JobRun run(host, JobKind::Decrypt, 1, 1, confirmCancel, nullptr);
+    run.Open({});
+    ASSERT_TRUE(run.Start([](JobContext&) {
+        SetLastErrorNumber(2559);
+        return false;
+    }));
+    EXPECT_FALSE(run.Wait());
+    EXPECT_EQ(host.statusLines.back(), "OnTimerThread() : Thread " +
+                                           std::to_string(run.threadId()) +
+                                           " failed with errno 2559");
+}
+
+} // namespace
+} // namespace vaultine
