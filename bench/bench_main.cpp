@@ -1,6 +1,9 @@
 // Runs the benchmarks and ends with a table that sets each of our benchmarks beside the reference
 // measured in the same run. A benchmark named "<case>/vaultine" is ours; "<case>/<anything else>"
-// is the reference for the same case (OpenSSL, a command-line pipeline...).
+// is the reference for the same case (OpenSSL, a command-line pipeline...). Runs with a
+// "peak_rss_MiB" counter (measured in a child process, see child_task.h) are listed after it.
+
+#include "child_task.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            const auto rss = run.counters.find("peak_rss_MiB");
+            if (!run.error_occurred && rss != run.counters.end() &&
+                run.run_type == Run::RT_Iteration) {
+                peaks_[run.run_name.function_name] = rss->second.value;
+            }
             const auto rate = run.counters.find("bytes_per_second");
             if (run.error_occurred || rate == run.counters.end()) {
                 continue;
@@ -45,16 +53,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %12s %12s %-10s %7s\n", "case", "ours MB/s", "ref MB/s", "reference",
+        std::printf("\n%-34s %12s %12s %-18s %7s\n", "case", "ours MB/s", "ref MB/s", "reference",
                     "ratio");
         for (const auto& [name, row] : rows_) {
             if (row.ours.bytesPerSecond <= 0 || row.reference.bytesPerSecond <= 0) {
                 continue;
             }
-            std::printf("%-28s %12.1f %12.1f %-10s %7.2f\n", name.c_str(),
+            std::printf("%-34s %12.1f %12.1f %-18s %7.2f\n", name.c_str(),
                         row.ours.bytesPerSecond / 1e6, row.reference.bytesPerSecond / 1e6,
                         row.referenceName.c_str(),
                         row.ours.bytesPerSecond / row.reference.bytesPerSecond);
+        }
+        if (!peaks_.empty()) {
+            std::printf("\n%-52s %14s\n", "peak memory (child process)", "max RSS MiB");
+        }
+        for (const auto& [name, mib] : peaks_) {
+            std::printf("%-52s %14.1f\n", name.c_str(), mib);
         }
     }
 
@@ -69,11 +83,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::string referenceName;
     };
     std::map<std::string, Row> rows_;
+    std::map<std::string, double> peaks_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = vaultine::bench::RunChildTask(argc, argv); status >= 0) {
+        return status;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,7 +1,7 @@
 // Selections of 100,000 files: adding to a sorted selection and finding each path again, and
 // scanning a tree of 100,000 files into a selection. The tree is made once in the temporary
 // folder and removed at exit.
-#include "core/app/host.h"
+#include "bench_host.h"
 #include "core/ops/file_list.h"
 #include "core/select/folder_scan.h"
 
@@ -16,30 +16,11 @@
 namespace {
 
 using namespace vaultine;
+using bench::QuietHost;
 namespace fs = std::filesystem;
 
 constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 1000;
-
-class QuietHost : public Host {
-  public:
-    void ShowError(std::string_view, std::string_view) override {}
-    void ShowInfo(std::string_view, std::string_view) override {}
-    void AddStatusLine(std::string_view) override {}
-    void ReplaceStatusLine(std::string_view) override {}
-    void SetRunText(RunText, std::string_view) override {}
-    bool AskQuestion(std::string_view, std::string_view) override { return false; }
-    bool AskConfirmCancel(std::string_view, std::uint32_t&) override { return false; }
-    bool AskReplaceItem(const ItemQuestion&, std::uint32_t&) override { return false; }
-    bool AskOverwriteFile(const ItemQuestion&, std::uint32_t&) override { return false; }
-    bool AskWipeItem(const ItemQuestion&, std::uint32_t&) override { return false; }
-    OutputExistsAnswer AskOutputExists(const ItemQuestion&, std::uint32_t&) override {
-        return OutputExistsAnswer::Cancel;
-    }
-    std::optional<std::string> AskSaveFileName(const SaveFileRequest&) override {
-        return std::nullopt;
-    }
-};
 
 // The tree of 100,000 files and their paths in a shuffled order.
 struct Tree {

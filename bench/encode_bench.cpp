@@ -1,0 +1,441 @@
+// The whole encode and decode paths of the engine beside the command-line pipelines a user would
+// run instead, in the same run: Blowfish CBC with and without compression, on a 256 MiB corpus
+// (half text-like, half incompressible, in 16 MiB files) and on 10,000 small files.
+//
+// The engine writes one container of the folder's files with EncryptToArchive and extracts it
+// again with DecryptJob. The pipelines bundle the same folder with tar, then run
+// `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and the reverse. The engine
+// syncs every output to the disk before it puts it in place, so the pipelines' outputs are synced
+// too, inside the timing. Times are wall-clock, since the pipelines run in other processes.
+//
+// Also the peak memory of encoding a 2 GiB sparse file, measured in a process of its own.
+//
+// The corpora are made once in the temporary folder and removed at exit.
+#include "bench_host.h"
+#include "child_task.h"
+#include "core/container/decode.h"
+#include "core/container/encode.h"
+#include "core/container/entry_header.h"
+#include "core/container/listing.h"
+#include "core/ops/file_list.h"
+#include "core/ops/output_groups.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace vaultine;
+namespace fs = std::filesystem;
+
+// A Blowfish key of the engine's full 56 bytes, and the 16 bytes OpenSSL's bf-cbc takes by default
+// (the key length does not change Blowfish's speed, only its set-up).
+const std::string kKeyHex = std::string(112, 'A').replace(0, 16, "0123456789ABCDEF");
+const std::string kOpensslKeyHex = kKeyHex.substr(0, 32);
+const std::string kIvHex = "0011223344556677";
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// splitmix64: fast and good enough to make bytes that do not compress.
+struct Random {
+    std::uint64_t state;
+    std::uint64_t Next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+};
+
+// Words in random order, lines of about ten words: compresses about as well as prose.
+std::string TextLike(std::size_t size, std::uint64_t seed) {
+    static const char* const kWords[] = {
+        "the",     "invoice", "of",     "march",    "was",     "sent",     "to",      "our",
+        "client",  "and",     "paid",   "within",   "thirty",  "days",     "report",  "project",
+        "budget",  "meeting", "notes",  "draft",    "final",   "version",  "summary", "total",
+        "amount",  "account", "number", "address",  "street",  "2024",     "page",    "figure",
+        "table",   "section", "please", "review",   "before",  "friday",   "thanks",  "regards",
+        "minutes", "agenda",  "item",   "approved", "pending", "delivery", "order",   "customer"};
+    Random rng{seed};
+    std::string text;
+    text.reserve(size + 16);
+    int column = 0;
+    while (text.size() < size) {
+        text += kWords[rng.Next() % std::size(kWords)];
+        text += ++column % 10 == 0 ? '\n' : ' ';
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string Incompressible(std::size_t size, std::uint64_t seed) {
+    Random rng{seed};
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t v = rng.Next();
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j)
+            bytes[i + j] = static_cast<char>(v >> (8 * j));
+    }
+    return bytes;
+}
+
+// A folder of files to encrypt, with a work folder beside it for outputs.
+struct Corpus {
+    fs::path root;  // removed at exit
+    fs::path input; // root/in: the files
+    fs::path work;  // root/work: containers and extracted folders
+    std::vector<std::string> files;
+    std::uint64_t bytes = 0;
+
+    // `fill` adds the files.
+    Corpus(const std::string& name, void (*fill)(Corpus&)) {
+        root = fs::temp_directory_path() /
+               ("vaultine-encode-bench-" + name + "-" + std::to_string(::getpid()));
+        input = root / "in";
+        work = root / "work";
+        fs::create_directories(input);
+        fs::create_directories(work);
+        fill(*this);
+    }
+    ~Corpus() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    Corpus(const Corpus&) = delete;
+    Corpus& operator=(const Corpus&) = delete;
+
+    void Add(const fs::path& relative, const std::string& content) {
+        const fs::path path = input / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+        files.push_back(path.string());
+        bytes += content.size();
+    }
+};
+
+// 256 MiB: eight text-like and eight incompressible files of 16 MiB.
+Corpus& Mixed() {
+    static Corpus corpus("mixed", [](Corpus& c) {
+        for (int i = 0; i < 16; ++i) {
+            const std::size_t size = 16 * kMiB;
+            c.Add("file-" + std::to_string(i) + (i % 2 ? ".bin" : ".txt"),
+                  i % 2 ? Incompressible(size, i) : TextLike(size, i));
+        }
+    });
+    return corpus;
+}
+
+// 10,000 files of 256 bytes to 8 KiB in 100 folders, text-like and incompressible by turns.
+Corpus& Small() {
+    static Corpus corpus("small", [](Corpus& c) {
+        for (int i = 0; i < 10000; ++i) {
+            const std::size_t size = 256 + (static_cast<std::size_t>(i) * 7919) % 7937;
+            c.Add(fs::path("folder-" + std::to_string(i / 100)) /
+                      ("file-" + std::to_string(i) + (i % 2 ? ".bin" : ".txt")),
+                  i % 2 ? Incompressible(size, i) : TextLike(size, i));
+        }
+    });
+    return corpus;
+}
+
+// An empty one, for the sparse file.
+Corpus& Scratch() {
+    static Corpus corpus("scratch", [](Corpus&) {});
+    return corpus;
+}
+
+// ---- the engine ----
+
+std::optional<std::string> EngineEncode(const std::vector<std::string>& files,
+                                        const std::string& container, bool compress) {
+    bench::QuietHost host;
+    JobCounters counters;
+    JobContext ctx{host, counters};
+    ctx.keyText = kKeyHex;
+    ctx.ivText = kIvHex;
+    FileList selection;
+    std::uint64_t bytes = 0;
+    for (const std::string& path : files)
+        if (FileListItem* item = AddFileListItem(path, selection, false))
+            bytes += item->size;
+    counters.files = static_cast<std::uint32_t>(selection.size());
+    counters.filesLeft = counters.files.load();
+    counters.bytesTotal = bytes;
+    EncryptionSettings s;
+    s.encryptionType = kEncBlowfish;
+    s.encryptionMode = 1; // CBC
+    s.compressionType = compress ? kCompZip : kCompNone;
+    s.outputMode = 1; // one container
+    s.archiveName = container;
+    s.extensionName = "vaulx";
+    s.modeOverwrite = 2;
+    if (!EncryptToArchive(ctx, selection, s))
+        return host.lastError.empty() ? "EncryptToArchive failed" : host.lastError;
+    return std::nullopt;
+}
+
+std::optional<std::string> EngineDecode(const std::string& container, const fs::path& output) {
+    bench::QuietHost host;
+    JobCounters counters;
+    JobContext ctx{host, counters};
+    ctx.keyText = kKeyHex;
+    ctx.ivText = kIvHex;
+    OutputGroups selection;
+    AddOutputGroup(container, selection, false);
+    ArcEntryList entries;
+    ListingTotals totals;
+    if (!ListArcFiles(host, selection, entries, kRestoreMinimal, nullptr, totals))
+        return "ListArcFiles failed: " + host.lastError;
+    SetRestoreOffsets(selection, StoredNameRestoreRule(kRestoreMinimal, false));
+    counters.files = static_cast<std::uint32_t>(totals.files);
+    counters.filesLeft = counters.files.load();
+    counters.bytesTotal = totals.bytes;
+    DecryptionSettings s;
+    s.outputFolder = output.string();
+    s.createFolder = kRestoreMinimal;
+    s.modeOverwrite = 2;
+    s.temporaryFolder = fs::temp_directory_path().string();
+    if (!DecryptJob(ctx, selection, s))
+        return "DecryptJob failed: " + host.lastError;
+    return std::nullopt;
+}
+
+// ---- the pipelines ----
+
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'"; // the temporary folders hold no quote characters
+}
+
+bool RunShell(const std::string& script) {
+    std::string shell = "/bin/bash", flag = "-c", body = "set -o pipefail; " + script;
+    char* argv[] = {shell.data(), flag.data(), body.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, shell.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The key goes on the command line here only because it is a fixed benchmark key.
+std::string OpensslEnc(bool decrypt) {
+    return std::string("openssl enc ") + (decrypt ? "-d " : "-e ") +
+           "-bf-cbc -provider legacy -provider default -K " + kOpensslKeyHex + " -iv " + kIvHex;
+}
+
+bool PipelineEncode(const Corpus& c, const fs::path& output, bool compress) {
+    return RunShell("tar -cf - -C " + Quoted(c.root) + " in | " + (compress ? "gzip -6 | " : "") +
+                    OpensslEnc(false) + " -out " + Quoted(output));
+}
+
+bool PipelineDecode(const fs::path& encrypted, const fs::path& output, bool compress) {
+    return RunShell(OpensslEnc(true) + " -in " + Quoted(encrypted) + " | " +
+                    (compress ? "gzip -d | " : "") + "tar -xf - -C " + Quoted(output));
+}
+
+bool SyncFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+bool SyncTree(const fs::path& folder) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file() && !SyncFile(e.path()))
+            return false;
+    return true;
+}
+
+// The number and total size of the regular files below a folder.
+std::pair<std::size_t, std::uint64_t> Contents(const fs::path& folder) {
+    std::size_t count = 0;
+    std::uint64_t bytes = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) {
+            ++count;
+            bytes += e.file_size();
+        }
+    return {count, bytes};
+}
+
+// ---- the cases ----
+
+enum class Who { Engine, Pipeline };
+
+struct Case {
+    Corpus& (*corpus)();
+    bool compress;
+    Who who;
+
+    std::string Tag() const {
+        return std::string(compress ? "zip" : "plain") + (who == Who::Engine ? "-engine" : "-pipe");
+    }
+    fs::path Encrypted() const {
+        return corpus().work / (Tag() + (who == Who::Engine ? ".vaulx" : ".bf"));
+    }
+    std::optional<std::string> Encode() const {
+        Corpus& c = corpus();
+        if (who == Who::Engine)
+            return EngineEncode(c.files, Encrypted().string(), compress);
+        if (!PipelineEncode(c, Encrypted(), compress) || !SyncFile(Encrypted()))
+            return "pipeline failed";
+        return std::nullopt;
+    }
+    std::optional<std::string> Decode(const fs::path& output) const {
+        if (who == Who::Engine)
+            return EngineDecode(Encrypted().string(), output);
+        if (!PipelineDecode(Encrypted(), output, compress) || !SyncTree(output))
+            return "pipeline failed";
+        return std::nullopt;
+    }
+};
+
+void BM_Encode(benchmark::State& state, Case c) {
+    const Corpus& corpus = c.corpus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        fs::remove(c.Encrypted(), ec);
+        state.ResumeTiming();
+        if (std::optional<std::string> error = c.Encode()) {
+            state.SkipWithError(error->c_str());
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+    state.counters["output_MiB"] = static_cast<double>(fs::file_size(c.Encrypted())) / kMiB;
+}
+
+void BM_Decode(benchmark::State& state, Case c) {
+    const Corpus& corpus = c.corpus();
+    if (!fs::exists(c.Encrypted())) {
+        if (std::optional<std::string> error = c.Encode()) {
+            state.SkipWithError(error->c_str());
+            return;
+        }
+    }
+    const fs::path output = corpus.work / (c.Tag() + "-out");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(output);
+        fs::create_directories(output);
+        state.ResumeTiming();
+        if (std::optional<std::string> error = c.Decode(output)) {
+            state.SkipWithError(error->c_str());
+            return;
+        }
+    }
+    // Everything must have come back, or the figure means nothing.
+    if (Contents(output) != std::pair(corpus.files.size(), corpus.bytes))
+        state.SkipWithError("the extracted files differ in number or size from the corpus");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
+}
+
+// ---- peak memory of a 2 GiB sparse file, in a process of its own ----
+
+int EncodeInChild(const std::vector<std::string>& args) {
+    if (args.size() != 3)
+        return 2;
+    std::optional<std::string> error = EngineEncode({args[0]}, args[1], args[2] == "1");
+    if (error)
+        std::fprintf(stderr, "%s\n", error->c_str());
+    return error ? 1 : 0;
+}
+
+int IdleChild(const std::vector<std::string>&) {
+    return 0;
+}
+
+const bool kChildTasks = bench::RegisterChildTask("encode", EncodeInChild) &&
+                         bench::RegisterChildTask("idle", IdleChild);
+
+void BM_PeakMemoryIdle(benchmark::State& state) {
+    for (auto _ : state) {
+        bench::ChildRun run = bench::SpawnChildTask("idle", {});
+        if (!run.ok) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_rss_MiB"] = run.peakRssKiB / 1024.0;
+    }
+}
+
+void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
+    constexpr std::uint64_t kSize = 2048 * kMiB;
+    Corpus& scratch = Scratch();
+    const fs::path sparse = scratch.work / "sparse-2GiB";
+    const fs::path container = scratch.work / "sparse-2GiB.vaulx";
+    { std::ofstream{sparse}; }
+    fs::resize_file(sparse, kSize);
+    for (auto _ : state) {
+        bench::ChildRun run = bench::SpawnChildTask(
+            "encode", {sparse.string(), container.string(), compress ? "1" : "0"});
+        if (!run.ok) {
+            state.SkipWithError("encoding in the child process failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_rss_MiB"] = run.peakRssKiB / 1024.0;
+    }
+    std::error_code ec;
+    fs::remove(container, ec);
+    fs::remove(sparse, ec);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+const bool kRegistered = [] {
+    struct Set {
+        const char* name;
+        Corpus& (*corpus)();
+        int repetitions;
+    };
+    for (const Set& set : {Set{"mixed-256MiB", Mixed, 3}, Set{"small-10000", Small, 3}}) {
+        for (bool compress : {true, false}) {
+            const std::string cipher = compress ? "/BF-CBC+zip" : "/BF-CBC";
+            const std::string reference = compress ? "tar-gzip-openssl" : "tar-openssl";
+            for (bool encode : {true, false}) {
+                const std::string name = set.name + cipher + (encode ? "/encode/" : "/decode/");
+                for (Who who : {Who::Engine, Who::Pipeline}) {
+                    const Case c{set.corpus, compress, who};
+                    benchmark::RegisterBenchmark(
+                        (name + (who == Who::Engine ? "vaultine" : reference)).c_str(),
+                        encode ? BM_Encode : BM_Decode, c)
+                        ->Iterations(1)
+                        ->Repetitions(set.repetitions)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("peak-memory/idle-process", BM_PeakMemoryIdle)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    for (bool compress : {false, true})
+        benchmark::RegisterBenchmark(compress ? "peak-memory/encode-2GiB-sparse/BF-CBC+zip"
+                                              : "peak-memory/encode-2GiB-sparse/BF-CBC",
+                                     BM_PeakMemorySparseEncode, compress)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
