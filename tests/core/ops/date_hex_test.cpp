@@ -3,6 +3,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace vaultine {
 namespace {
@@ -44,6 +45,29 @@ TEST(HexText, ReadAndWrite) {
     EXPECT_TRUE(IsHexText("09afAF"));
     EXPECT_FALSE(IsHexText("0G"));
     EXPECT_FALSE(IsHexText("ABC"));
+}
+
+TEST(HexText, ToBytesTreatsOtherOrMissingCharactersAsZero) {
+    struct Case {
+        const char* text;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"0123456789ABCDEF", {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}},
+        {"fedcba9876543210", {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}},
+        {"aBcD", {0xAB, 0xCD}},
+        {"G1x2", {0x01, 0x02}}, // not a digit: nibble 0, high or low
+        {"1G-F", {0x10, 0x0F}},
+        {"ABC", {0xAB, 0xC0, 0x00, 0x00}}, // missing characters count as '0'
+        {"", {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"0123456789", {0x01, 0x23}}, // only 2 * size characters are read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::uint8_t> bytes(c.bytes.size(), 0xEE);
+        HexToBytes(c.text, bytes);
+        EXPECT_EQ(bytes, c.bytes);
+    }
 }
 
 } // namespace
