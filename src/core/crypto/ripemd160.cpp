@@ -1,12 +1,15 @@
 #include "core/crypto/ripemd160.h"
 
+#include "core/app/last_error.h"
 #include "core/crypto/byte_order.h"
+#include "core/text/string_ids.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vaultine {
@@ -146,8 +149,15 @@ Ripemd160Digest ripemd160(const void* bytes, std::size_t count) {
 }
 
 std::optional<Ripemd160Digest> ripemd160_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    // A folder opens for reading here, but it is no file to hash.
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
     if (fd < 0) {
+        SetLastErrorNumber(text::kErrCreateFileRead);
         return std::nullopt;
     }
     Ripemd160State state;
@@ -163,6 +173,7 @@ std::optional<Ripemd160Digest> ripemd160_file(const std::filesystem::path& path)
         Update(state, piece, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    SetLastErrorNumber(0);
     return Finish(state);
 }
 

@@ -16,8 +16,10 @@ using Ripemd160Digest = std::array<std::uint8_t, kRipemd160Size>;
 
 Ripemd160Digest ripemd160(const void* bytes, std::size_t count);
 
-// Digest of a file's whole content, read in pieces of 1024 bytes. Empty when the file cannot be
-// opened; a read error ends the input early, and the digest covers what was read before it.
+// Digest of a file's whole content, read in pieces of 1024 bytes. When the file cannot be opened
+// (a folder included) it is empty and the last-error number is 2014, with no message; a read
+// error ends the input early, and the digest covers what was read before it. The last-error
+// number is 0 after a digest.
 std::optional<Ripemd160Digest> ripemd160_file(const std::filesystem::path& path);
 
 } // namespace vaultine

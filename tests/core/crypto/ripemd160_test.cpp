@@ -1,5 +1,6 @@
 #include "core/crypto/ripemd160.h"
 
+#include "core/app/last_error.h"
 #include "core/crypto/vector_file.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,31 @@ TEST_F(Ripemd160File, DigestEqualsDigestOfWholeContent) {
 
 TEST_F(Ripemd160File, MissingFileGivesNoDigest) {
     EXPECT_FALSE(ripemd160_file(dir_ / "missing.bin").has_value());
+}
+
+// Whatever keeps the file from being opened leaves 2014 as the last-error number without a
+// message (there is no host to show one); a digest leaves 0.
+TEST_F(Ripemd160File, UnopenableFileLeavesLastError2014) {
+    std::ofstream(dir_ / "plain.bin") << "abc";
+    const std::filesystem::path unopenable[] = {
+        dir_ / "missing.bin",
+        dir_ / "no" / "such" / "folder" / "file.bin",
+        dir_ / "plain.bin" / "below.bin", // a file where a folder should be
+        dir_,                             // a folder is no file
+        "",
+    };
+    for (const auto& path : unopenable) {
+        SCOPED_TRACE(path.string());
+        SetLastErrorNumber(0);
+        EXPECT_FALSE(ripemd160_file(path).has_value());
+        EXPECT_EQ(GetLastErrorNumber(), 2014);
+
+        const auto digest = ripemd160_file(dir_ / "plain.bin");
+        ASSERT_TRUE(digest.has_value());
+        EXPECT_EQ(HexText(digest->data(), digest->size()),
+                  "8EB208F7E05D987A9B044A8E98C6B087F15A0BFC");
+        EXPECT_EQ(GetLastErrorNumber(), 0);
+    }
 }
 
 } // namespace
