@@ -7,10 +7,9 @@
 #include "core/crypto/ripemd160.h"
 
 #include "core/crypto/vector_file.h"
+#include "support/openssl_reference.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <cstring>
 #include <functional>
@@ -21,49 +20,8 @@ namespace vaultine {
 namespace {
 
 using test::HexText;
-using Bytes = std::vector<std::uint8_t>;
-
-// DES and Blowfish live in OpenSSL's legacy provider. Unloaded at exit, so the leak checker of
-// the sanitizer build sees nothing left behind.
-struct Providers {
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER* standard = OSSL_PROVIDER_load(nullptr, "default");
-    ~Providers() {
-        if (legacy != nullptr) {
-            OSSL_PROVIDER_unload(legacy);
-        }
-        if (standard != nullptr) {
-            OSSL_PROVIDER_unload(standard);
-        }
-    }
-};
-
-void LoadProviders() {
-    static const Providers providers;
-    ASSERT_TRUE(providers.legacy != nullptr && providers.standard != nullptr)
-        << "OpenSSL legacy or default provider missing";
-}
-
-Bytes Openssl(const char* cipherName, const Bytes& key, const Bytes& iv, bool encrypt,
-              const Bytes& in) {
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, cipherName, nullptr);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    Bytes out(in.size());
-    int length = 0;
-    const bool ok =
-        cipher != nullptr &&
-        EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1 &&
-        EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1 &&
-        EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), iv.empty() ? nullptr : iv.data(),
-                          encrypt ? 1 : 0) == 1 &&
-        EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-        EVP_CipherUpdate(ctx, out.data(), &length, in.data(), static_cast<int>(in.size())) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    EVP_CIPHER_free(cipher);
-    EXPECT_TRUE(ok) << cipherName;
-    EXPECT_EQ(static_cast<std::size_t>(length), in.size()) << cipherName;
-    return out;
-}
+using testing::Bytes;
+using testing::OpensslCipher;
 
 Bytes RandomBytes(std::mt19937_64& rng, std::size_t count) {
     Bytes bytes(count);
@@ -144,7 +102,7 @@ const Case kCases[] = {
 
 // Both directions, with the CBC chain handed from one call to the next at a random block.
 TEST(CipherDifferential, MatchesOpensslModesOnRandomInput) {
-    LoadProviders();
+    ASSERT_TRUE(testing::LoadOpensslProviders()) << "OpenSSL legacy or default provider missing";
     std::mt19937_64 rng(1977);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +113,7 @@ TEST(CipherDifferential, MatchesOpensslModesOnRandomInput) {
             const Bytes key = RandomBytes(rng, c.keySize);
             const Bytes iv = c.cbc ? RandomBytes(rng, 8) : Bytes{};
             const Bytes plain = RandomBytes(rng, length);
-            const Bytes expected = Openssl(c.name, key, iv, true, plain);
+            const Bytes expected = OpensslCipher(c.name, key, iv, true, plain);
 
             Bytes out(length);
             Bytes chain = iv;
@@ -176,8 +134,8 @@ TEST(CipherDifferential, MatchesOpensslModesOnRandomInput) {
 
 // Single-DES ECB of OpenSSL on one block.
 Bytes OpensslDes(const Bytes& key, std::size_t index, bool encrypt, const Bytes& block) {
-    return Openssl("DES-ECB", Bytes(key.begin() + 8 * index, key.begin() + 8 * index + 8), {},
-                   encrypt, block);
+    return OpensslCipher("DES-ECB", Bytes(key.begin() + 8 * index, key.begin() + 8 * index + 8), {},
+                         encrypt, block);
 }
 
 Bytes Xor(Bytes a, const Bytes& b) {
@@ -188,7 +146,7 @@ Bytes Xor(Bytes a, const Bytes& b) {
 }
 
 TEST(CipherDifferential, EeeAndLegacyCompositionsMatchOpensslSingleDes) {
-    LoadProviders();
+    ASSERT_TRUE(testing::LoadOpensslProviders()) << "OpenSSL legacy or default provider missing";
     std::mt19937_64 rng(1998);
     for (int round = 0; round < 20; ++round) {
         const Bytes key = RandomBytes(rng, 24);
@@ -232,21 +190,15 @@ TEST(CipherDifferential, EeeAndLegacyCompositionsMatchOpensslSingleDes) {
 }
 
 TEST(CipherDifferential, Ripemd160MatchesOpensslOnRandomLengths) {
-    LoadProviders();
-    EVP_MD* md = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
-    ASSERT_NE(md, nullptr);
+    ASSERT_TRUE(testing::LoadOpensslProviders()) << "OpenSSL legacy or default provider missing";
     std::mt19937_64 rng(1996);
     for (std::size_t length = 0; length < 300; length += 1 + rng() % 7) {
         const Bytes message = RandomBytes(rng, length);
-        std::uint8_t expected[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        ASSERT_EQ(EVP_Digest(message.data(), length, expected, &size, md, nullptr), 1);
-        ASSERT_EQ(size, kRipemd160Size);
         const Ripemd160Digest digest = ripemd160(message.data(), length);
-        EXPECT_EQ(HexText(digest.data(), digest.size()), HexText(expected, size))
+        EXPECT_EQ(HexText(digest.data(), digest.size()),
+                  HexText(testing::OpensslRipemd160(message)))
             << "length " << length;
     }
-    EVP_MD_free(md);
 }
 
 } // namespace
