@@ -229,8 +229,9 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
     if (::futimens(out.get(), times) != 0)
         return ReportFailure(ctx.host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
                              {static_cast<long>(errno)});
-    if (::fchmod(out.get(), 0666 & ~CurrentUmask()) != 0 || ::fsync(out.get()) != 0 ||
-        ::close(out.release()) != 0)
+    // No fsync per file: restoring thousands of small files would wait on the disk for each, and
+    // the rename below already puts only complete data at the target.
+    if (::fchmod(out.get(), 0666 & ~CurrentUmask()) != 0 || ::close(out.release()) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrWriteFile,
                              {static_cast<unsigned long>(r.size), static_cast<long>(errno)});
     if (!CreateSubDirs(ctx.host, outputPath))
