@@ -4,9 +4,9 @@
 //
 // The engine writes one container of the folder's files with EncryptToArchive and extracts it
 // again with DecryptJob. The pipelines bundle the same folder with tar, then run
-// `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and the reverse. The engine
-// syncs every output to the disk before it puts it in place, so the pipelines' outputs are synced
-// too, inside the timing. Times are wall-clock, since the pipelines run in other processes.
+// `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and the reverse. The pipelines
+// sync what the engine syncs, inside the timing: the container it writes (extracted files are
+// synced by neither). Times are wall-clock, since the pipelines run in other processes.
 //
 // Also the peak memory of encoding a 2 GiB sparse file, measured in a process of its own.
 //
@@ -254,13 +254,6 @@ bool SyncFile(const fs::path& path) {
     return ok;
 }
 
-bool SyncTree(const fs::path& folder) {
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file() && !SyncFile(e.path()))
-            return false;
-    return true;
-}
-
 // The number and total size of the regular files below a folder.
 std::pair<std::size_t, std::uint64_t> Contents(const fs::path& folder) {
     std::size_t count = 0;
@@ -299,7 +292,7 @@ struct Case {
     std::optional<std::string> Decode(const fs::path& output) const {
         if (who == Who::Engine)
             return EngineDecode(Encrypted().string(), output);
-        if (!PipelineDecode(Encrypted(), output, compress) || !SyncTree(output))
+        if (!PipelineDecode(Encrypted(), output, compress))
             return "pipeline failed";
         return std::nullopt;
     }
