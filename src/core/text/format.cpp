@@ -18,7 +18,7 @@ std::uint64_t FormatArg::AsUnsigned() const {
 
 namespace {
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -26,9 +26,9 @@ struct Spec {
     char conversion = 0;
 };
 
-void Pad(std::string& out, std::string_view body, const Spec& spec) {
-    std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
-    bool left = spec.flags.find('-') != std::string::npos;
+void Pad(std::string& out, std::string_view body, const Conversion& conv) {
+    std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
+    bool left = conv.flags.find('-') != std::string::npos;
     if (!left && body.size() < width)
         out.append(width - body.size(), ' ');
     out.append(body);
@@ -36,19 +36,19 @@ void Pad(std::string& out, std::string_view body, const Spec& spec) {
         out.append(width - body.size(), ' ');
 }
 
-void FormatNumber(std::string& out, const Spec& spec, const FormatArg& arg) {
-    std::string fmt = "%" + spec.flags;
-    if (spec.width >= 0)
-        fmt += std::to_string(spec.width);
-    if (spec.precision >= 0)
-        fmt += "." + std::to_string(spec.precision);
+void FormatNumber(std::string& out, const Conversion& conv, const FormatArg& arg) {
+    std::string fmt = "%" + conv.flags;
+    if (conv.width >= 0)
+        fmt += std::to_string(conv.width);
+    if (conv.precision >= 0)
+        fmt += "." + std::to_string(conv.precision);
     char buffer[1100]; // widths and precisions are capped at 1000, so this always fits
     int n = 0;
-    switch (spec.conversion) {
+    switch (conv.conversion) {
     case 'd':
     case 'i': {
         long long value = static_cast<long long>(arg.AsSigned());
-        if (spec.lengthLongs == 0 && arg.kind() == FormatArg::Kind::Unsigned)
+        if (conv.lengthLongs == 0 && arg.kind() == FormatArg::Kind::Unsigned)
             value = static_cast<int>(static_cast<unsigned>(arg.AsUnsigned()));
         fmt += "lld";
         n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
@@ -56,10 +56,10 @@ void FormatNumber(std::string& out, const Spec& spec, const FormatArg& arg) {
     }
     default: { // u, x, X, o: an int argument keeps the width of the conversion it was meant for
         unsigned long long value = arg.AsUnsigned();
-        if (spec.lengthLongs == 0 || (spec.lengthLongs == 1 && sizeof(long) == 4))
+        if (conv.lengthLongs == 0 || (conv.lengthLongs == 1 && sizeof(long) == 4))
             value = static_cast<unsigned>(value);
         fmt += "ll";
-        fmt += spec.conversion;
+        fmt += conv.conversion;
         n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
         break;
     }
@@ -68,10 +68,10 @@ void FormatNumber(std::string& out, const Spec& spec, const FormatArg& arg) {
         out.append(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
 }
 
-void FormatOne(std::string& out, const Spec& spec, const FormatArg* arg) {
+void FormatOne(std::string& out, const Conversion& conv, const FormatArg* arg) {
     if (!arg)
         return;
-    switch (spec.conversion) {
+    switch (conv.conversion) {
     case 's': {
         std::string body;
         if (arg->kind() == FormatArg::Kind::Text)
@@ -80,23 +80,23 @@ void FormatOne(std::string& out, const Spec& spec, const FormatArg* arg) {
             body = std::to_string(arg->AsSigned());
         else
             body = std::to_string(arg->AsUnsigned());
-        if (spec.precision >= 0 && body.size() > static_cast<std::size_t>(spec.precision))
-            body.resize(spec.precision);
-        Pad(out, body, spec);
+        if (conv.precision >= 0 && body.size() > static_cast<std::size_t>(conv.precision))
+            body.resize(conv.precision);
+        Pad(out, body, conv);
         break;
     }
     case 'c': {
         char c = arg->kind() == FormatArg::Kind::Text
                      ? (arg->text().empty() ? '\0' : arg->text().front())
                      : static_cast<char>(arg->AsUnsigned());
-        Pad(out, std::string_view(&c, c ? 1 : 0), spec);
+        Pad(out, std::string_view(&c, c ? 1 : 0), conv);
         break;
     }
     default:
         if (arg->kind() == FormatArg::Kind::Text)
-            Pad(out, arg->text(), spec);
+            Pad(out, arg->text(), conv);
         else
-            FormatNumber(out, spec, *arg);
+            FormatNumber(out, conv, *arg);
     }
 }
 
@@ -117,10 +117,10 @@ std::string FormatText(std::string_view format, std::span<const FormatArg> args)
             out.push_back('%');
             continue;
         }
-        Spec spec;
+        Conversion conv;
         while (i < format.size() &&
                std::string_view("-+ 0#").find(format[i]) != std::string_view::npos)
-            spec.flags.push_back(format[i++]);
+            conv.flags.push_back(format[i++]);
         auto readNumber = [&](int& into) {
             if (i >= format.size() || format[i] < '0' || format[i] > '9')
                 return;
@@ -128,14 +128,14 @@ std::string FormatText(std::string_view format, std::span<const FormatArg> args)
             for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
                 into = std::min(into * 10 + (format[i] - '0'), 1000);
         };
-        readNumber(spec.width);
+        readNumber(conv.width);
         if (i < format.size() && format[i] == '.') {
             ++i;
-            spec.precision = 0;
-            readNumber(spec.precision);
+            conv.precision = 0;
+            readNumber(conv.precision);
         }
         while (i < format.size() && (format[i] == 'l' || format[i] == 'h' || format[i] == 'z')) {
-            spec.lengthLongs += format[i] == 'l';
+            conv.lengthLongs += format[i] == 'l';
             ++i;
         }
         if (i >= format.size() ||
@@ -144,8 +144,8 @@ std::string FormatText(std::string_view format, std::span<const FormatArg> args)
             out.append(format.substr(start, (i < format.size() ? i + 1 : i) - start));
             continue;
         }
-        spec.conversion = format[i];
-        FormatOne(out, spec, next != args.end() ? &*next : nullptr);
+        conv.conversion = format[i];
+        FormatOne(out, conv, next != args.end() ? &*next : nullptr);
         if (next != args.end())
             ++next;
     }
