@@ -77,14 +77,14 @@ def check_conversions(text):
             i += 1
             continue
         conv = m.group("conv")
-        spec = m.group(0)
+        token = m.group(0)
         if conv == "%":
-            if spec != "%%":
-                problems.append(f"malformed conversion {spec!r}")
+            if token != "%%":
+                problems.append(f"malformed conversion {token!r}")
         elif m.group("length") and conv not in _INTEGER_CONVERSIONS:
-            problems.append(f"length modifier with %{conv} in {spec!r}")
+            problems.append(f"length modifier with %{conv} in {token!r}")
         elif m.group("precision") is not None and conv == "c":
-            problems.append(f"precision with %c in {spec!r}")
+            problems.append(f"precision with %c in {token!r}")
         i = m.end()
 
 
