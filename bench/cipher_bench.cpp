@@ -7,7 +7,7 @@
 // decrypts a file its own encryption made. Times are wall-clock, since the work includes the file
 // system; the files live in a temporary folder removed at exit.
 
-#include "bench_host.h"
+#include "core/app/quiet_host.h"
 #include "core/crypto/blowfish.h"
 #include "core/crypto/des.h"
 #include "core/crypto/des3.h"
@@ -273,7 +273,7 @@ std::string EncryptedName(const CipherInfo& info, bool cbc, const char* side) {
 
 void BenchFileOurs(benchmark::State& state, const CipherInfo& info, bool cbc, bool encrypt) {
     BenchFiles& files = BenchFiles::Get();
-    bench::QuietHost host;
+    QuietHost host;
     std::string input = files.plain();
     if (!encrypt) {
         input = files.Prepared(EncryptedName(info, cbc, "vaultine"), [&](const std::string& path) {

@@ -3,8 +3,8 @@
 // the container's group and sets the kept-part offsets. And the peak memory of that listing, in
 // a process of its own. The entries store no data, so only the headers are read. The container
 // is written once, header by header, in the temporary folder and removed at exit.
-#include "bench_host.h"
 #include "child_task.h"
+#include "core/app/quiet_host.h"
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
 #include "core/ops/output_groups.h"
@@ -59,7 +59,7 @@ const fs::path& Container() {
 }
 
 // The wizard's listing; the number of entries listed, or 0 after a failure.
-std::size_t ListLikeTheWizard(bench::QuietHost& host, const std::string& container) {
+std::size_t ListLikeTheWizard(QuietHost& host, const std::string& container) {
     OutputGroups selection;
     AddOutputGroup(container, selection, false);
     ArcEntryList entries;
@@ -73,7 +73,7 @@ std::size_t ListLikeTheWizard(bench::QuietHost& host, const std::string& contain
 
 void BM_GetArcFiles(benchmark::State& state, bool sorted) {
     const std::string container = Container().string();
-    bench::QuietHost host;
+    QuietHost host;
     for (auto _ : state) {
         ArcEntryList list;
         if (!GetArcFiles(host, list, container, sorted) || list.size() != kEntries) {
@@ -86,7 +86,7 @@ void BM_GetArcFiles(benchmark::State& state, bool sorted) {
 
 void BM_ListArcFiles(benchmark::State& state) {
     const std::string container = Container().string();
-    bench::QuietHost host;
+    QuietHost host;
     for (auto _ : state) {
         if (ListLikeTheWizard(host, container) != kEntries) {
             state.SkipWithError(("ListArcFiles failed: " + host.lastError).c_str());
@@ -99,7 +99,7 @@ void BM_ListArcFiles(benchmark::State& state) {
 int ListInChild(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return 2;
-    bench::QuietHost host;
+    QuietHost host;
     if (ListLikeTheWizard(host, args[0]) != kEntries) {
         std::fprintf(stderr, "listing failed: %s\n", host.lastError.c_str());
         return 1;

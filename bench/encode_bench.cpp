@@ -11,8 +11,8 @@
 // Also the peak memory of encoding a 2 GiB sparse file, measured in a process of its own.
 //
 // The corpora are made once in the temporary folder and removed at exit.
-#include "bench_host.h"
 #include "child_task.h"
+#include "core/app/quiet_host.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/entry_header.h"
@@ -162,7 +162,7 @@ Corpus& Scratch() {
 
 std::optional<std::string> EngineEncode(const std::vector<std::string>& files,
                                         const std::string& container, bool compress) {
-    bench::QuietHost host;
+    QuietHost host;
     JobCounters counters;
     JobContext ctx{host, counters};
     ctx.keyText = kKeyHex;
@@ -189,7 +189,7 @@ std::optional<std::string> EngineEncode(const std::vector<std::string>& files,
 }
 
 std::optional<std::string> EngineDecode(const std::string& container, const fs::path& output) {
-    bench::QuietHost host;
+    QuietHost host;
     JobCounters counters;
     JobContext ctx{host, counters};
     ctx.keyText = kKeyHex;

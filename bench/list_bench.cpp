@@ -1,7 +1,7 @@
 // Selections of 100,000 files: adding to a sorted selection and finding each path again, and
 // scanning a tree of 100,000 files into a selection. The tree is made once in the temporary
 // folder and removed at exit.
-#include "bench_host.h"
+#include "core/app/quiet_host.h"
 #include "core/ops/file_list.h"
 #include "core/select/folder_scan.h"
 
@@ -16,7 +16,6 @@
 namespace {
 
 using namespace vaultine;
-using bench::QuietHost;
 namespace fs = std::filesystem;
 
 constexpr int kFolders = 100;

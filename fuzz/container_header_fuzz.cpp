@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the kind detection and the header reader of all three kinds.
-#include "core/app/host.h"
+#include "core/app/quiet_host.h"
 #include "core/container/entry_header.h"
 #include "core/container/file_kind.h"
 
@@ -8,33 +8,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-class SilentHost : public vaultine::Host {
-  public:
-    void ShowError(std::string_view, std::string_view) override {}
-    void ShowInfo(std::string_view, std::string_view) override {}
-    void AddStatusLine(std::string_view) override {}
-    void ReplaceStatusLine(std::string_view) override {}
-    void SetRunText(vaultine::RunText, std::string_view) override {}
-    bool AskQuestion(std::string_view, std::string_view) override { return false; }
-    bool AskConfirmCancel(std::string_view, std::uint32_t&) override { return false; }
-    bool AskReplaceItem(const vaultine::ItemQuestion&, std::uint32_t&) override { return false; }
-    bool AskOverwriteFile(const vaultine::ItemQuestion&, std::uint32_t&) override { return false; }
-    bool AskWipeItem(const vaultine::ItemQuestion&, std::uint32_t&) override { return false; }
-    vaultine::OutputExistsAnswer AskOutputExists(const vaultine::ItemQuestion&,
-                                                 std::uint32_t&) override {
-        return vaultine::OutputExistsAnswer::Cancel;
-    }
-    std::optional<std::string> AskSaveFileName(const vaultine::SaveFileRequest&) override {
-        return std::nullopt;
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    SilentHost host;
+    vaultine::QuietHost host;
     std::span<const std::uint8_t> bytes(data, size);
     for (int kind : {vaultine::kKindPlain, vaultine::kKindLegacy}) {
         // Read entries one after another, as a listing does, until the end or a failure.

@@ -2,7 +2,7 @@
 // and what it accepts must be written back and read again as the same set (when it still fits). The
 // same bytes also go through LoadFilterFromFile as a file.
 #include "core/select/filter_file.h"
-#include "fuzz_host.h"
+#include "core/app/quiet_host.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0)
         return 0;
     if (::write(fd, data, size) == static_cast<ssize_t>(size)) {
-        fuzz::SilentHost host;
+        QuietHost host;
         FilterSet loaded;
         LoadFilterFromFile(host, "/proc/self/fd/" + std::to_string(fd), loaded);
     }

@@ -1,12 +1,17 @@
 #pragma once
-// A host that shows nothing and answers every question with no, for the fuzz targets.
+// A host for callers with nobody to ask: it shows nothing, answers every question with the safe
+// no, and keeps the last error text so that a failed run can still say why.
 #include "core/app/host.h"
 
-namespace vaultine::fuzz {
+#include <string>
 
-class SilentHost : public Host {
+namespace vaultine {
+
+class QuietHost : public Host {
   public:
-    void ShowError(std::string_view, std::string_view) override {}
+    std::string lastError;
+
+    void ShowError(std::string_view, std::string_view text) override { lastError = text; }
     void ShowInfo(std::string_view, std::string_view) override {}
     void AddStatusLine(std::string_view) override {}
     void ReplaceStatusLine(std::string_view) override {}
@@ -24,4 +29,4 @@ class SilentHost : public Host {
     }
 };
 
-} // namespace vaultine::fuzz
+} // namespace vaultine
