@@ -256,11 +256,12 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     bool legacy = false;
     for (const std::string& c : o.containers) {
         std::string full = std::filesystem::absolute(c, ec).lexically_normal().string();
-        if (ClassifyContainer(full).kind == kKindUnknown) {
+        const int kind = ClassifyContainer(full).kind;
+        if (kind == kKindUnknown) {
             host.Print("error: " + c + " is not a container this program can read");
             return kExitFailed;
         }
-        legacy = legacy || ClassifyContainer(full).kind == kKindLegacy;
+        legacy = legacy || kind == kKindLegacy;
         AddOutputGroup(full, selection, false);
     }
     // Reverse the front-inserted groups so containers are decrypted in the order given.
