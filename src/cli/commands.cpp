@@ -18,16 +18,21 @@
 #include "core/ops/wipe.h"
 #include "core/select/filter.h"
 #include "core/select/folder_scan.h"
+#include "core/text/format.h"
 #include "core/text/string_ids.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vaultine::cli {
 
@@ -48,6 +53,20 @@ Settings& Defaults() {
     return app.current;
 }
 
+int ExitFor(bool ok);
+
+// The exit code after a job, telling what it left undone: each item left in place by a wipe is
+// named; a decryption that did not restore every chosen entry has a code of its own.
+int ExitAfter(TerminalHost& host, const JobContext& ctx, bool ok) {
+    for (const std::string& path : ctx.outcome.notWiped)
+        host.Print(text::FormatString(text::kStrNotWiped, {path}));
+    if (!ok)
+        return ExitFor(false);
+    if (ctx.outcome.notRestored)
+        return kExitIncomplete;
+    return ctx.outcome.notWiped.empty() ? kExitOk : kExitFailed;
+}
+
 int ExitFor(bool ok) {
     if (ok)
         return kExitOk;
@@ -60,10 +79,21 @@ int ExitFor(bool ok) {
     case text::kErrInconsistentHeader:
     case text::kErrMalformedStream:
     case text::kErrGzread:
+    case text::kErrInflatesPastSize:
+    case text::kErrReadFile: // a container that ends inside an entry
         return kExitBadData;
     default:
         return kExitFailed;
     }
+}
+
+// The errno that keeps a container from being read, or 0.
+int Unreadable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
 }
 
 std::uint32_t Choice(const std::string& value, std::initializer_list<const char*> names) {
@@ -97,7 +127,7 @@ void SetupHost(TerminalHost& host, const CommonOptions& common) {
 // Adds a path to the selection: a file as it is, a folder's files (and, recursing, its
 // subfolders' files), through the name filter when one is given.
 bool SelectPath(TerminalHost& host, const std::string& path, FileList& selection, bool recurse,
-                const std::string& pattern) {
+                const std::string& pattern, bool wipe = false) {
     std::error_code ec;
     std::string full = std::filesystem::absolute(path, ec).lexically_normal().string();
     struct stat st {};
@@ -105,7 +135,16 @@ bool SelectPath(TerminalHost& host, const std::string& path, FileList& selection
         host.Print("error: " + path + " does not exist");
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    // A link named on the command line is taken for what it leads to.
+    if (S_ISLNK(st.st_mode) && !wipe && ::stat(full.c_str(), &st) != 0) {
+        host.AddWarningLine(text::FormatString(text::kStrDanglingLinkLeftOut, {path}));
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        host.AddWarningLine(text::FormatString(text::kStrNotRegularLeftOut, {path}));
+        return true;
+    }
+    if (!S_ISDIR(st.st_mode) || (wipe && S_ISLNK(st.st_mode))) {
         AddFileListItem(full, selection, false);
         return true;
     }
@@ -160,6 +199,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     s.wipeOnSuccess = o.wipe ? 1 : 0;
     s.wipePasses = o.passes;
     s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
+    s.wipeHardLinks = o.hardLinks ? 1 : 0;
     s.loggingLevel = 0;
     if (!o.perFile) {
         std::error_code ec;
@@ -196,6 +236,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     JobContext& ctx = run.context();
     std::vector<std::string> created;
     ctx.createdOutputs = &created;
+    // Unattended, a run waiting for another one writing the same container gives up in time.
+    ctx.lockWaitSeconds = host.interactive ? 0 : 120;
     if (s.encryptionType != 0) {
         std::optional<std::string> key =
             ObtainKey(host, common.key, KeyBytesFor(s.encryptionType, s.encryptionOrder), true);
@@ -227,8 +269,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     });
     if (ok && !common.quiet)
         for (const std::string& out : created)
-            std::cout << out << '\n';
-    return ExitFor(ok);
+            std::cout << EscapeForTerminal(out) << '\n';
+    return ExitAfter(host, ctx, ok);
 }
 
 int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
@@ -249,6 +291,7 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     s.wipeOnSuccess = o.wipe ? 1 : 0;
     s.wipePasses = o.passes;
     s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
+    s.wipeHardLinks = o.hardLinks ? 1 : 0;
     s.loggingLevel = 0;
     s.temporaryFolder = settings.decryption.temporaryFolder;
 
@@ -256,6 +299,10 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     bool legacy = false;
     for (const std::string& c : o.containers) {
         std::string full = std::filesystem::absolute(c, ec).lexically_normal().string();
+        if (int err = Unreadable(full)) {
+            host.Print("error: " + c + ": " + std::strerror(err));
+            return kExitFailed;
+        }
         const int kind = ClassifyContainer(full).kind;
         if (kind == kKindUnknown) {
             host.Print("error: " + c + " is not a container this program can read");
@@ -275,13 +322,18 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     ListingTotals totals;
     if (!ListArcFiles(host, ordered, entries, s.createFolder, nullptr, totals))
         return ExitFor(false);
+    std::set<std::string> matched; // the --only names some entry answered to
     if (!o.only.empty())
         for (OutputGroup& g : ordered)
             for (auto it = g.names.begin(); it != g.names.end();) {
                 const std::string& n = it->name;
-                bool keep = std::find(o.only.begin(), o.only.end(), n) != o.only.end() ||
-                            std::find(o.only.begin(), o.only.end(),
-                                      std::string(PathFindFileName(n))) != o.only.end();
+                std::string file(PathFindFileName(n));
+                bool keep = false;
+                for (const std::string& wanted : o.only)
+                    if (wanted == n || wanted == file) {
+                        matched.insert(wanted);
+                        keep = true;
+                    }
                 std::string name = n;
                 ++it;
                 if (!keep)
@@ -319,9 +371,14 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     run.counters().files = files;
     run.counters().filesLeft = files;
     run.counters().bytesTotal = totals.bytes;
+    for (const std::string& name : o.only)
+        if (!matched.contains(name))
+            host.AddWarningLine(name + ": no entry of that name, nothing restored for it");
     bool ok =
         RunJob(host, run, common.quiet, [&](JobContext& c) { return DecryptJob(c, ordered, s); });
-    return ExitFor(ok);
+    run.context().outcome.notRestored +=
+        static_cast<std::uint32_t>(o.only.size() - std::min(o.only.size(), matched.size()));
+    return ExitAfter(host, run.context(), ok);
 }
 
 int List(const CommonOptions& common, const std::vector<std::string>& containers, bool json) {
@@ -333,6 +390,11 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
     bool first = true;
     for (const std::string& c : containers) {
         ArcEntryList list;
+        if (int err = Unreadable(c)) {
+            host.Print("error: " + c + ": " + std::strerror(err));
+            result = kExitFailed;
+            continue;
+        }
         if (!GetArcFiles(host, list, c, false)) {
             if (GetLastErrorNumber() == 0)
                 host.Print("error: " + c + " is not a container this program can read");
@@ -367,9 +429,10 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
                           << ", \"compression\": " << quote(e->compressionText) << "}";
                 first = false;
             } else {
-                std::printf("%-40s %s %12u %12u %s %-9s %s\n", e->name.c_str(), e->dateText.c_str(),
-                            e->originalSize, e->storedSize, e->checkValueText.c_str(),
-                            e->encryptionText.c_str(), e->compressionText.c_str());
+                std::printf("%-40s %s %12u %12u %s %-9s %s\n", EscapeForTerminal(e->name).c_str(),
+                            e->dateText.c_str(), e->originalSize, e->storedSize,
+                            e->checkValueText.c_str(), e->encryptionText.c_str(),
+                            e->compressionText.c_str());
             }
         }
     }
@@ -387,8 +450,15 @@ int Verify(const CommonOptions& common, const std::vector<std::string>& containe
     bool keyRead = false;
     for (const std::string& c : containers) {
         ArcEntryList list;
-        if (!GetArcFiles(host, list, c, false))
+        if (int err = Unreadable(c)) {
+            host.Print("error: " + c + ": " + std::strerror(err));
+            return kExitFailed;
+        }
+        if (!GetArcFiles(host, list, c, false)) {
+            if (GetLastErrorNumber() == 0)
+                host.Print("error: " + c + " is not a container this program can read");
             return ExitFor(false);
+        }
         bool needsKey = false;
         for (const ArcEntry& e : list)
             needsKey = needsKey || e.encryptionType != 0;
@@ -400,7 +470,8 @@ int Verify(const CommonOptions& common, const std::vector<std::string>& containe
             keyRead = true;
         }
         bool ok = VerifyContainer(ctx, c, [&](const EntryHeader& h, bool good) {
-            std::cout << (good ? "ok      " : "FAILED  ") << c << ": " << h.name << '\n';
+            std::cout << (good ? "ok      " : "FAILED  ") << EscapeForTerminal(c) << ": "
+                      << EscapeForTerminal(h.name) << '\n';
         });
         if (!ok)
             return ExitFor(false);
@@ -417,6 +488,7 @@ int Wipe(const CommonOptions& common, const WipeOptions& o) {
     s.wipePasses = o.passes;
     s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
     s.wipeSubfolder = o.keepFolders ? 1 : 0;
+    s.wipeHardLinks = o.hardLinks ? 1 : 0;
     s.confirmWipe = o.yes ? 0 : 1;
     s.loggingLevel = 0;
     if (!o.yes && !host.interactive) {
@@ -425,17 +497,16 @@ int Wipe(const CommonOptions& common, const WipeOptions& o) {
     }
     FileList selection;
     for (const std::string& p : o.paths)
-        if (!SelectPath(host, p, selection, o.recurse, ""))
+        if (!SelectPath(host, p, selection, o.recurse, "", true))
             return kExitUsage;
     JobRun run(host, JobKind::Wipe, 0, s.threadLevel, s.confirmCancel, nullptr);
-    WipeProgress progress;
     std::uint64_t bytes = 0;
     for (const FileListItem& item : selection)
         bytes += static_cast<std::uint32_t>(item.size);
     run.counters().bytesTotal = bytes;
-    bool ok = RunJob(host, run, common.quiet,
-                     [&](JobContext& c) { return WipeJob(c.host, selection, s, progress); });
-    return ExitFor(ok);
+    bool ok =
+        RunJob(host, run, common.quiet, [&](JobContext& c) { return WipeJob(c, selection, s); });
+    return ExitAfter(host, run.context(), ok);
 }
 
 int KeyFileCreate(const CommonOptions& common, const std::string& file, const std::string& data,

@@ -14,7 +14,8 @@ enum Exit : int {
     kExitOk = 0,
     kExitFailed = 1,
     kExitUsage = 2,
-    kExitBadData = 3, // wrong key or corrupted data
+    kExitBadData = 3,    // wrong key or corrupted data
+    kExitIncomplete = 4, // decryption: some chosen entries were not restored
     kExitAborted = 130,
 };
 
@@ -40,6 +41,7 @@ struct EncryptOptions {
     bool wipe = false;
     std::uint32_t passes = 3;
     bool noZeros = false;
+    bool hardLinks = false;
     bool recurse = false;
     std::string filter;
     std::string listFile;
@@ -55,12 +57,14 @@ struct DecryptOptions {
     bool wipe = false;
     std::uint32_t passes = 3;
     bool noZeros = false;
+    bool hardLinks = false;
 };
 
 struct WipeOptions {
     std::vector<std::string> paths;
     std::uint32_t passes = 3;
     bool noZeros = false;
+    bool hardLinks = false;
     bool keepFolders = false;
     bool recurse = false;
     bool yes = false;

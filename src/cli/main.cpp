@@ -23,9 +23,11 @@ void AddKeyOptions(CLI::App* command, CommonOptions& common) {
     command->add_flag("--key-hex", common.key.hex, "The key is given as hexadecimal digits");
 }
 
-void AddWipeOptions(CLI::App* command, std::uint32_t& passes, bool& noZeros) {
+void AddWipeOptions(CLI::App* command, std::uint32_t& passes, bool& noZeros, bool& hardLinks) {
     command->add_option("--passes", passes, "Overwrite passes (1 to 10)")->check(CLI::Range(1, 10));
     command->add_flag("--no-zeros", noZeros, "Do not write zeros in the last pass");
+    command->add_flag("--hard-links", hardLinks,
+                      "Also wipe files that have other names (their data goes under every name)");
 }
 
 } // namespace
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
                      "An entry already in the container: ask, never, always, newer, older")
         ->check(CLI::IsMember({"ask", "never", "always", "newer", "older"}));
     encrypt->add_flag("--wipe", enc.wipe, "Wipe each input after its output is complete");
-    AddWipeOptions(encrypt, enc.passes, enc.noZeros);
+    AddWipeOptions(encrypt, enc.passes, enc.noZeros, enc.hardLinks);
     encrypt->add_flag("--recurse", enc.recurse, "Take the files of folders, at every level");
     encrypt->add_option("--filter", enc.filter, "Only files whose names match this pattern");
     encrypt->add_option("--list-file", enc.listFile, "Also take the paths listed in this file");
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"keep", "now"}));
     decrypt->add_option("--only", dec.only, "Only these entries (full stored name or file name)");
     decrypt->add_flag("--wipe", dec.wipe, "Wipe each container after it was decrypted");
-    AddWipeOptions(decrypt, dec.passes, dec.noZeros);
+    AddWipeOptions(decrypt, dec.passes, dec.noZeros, dec.hardLinks);
     AddKeyOptions(decrypt, common);
 
     std::vector<std::string> listed;
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     CLI::App* wipeCmd =
         app.add_subcommand("wipe", "Overwrite files beyond recovery and delete them");
     wipeCmd->add_option("PATH", wipe.paths, "Files and folders to wipe")->required();
-    AddWipeOptions(wipeCmd, wipe.passes, wipe.noZeros);
+    AddWipeOptions(wipeCmd, wipe.passes, wipe.noZeros, wipe.hardLinks);
     wipeCmd->add_flag("--keep-folders", wipe.keepFolders, "Keep the folders left empty");
     wipeCmd->add_flag("--recurse", wipe.recurse, "Take the files of folders, at every level");
     wipeCmd->add_flag("--yes", wipe.yes, "Do not ask before each item");

@@ -1,6 +1,8 @@
 #include "cli/terminal_host.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +14,30 @@ bool StdinIsTerminal() {
 }
 bool StderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::string EscapeForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto octal = [&](unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\%03o", c);
+        out += buf;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            octal(c);
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            octal(c); // U+0080..U+009F, which some terminals obey as well
+            octal(static_cast<unsigned char>(text[++i]));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> ReadSecret(const std::string& prompt) {
@@ -42,7 +68,8 @@ void TerminalHost::Print(std::string_view line) {
         std::fprintf(stderr, "\r\033[K");
         progressShown_ = false;
     }
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::string shown = EscapeForTerminal(line);
+    std::fprintf(stderr, "%s\n", shown.c_str());
 }
 
 void TerminalHost::Progress(std::string_view line) {
@@ -53,7 +80,15 @@ void TerminalHost::Progress(std::string_view line) {
 }
 
 void TerminalHost::ShowError(std::string_view, std::string_view text) {
-    Print(std::string("error: ") + std::string(text));
+    // The numbered messages give the system's error number; its text says more to a reader.
+    std::string line = "error: " + std::string(text);
+    std::size_t at = text.rfind("errno ");
+    if (at != std::string_view::npos) {
+        int number = std::atoi(std::string(text.substr(at + 6)).c_str());
+        if (number > 0)
+            line += std::string(" (") + std::strerror(number) + ")";
+    }
+    Print(line);
 }
 
 void TerminalHost::ShowInfo(std::string_view, std::string_view text) {
@@ -63,6 +98,10 @@ void TerminalHost::ShowInfo(std::string_view, std::string_view text) {
 void TerminalHost::AddStatusLine(std::string_view line) {
     if (verbose)
         Print(line);
+}
+
+void TerminalHost::AddWarningLine(std::string_view line) {
+    Print(std::string("warning: ") + std::string(line));
 }
 
 void TerminalHost::ReplaceStatusLine(std::string_view line) {

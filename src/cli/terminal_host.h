@@ -12,6 +12,10 @@ namespace vaultine::cli {
 bool StdinIsTerminal();
 bool StderrIsTerminal();
 
+// A text with the bytes a terminal would take as commands (control characters, C1 codes)
+// written as escapes, so names from a container cannot drive the terminal.
+std::string EscapeForTerminal(std::string_view text);
+
 // Reads one line from the terminal without echo; nothing when there is no terminal or at the
 // end of input.
 std::optional<std::string> ReadSecret(const std::string& prompt);
@@ -26,6 +30,7 @@ class TerminalHost : public Host {
     void ShowInfo(std::string_view caption, std::string_view text) override;
     void AddStatusLine(std::string_view line) override;
     void ReplaceStatusLine(std::string_view line) override;
+    void AddWarningLine(std::string_view line) override;
     void SetRunText(RunText, std::string_view) override {}
     bool AskQuestion(std::string_view caption, std::string_view message) override;
     bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) override;

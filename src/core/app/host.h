@@ -51,6 +51,9 @@ class Host {
 
     virtual void AddStatusLine(std::string_view line) = 0;
     virtual void ReplaceStatusLine(std::string_view line) = 0;
+    // A line about something left out or not done while the job goes on; a host that shows only
+    // some status lines shows these always.
+    virtual void AddWarningLine(std::string_view line) { AddStatusLine(line); }
     virtual void SetRunText(RunText which, std::string_view text) = 0;
 
     // Yes/no question: true for yes.

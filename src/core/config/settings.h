@@ -55,6 +55,7 @@ struct EncryptionSettings {
     std::uint32_t confirmWipe = 0;
     std::uint32_t wipeSubfolder = 0;
     std::uint32_t attributesWipe = 0;
+    std::uint32_t wipeHardLinks = 0; // also wipe files that have other names
     std::uint32_t loadList = 0;
     std::uint32_t saveLastAddFolder = 0;
     std::uint32_t convertToSfx = 0;
@@ -84,6 +85,7 @@ struct DecryptionSettings {
     std::uint32_t confirmWipe = 0;
     std::uint32_t wipeSubfolder = 0;
     std::uint32_t attributesWipe = 0;
+    std::uint32_t wipeHardLinks = 0; // also wipe files that have other names
     std::uint32_t loadList = 0;
     std::uint32_t saveLastAddFolder = 0;
     std::uint32_t saveLastOutputFolder = 0;
@@ -100,6 +102,7 @@ struct WipeSettings {
     std::uint32_t confirmWipe = 0;
     std::uint32_t wipeSubfolder = 0;
     std::uint32_t attributesWipe = 0;
+    std::uint32_t wipeHardLinks = 0; // also wipe files that have other names
     std::uint32_t sortListView = 0;
     std::uint32_t applyFilter = 0;
     std::uint32_t recurseFolder = 0;

@@ -8,8 +8,10 @@
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
+#include "core/container/output_folders.h"
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/key_set.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/date_text.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/file_info.h"
@@ -21,7 +23,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -39,8 +40,10 @@ struct EntryDecodeResult {
     bool ok = false;
     bool damaged = false; // the compressed stream broke; reported after the check value
     bool enciphered = false;
+    bool oversize = false; // decompressed past the original size in the header; stopped there
     std::uint32_t crc = 0;
-    std::uint64_t size = 0; // bytes the last stage produced
+    std::uint32_t plainCrc = 0; // of the final bytes
+    std::uint64_t size = 0;     // bytes the last stage produced
 };
 
 EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHeader& h,
@@ -64,6 +67,13 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     std::uint32_t crc = 0;
     bool sinkFailed = false;
     ByteSink out = [&](const std::uint8_t* d, std::size_t n) {
+        // A small entry must not fill the disk: data past the stated size means damage.
+        if (compressed && result.size + n > h.originalSize) {
+            result.oversize = true;
+            return false;
+        }
+        result.plainCrc =
+            static_cast<std::uint32_t>(crc32(result.plainCrc, d, static_cast<uInt>(n)));
         result.size += n;
         c.stage.runningBytes = static_cast<std::uint32_t>(result.size);
         if (!sink(d, n)) {
@@ -84,10 +94,10 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         c.stage.checkValue = crc;
         if (!compressed)
             return out(d, n);
-        if (inflateStatus == GzipInflater::Status::Damaged)
+        if (inflateStatus == GzipInflater::Status::Damaged || result.oversize)
             return true;
         inflateStatus = inflater->Write(d, n);
-        return inflateStatus != GzipInflater::Status::WriteFailed;
+        return inflateStatus != GzipInflater::Status::WriteFailed || result.oversize;
     };
     std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamDecoder> decoder;
@@ -144,8 +154,9 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
             return result;
         }
     }
-    if (compressed && (inflateStatus == GzipInflater::Status::Damaged ||
-                       inflater->Finish() != GzipInflater::Status::Ok))
+    if (compressed && !result.oversize &&
+        (inflateStatus == GzipInflater::Status::Damaged ||
+         inflater->Finish() != GzipInflater::Status::Ok))
         result.damaged = true;
     (void)sinkFailed;
     result.crc = crc;
@@ -162,17 +173,31 @@ bool DamagedStream(Host& host) {
                          {static_cast<unsigned>(kCompressionStep)});
 }
 
-// Whether `path`'s folder, with every link resolved, lies in `folder`.
-bool StaysInside(const std::string& path, const std::string& folder) {
-    std::error_code ec;
-    auto parent = std::filesystem::weakly_canonical(std::filesystem::path(path).parent_path(), ec);
-    if (ec)
-        return false;
-    auto root = std::filesystem::weakly_canonical(folder, ec);
-    if (ec)
-        return false;
-    auto rel = parent.lexically_relative(root);
-    return !rel.empty() && *rel.begin() != "..";
+// The folder whose existing part the walk to an entry's folder may take as it is: the output
+// folder, or for a name restored to its full path outside it, that path's own folder.
+std::string WalkBase(const std::string& outputPath, const DecryptionSettings& s) {
+    std::string folder = s.outputFolder;
+    if (!folder.ends_with('/'))
+        folder += '/';
+    return outputPath.starts_with(folder) ? s.outputFolder : FolderOf(outputPath);
+}
+
+// Gives the checked file its name in `folder`; a folder on another file system (a mount point
+// below the output folder) gets a copy made there the same way. 0 or the errno.
+int PlaceFile(AtomicFile& file, int folder, const std::string& name, const timespec (&times)[2]) {
+    int err = file.CommitAt(folder, name, CreationMode(), Durability::Deferred);
+    if (err != EXDEV)
+        return err;
+    AtomicFile copy;
+    if ((err = copy.OpenAt(folder)) != 0)
+        return err;
+    if (::lseek(file.fd(), 0, SEEK_SET) < 0)
+        return errno;
+    if ((err = CopyAll(file.fd(), copy.fd())) != 0)
+        return err;
+    if (::futimens(copy.fd(), times) != 0)
+        return errno;
+    return copy.CommitAt(folder, name, CreationMode(), Durability::Deferred);
 }
 
 } // namespace
@@ -185,8 +210,10 @@ bool skip(Host& host, int container, std::uint32_t count) {
 }
 
 bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::string& outputPath,
-             const DecryptionSettings& s) {
+             const DecryptionSettings& s, EntryOutcome* outcome) {
     const char* op = "extract";
+    if (outcome)
+        *outcome = EntryOutcome::NotRestored;
     ctx.host.SetRunText(RunText::Output,
                         text::FormatString(text::kStrOutputFile, {AbbreviatePath(outputPath, 50)}));
     if (!ValidEncryptionType(ctx.host, h.name, h.encryptionType) ||
@@ -194,75 +221,79 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
         SetLastErrorNumber(0);
         return skip(ctx.host, container, h.storedSize);
     }
-    // The data goes to a private file in the temporary folder; it reaches the target only whole
-    // and checked.
-    std::optional<std::string> temp = GetFileNameTemp(ctx.host, s.temporaryFolder);
-    if (!temp)
-        return false;
-    struct Remove {
-        std::string path;
-        ~Remove() {
-            if (!path.empty())
-                ::unlink(path.c_str());
-        }
-    } cleanup{*temp};
-    UniqueFd out(::open(temp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (!out)
+    auto passOver = [&](const std::string& refused) {
+        ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, refused}));
+        return skip(ctx.host, container, h.storedSize);
+    };
+    // The data goes to a file without a name in the deepest folder of the target that exists, so
+    // the plaintext never leaves the output folder; it gets its name only whole and checked, and
+    // no folder is made for an entry that fails.
+    const std::string base = WalkBase(outputPath, s);
+    FolderWalk near = WalkToFolder(base, outputPath, false);
+    if (!near.refused.empty())
+        return passOver(near.refused);
+    AtomicFile out;
+    int err = near.error ? near.error : out.OpenAt(near.folder.get());
+    if (err)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,
-                             {*temp, static_cast<long>(errno)});
+                             {outputPath, static_cast<long>(err)});
     EntryDecodeResult r =
         DecodeEntryData(ctx, container, h, [&](const std::uint8_t* d, std::size_t n) {
-            return WriteAll(out.get(), d, n);
+            return WriteAll(out.fd(), d, n);
         });
     if (!r.ok)
         return false;
     if (IsChecked(h) && r.crc != h.checkValue)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCrc,
                              {r.crc, h.checkValue, outputPath});
+    if (r.oversize)
+        return ReportFailure(ctx.host, "unzip", LogPolicy::Log, text::kErrInflatesPastSize,
+                             {h.name, static_cast<unsigned long>(h.originalSize)});
     if (r.damaged)
         return DamagedStream(ctx.host);
 
     FileTime now = FileTimeNow();
     const bool today = s.restoreFileTime == 1;
-    timespec times[2] = {TimespecFromFileTime(today ? now : h.lastAccess),
-                         TimespecFromFileTime(today ? now : h.lastWrite)};
-    if (::futimens(out.get(), times) != 0)
+    const timespec times[2] = {TimespecFromFileTime(today ? now : h.lastAccess),
+                               TimespecFromFileTime(today ? now : h.lastWrite)};
+    if (::futimens(out.fd(), times) != 0)
         return ReportFailure(ctx.host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
                              {static_cast<long>(errno)});
-    // No fsync per file: restoring thousands of small files would wait on the disk for each, and
-    // the rename below already puts only complete data at the target.
-    if (::fchmod(out.get(), 0666 & ~CurrentUmask()) != 0 || ::close(out.release()) != 0)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrWriteFile,
-                             {static_cast<unsigned long>(r.size), static_cast<long>(errno)});
-    if (!CreateSubDirs(ctx.host, outputPath))
-        return false;
-    // A link among the new folders must not carry the file out of the output folder.
-    if (s.createFolder != kRestoreComplete && !StaysInside(outputPath, s.outputFolder)) {
+    FolderWalk folder = near.complete ? std::move(near) : WalkToFolder(base, outputPath, true);
+    if (!folder.refused.empty()) {
+        ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, folder.refused}));
         SetLastErrorNumber(0);
         return true;
     }
-    if (::rename(temp->c_str(), outputPath.c_str()) != 0) {
-        int err = errno == EXDEV ? CopyFileReplace(*temp, outputPath) : errno;
-        if (err != 0)
-            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
-                                 {*temp, outputPath, static_cast<long>(err)});
-        // The copy has fresh times; give it the entry's again.
-        SetFileTimeDate(ctx.host, outputPath, h.creation, today ? now : h.lastAccess,
-                        today ? now : h.lastWrite);
-    } else {
-        cleanup.path.clear();
-    }
+    if (folder.error)
+        return ReportFailure(ctx.host, "CreateSubDirs", LogPolicy::ShowOnly,
+                             text::kErrCreateDirectory, {FolderOf(outputPath)});
+    // No sync per file: restoring thousands of small files would wait on the disk for each. The
+    // name appears only for complete data, and the job syncs before it wipes any container.
+    if ((err = PlaceFile(out, folder.folder.get(), FileNameOf(outputPath), times)) != 0)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
+                             {out.TempName(), outputPath, static_cast<long>(err)});
     ctx.counters.bytesDone += r.size;
+    if (outcome) {
+        // Only a matched check value confirms an entry; the predecessor's entries carry none.
+        bool checked = IsChecked(h) || (h.encryptionType == kEncNone && r.plainCrc == h.checkValue);
+        *outcome = checked ? EntryOutcome::Checked : EntryOutcome::Unchecked;
+    }
     SetLastErrorNumber(0);
     return true;
 }
 
-bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s) {
+bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
+            ContainerOutcome* result) {
     const char* op = "decode";
-    UniqueFd fd(::open(group.name.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(group.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
                              {group.name, static_cast<long>(errno)});
+    struct stat containerStat {};
+    if (::fstat(fd.get(), &containerStat) != 0)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrGetFileSize,
+                             {static_cast<long>(errno)});
     ContainerKind kind = ClassifyContainer(group.name);
     if (kind.kind == kKindUnknown)
         return false;
@@ -275,25 +306,39 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s) {
     std::unordered_map<std::string, std::int32_t> chosen;
     for (const GroupName& n : group.names)
         chosen.emplace(n.name, n.keptOffset);
+    ContainerOutcome counts;
+    counts.container = FileIdentity{containerStat.st_dev, containerStat.st_ino};
 
     for (;;) {
         EntryHeader h;
         std::uint32_t length = 0;
         ReadHeaderResult r = read_header(ctx.host, fd.get(), h, length, kind.kind);
         if (r == ReadHeaderResult::End) {
+            if (result)
+                *result = counts;
             SetLastErrorNumber(0);
             return true;
         }
         if (r == ReadHeaderResult::Failed)
             return false;
+        ++counts.entries;
         auto it = chosen.find(h.name);
         std::optional<std::string> outputPath;
-        if (it != chosen.end())
+        if (it != chosen.end()) {
             outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), it->second,
                                       s.createFolder == kRestoreComplete);
+            if (!outputPath)
+                ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
+        }
         bool write = outputPath.has_value();
         struct stat st {};
-        if (write && ::lstat(outputPath->c_str(), &st) == 0) {
+        if (write && ::stat(outputPath->c_str(), &st) == 0 && st.st_dev == containerStat.st_dev &&
+            st.st_ino == containerStat.st_ino) {
+            // Writing there would replace the container while it is read, and a later wipe
+            // would take the restored file with it.
+            ctx.Warn(text::FormatString(text::kStrNotRestoredContainer, {h.name}));
+            write = false;
+        } else if (write && ::lstat(outputPath->c_str(), &st) == 0) {
             const std::uint64_t existing = FileTimeFromTimespec(st.st_mtim) / 10000000ULL;
             const std::uint64_t entry = h.lastWrite / 10000000ULL;
             switch (s.modeOverwrite) {
@@ -327,15 +372,22 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s) {
             default:
                 write = false;
             }
+            if (!write)
+                ctx.Warn(text::FormatString(text::kStrNotRestoredExists, {h.name, *outputPath}));
         }
+        EntryOutcome entryOutcome = EntryOutcome::NotRestored;
         if (write) {
-            if (!extract(ctx, fd.get(), h, *outputPath, s))
+            if (!extract(ctx, fd.get(), h, *outputPath, s, &entryOutcome))
                 return false;
         } else {
             if (!skip(ctx.host, fd.get(), h.storedSize))
                 return false;
             ctx.counters.bytesDone += h.originalSize;
         }
+        if (entryOutcome == EntryOutcome::Checked)
+            ++counts.checked;
+        if (entryOutcome == EntryOutcome::NotRestored && it != chosen.end())
+            ++ctx.outcome.notRestored;
         if (ctx.counters.filesLeft)
             --ctx.counters.filesLeft;
         ctx.ShowFilesLeft();
@@ -346,13 +398,32 @@ bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettin
     for (const OutputGroup& group : selection) {
         if (AbortSeen())
             return false;
-        if (!decode(ctx, group, s))
+        ContainerOutcome done;
+        if (!decode(ctx, group, s, &done))
             return false;
-        if (s.wipeOnSuccess) {
-            ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(group.name)}), 2);
-            WipeFile(ctx.host, group.name, WipeParamsOf(s));
+        if (!s.wipeOnSuccess)
+            continue;
+        // A container goes only when every one of its entries is back and confirmed by its check
+        // value, and only the very file that was read.
+        std::optional<FileIdentity> now = IdentityOf(group.name);
+        if (done.checked != done.entries) {
+            ctx.Warn(text::FormatString(text::kStrNotWipedEntries,
+                                        {group.name,
+                                         static_cast<unsigned long>(done.entries - done.checked),
+                                         static_cast<unsigned long>(done.entries)}));
+            ctx.outcome.notWiped.push_back(group.name);
+            continue;
         }
+        if (!now || *now != done.container) {
+            ctx.Warn(text::FormatString(text::kStrNotWipedChanged, {group.name}));
+            ctx.outcome.notWiped.push_back(group.name);
+            continue;
+        }
+        ::sync(); // the restored files reach the disk before their only other copy goes
+        WipeOnSuccess(ctx, {group.name}, WipeParamsOf(s));
     }
+    if (AbortSeen())
+        return false;
     SetLastErrorNumber(0);
     return true;
 }

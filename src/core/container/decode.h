@@ -1,10 +1,11 @@
 #pragma once
 // Decoding: the chosen entries of containers back into files. Each entry is deciphered,
-// decompressed and checked in one pass; the output is written to a temporary file beside its
-// target and renamed onto it only after the check value matched, so an existing file is never
-// touched by data that failed.
+// decompressed and checked in one pass into a file without a name below the output folder, which
+// is named only after the check value matched, so an existing file is never touched by data that
+// failed.
 #include "core/config/settings.h"
 #include "core/container/entry_header.h"
+#include "core/ops/file_info.h"
 #include "core/ops/job.h"
 #include "core/ops/output_groups.h"
 
@@ -14,15 +15,28 @@ namespace vaultine {
 
 // The worker routine of a decryption job over the selection (one group per container, holding
 // the entry names to extract with their kept-part offsets). The settings are the job's own copy.
+// With "Wipe On Success" a container is wiped only when every one of its entries was restored and
+// confirmed by its check value; the others are listed in the job's outcome.
 bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s);
 
-// Extracts the chosen entries of one container.
-bool decode(JobContext& ctx, const OutputGroup& container, DecryptionSettings& s);
+// What became of one container's entries.
+struct ContainerOutcome {
+    std::uint32_t entries = 0; // all entries of the container
+    std::uint32_t checked = 0; // restored, with a check value that matched
+    FileIdentity container{};  // the file that was read
+};
 
-// Writes one entry (the container positioned at its data) to `outputPath`, or skips it when its
-// types cannot be decoded.
+// Extracts the chosen entries of one container.
+bool decode(JobContext& ctx, const OutputGroup& container, DecryptionSettings& s,
+            ContainerOutcome* outcome = nullptr);
+
+enum class EntryOutcome { NotRestored, Unchecked, Checked };
+
+// Writes one entry (the container positioned at its data) to `outputPath`, or passes over it when
+// its types cannot be decoded or a link stands on its way below the output folder.
 bool extract(JobContext& ctx, int container, const EntryHeader& header,
-             const std::string& outputPath, const DecryptionSettings& s);
+             const std::string& outputPath, const DecryptionSettings& s,
+             EntryOutcome* outcome = nullptr);
 
 // Moves the read position forward by `count` bytes.
 bool skip(Host& host, int container, std::uint32_t count);

@@ -12,6 +12,7 @@
 #include "core/crypto/cipher_stream.h"
 #include "core/crypto/key_set.h"
 #include "core/log/file_log.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/file_info.h"
 #include "core/ops/hex_text.h"
@@ -23,8 +24,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -38,43 +42,67 @@ std::string DateSizeText(const std::string& date, const std::string& size) {
     return text::FormatString(text::kStrDateSize, {date, size});
 }
 
-// A container under construction: a hidden temporary file beside its target.
-class TempContainer {
+// Runs that write one container go one after the other: two runs adding to it at once would each
+// copy the entries they read, and the later rename would drop the other's new entry. The folder is
+// locked rather than the container, because the rename gives the container a new inode (a lock on
+// the old one would go unseen) and because the container may not exist yet.
+class OutputLock {
   public:
-    explicit TempContainer(const std::string& target) {
-        path_ = target;
-        if (!PathRemoveFileSpec(path_) || path_.empty())
-            path_.assign(1, '.'); // not `= "."`, on which GCC 12 warns falsely (-Wrestrict)
-        if (!path_.ends_with('/'))
-            path_ += '/';
-        path_ += ".vaulx-XXXXXX";
-        fd_.reset(::mkstemp(path_.data()));
-    }
-    ~TempContainer() {
-        if (!committed_)
-            ::unlink(path_.c_str());
-    }
-    int fd() const { return fd_.get(); }
-    const std::string& path() const { return path_; }
-    bool ok() const { return static_cast<bool>(fd_); }
-    // Syncs, sets the output's mode and renames it onto the target; returns 0 or errno.
-    int Commit(const std::string& target, bool executable) {
-        mode_t mode = (executable ? 0777 : 0666) & ~CurrentUmask();
-        if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0)
-            return errno;
-        if (::close(fd_.release()) != 0)
-            return errno;
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            return errno;
-        committed_ = true;
-        return 0;
+    bool Acquire(JobContext& ctx, const std::string& target) {
+        folder_.reset(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder_ || Try())
+            return true; // a missing folder is reported when the container is created
+        if (errno != EWOULDBLOCK)
+            return true; // a file system without locks: there is nothing to wait for
+        ctx.Warn(text::FormatString(text::kStrWaitingForLock, {target}));
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            if (AbortSeen())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Try() || (errno != EWOULDBLOCK && errno != EINTR))
+                return true;
+            auto waited = std::chrono::steady_clock::now() - start;
+            if (ctx.lockWaitSeconds && waited >= std::chrono::seconds(ctx.lockWaitSeconds))
+                return ReportFailure(ctx.host, "encode", LogPolicy::Log, text::kErrLockTimeout,
+                                     {target, static_cast<unsigned long>(ctx.lockWaitSeconds)});
+        }
     }
 
   private:
-    std::string path_;
-    UniqueFd fd_;
-    bool committed_ = false;
+    bool Try() { return ::flock(folder_.get(), LOCK_EX | LOCK_NB) == 0; }
+    UniqueFd folder_; // closing it releases the lock
 };
+
+// The warning for an input that cannot be read as a file, or 0 for one that can (or that is gone,
+// which the header's failure reports). A link to a file is read as the file.
+int LeftOutLine(const std::string& input) {
+    struct stat st {};
+    if (::stat(input.c_str(), &st) != 0) {
+        struct stat link {};
+        return ::lstat(input.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                   ? text::kStrDanglingLinkLeftOut
+                   : 0;
+    }
+    if (S_ISREG(st.st_mode))
+        return 0;
+    if (S_ISDIR(st.st_mode)) {
+        struct stat link {};
+        return ::lstat(input.c_str(), &link) == 0 && S_ISLNK(link.st_mode)
+                   ? text::kStrFolderLinkLeftOut
+                   : 0;
+    }
+    return text::kStrNotRegularLeftOut;
+}
+
+// Whether `path` names the file `existing` describes (an all-zero record describes none).
+bool SameFile(const std::string& path, const struct stat& existing) {
+    if (existing.st_ino == 0)
+        return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == existing.st_dev &&
+           st.st_ino == existing.st_ino;
+}
 
 // Replace decision for an input whose name is already in the container.
 bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry,
@@ -158,7 +186,13 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
     c.stage.runningBytes = 0;
     c.stage.checkValue = 0;
 
-    UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    // Never blocks on a pipe that took the file's place; only a regular file is read.
+    UniqueFd in(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat inputStat {};
+    if (in && (::fstat(in.get(), &inputStat) != 0 || !S_ISREG(inputStat.st_mode))) {
+        in.reset();
+        errno = S_ISDIR(inputStat.st_mode) ? EISDIR : EINVAL;
+    }
     if (!in)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
                              {input, static_cast<long>(errno)});
@@ -303,58 +337,92 @@ bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader
 }
 
 bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup& group,
-            EncryptionSettings& s) {
+            EncryptionSettings& s, std::vector<std::string>* stored) {
     const char* op = "encode";
     const std::string outputPath(outputPathView);
+    if (s.encryptionType > kEncBlowfish)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
+                             {static_cast<int>(s.encryptionType)});
+    if (s.encryptionType != kEncNone && (s.encryptionMode > 1 || s.encryptionOrder > 1))
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrBadCipherChoice,
+                             {static_cast<unsigned long>(s.encryptionMode),
+                              static_cast<unsigned long>(s.encryptionOrder)});
     ctx.host.SetRunText(RunText::Output,
                         text::FormatString(text::kStrOutputFile, {AbbreviatePath(outputPath, 50)}));
+    OutputLock lock;
+    if (!lock.Acquire(ctx, outputPath))
+        return false;
 
     // An existing output: add to it, or start a new one.
     ArcEntryList existing;
     ContainerKind oldKind;
     bool adding = false;
-    if (FileExists(outputPath)) {
+    struct stat outputStat {};
+    if (::lstat(outputPath.c_str(), &outputStat) == 0) {
         std::uint32_t choice = s.modeOverwrite;
-        if (choice == 0) {
+        while (choice == 0) {
             std::optional<FileSizeTime> info = GetFileSizeTime(ctx.host, outputPath);
             ItemQuestion q{outputPath,
                            info ? DateSizeText(info->dateTimeText, info->sizeText) : std::string(),
                            {}};
             OutputExistsAnswer answer = ctx.host.AskOutputExists(q, s.modeOverwrite);
-            choice = answer == OutputExistsAnswer::Add ? 1 : 2;
-            if (answer == OutputExistsAnswer::Cancel) {
-                RequestAbort();
-                bool stand = !s.confirmCancel ||
-                             ctx.host.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread),
-                                                       s.confirmCancel);
-                if (stand) {
-                    ctx.Status(text::FormatString(text::kStrThreadAborted, {ctx.threadId}), 1);
-                    SetLastErrorNumber(kUserAbort);
-                    return false;
-                }
-                ClearAbortRequest();
+            if (answer != OutputExistsAnswer::Cancel) {
+                choice = answer == OutputExistsAnswer::Add ? 1 : 2;
+                break;
             }
+            RequestAbort();
+            bool stand = !s.confirmCancel ||
+                         ctx.host.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread),
+                                                   s.confirmCancel);
+            if (stand) {
+                ctx.Status(text::FormatString(text::kStrThreadAborted, {ctx.threadId}), 1);
+                SetLastErrorNumber(kUserAbort);
+                return false;
+            }
+            ClearAbortRequest(); // not cancelled after all: the question again
         }
         if (choice == 1) {
             oldKind = ClassifyContainer(outputPath);
+            if (oldKind.kind == kKindUnknown) {
+                if (GetLastErrorNumber() == 0) // readable, but no container
+                    ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrNotAContainer,
+                                  {outputPath});
+                return false;
+            }
             if (!GetArcFiles(ctx.host, existing, outputPath, true))
                 return false;
             adding = true;
         }
     }
 
-    TempContainer temp(outputPath);
-    if (!temp.ok())
+    AtomicFile temp;
+    if (int err = temp.OpenFor(outputPath))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,
-                             {temp.path(), static_cast<long>(errno)});
+                             {temp.TempName(), static_cast<long>(err)});
     const bool sfx = s.convertToSfx != 0;
     if (sfx && !AppendSfxStub(temp.fd()))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotCreateSfx,
-                             {temp.path()});
+                             {temp.TempName()});
 
-    std::size_t written = 0;
+    std::vector<std::string> written;
     for (const GroupName& item : group.names) {
         const std::string& input = item.name;
+        auto passOver = [&](int line) {
+            ctx.Warn(text::FormatString(line, {input}));
+            if (ctx.counters.filesLeft)
+                --ctx.counters.filesLeft;
+            ctx.ShowFilesLeft();
+        };
+        // The job's own output is never one of its inputs: it would be read while it is
+        // replaced, and wiped once it is complete.
+        if (input == outputPath || SameFile(input, outputStat)) {
+            passOver(text::kStrInputIsOutput);
+            continue;
+        }
+        if (int line = LeftOutLine(input)) {
+            passOver(line);
+            continue;
+        }
         EntryHeader header;
         if (!GetHeader(ctx.host, header, input, s))
             return false;
@@ -378,7 +446,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         if (write) {
             if (!add(ctx, temp.fd(), header))
                 return false;
-            ++written;
+            written.push_back(input);
         }
         ctx.counters.bytesDone += static_cast<std::uint64_t>(info->sizeLow) |
                                   static_cast<std::uint64_t>(info->sizeHigh) << 32;
@@ -386,7 +454,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             --ctx.counters.filesLeft;
         ctx.ShowFilesLeft();
     }
-    if (written == 0) {
+    if (written.empty()) {
         SetLastErrorNumber(0);
         return true; // nothing new: the output stays as it was
     }
@@ -424,9 +492,9 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     if (!WriteAll(temp.fd(), end, 2))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrWriteFile,
                              {2UL, static_cast<long>(errno)});
-    if (int err = temp.Commit(outputPath, sfx))
+    if (int err = temp.Commit(outputPath, CreationMode(sfx ? 0777 : 0666)))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
-                             {temp.path(), outputPath, static_cast<long>(err)});
+                             {temp.TempName(), outputPath, static_cast<long>(err)});
     if (ctx.outputList)
         AddMsgToLog(ctx.host, ctx.outputList, outputPath);
     if (ctx.createdOutputs) {
@@ -435,28 +503,79 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         if (at == list.end() || *at != outputPath)
             list.insert(at, outputPath);
     }
+    if (stored)
+        *stored = std::move(written);
     SetLastErrorNumber(0);
     return true;
 }
+
+namespace {
+
+// The inputs a job may wipe: those stored in an output it completed, never one of its outputs
+// (an output of one group can be an input of another, or lie in a selected folder).
+std::vector<std::string> WipeCandidates(JobContext& ctx, const std::vector<std::string>& stored,
+                                        const std::vector<FileIdentity>& outputs) {
+    std::vector<std::string> wipe;
+    for (const std::string& input : stored) {
+        std::optional<FileIdentity> id = IdentityOf(input);
+        if (id && std::find(outputs.begin(), outputs.end(), *id) != outputs.end()) {
+            ctx.Warn(text::FormatString(text::kStrNotWipedIsOutput, {input}));
+            ctx.outcome.notWiped.push_back(input);
+        } else
+            wipe.push_back(input);
+    }
+    return wipe;
+}
+
+void NoteNotStored(JobContext& ctx, const OutputGroup& group,
+                   const std::vector<std::string>& stored) {
+    for (const GroupName& input : group.names)
+        if (std::find(stored.begin(), stored.end(), input.name) == stored.end()) {
+            ctx.Warn(text::FormatString(text::kStrNotWipedNoOutput, {input.name}));
+            ctx.outcome.notWiped.push_back(input.name);
+        }
+}
+
+// Wipes what the finished job stored; what stays in place is listed in the job's outcome (the
+// encryption itself succeeded). False only after an abort request.
+bool WipeStored(JobContext& ctx, const EncryptionSettings& s,
+                const std::vector<std::pair<const OutputGroup*, std::vector<std::string>>>& done,
+                const std::vector<FileIdentity>& outputs) {
+    std::vector<std::string> wipe;
+    for (const auto& [group, stored] : done) {
+        NoteNotStored(ctx, *group, stored);
+        for (std::string& path : WipeCandidates(ctx, stored, outputs))
+            wipe.push_back(std::move(path));
+    }
+    WipeOnSuccess(ctx, wipe, WipeParamsOf(s));
+    return !AbortSeen();
+}
+
+} // namespace
 
 bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
     OutputGroups groups;
     if (!BuildOutputGroups(selection, groups, std::nullopt, s.extensionName, selection.sorted()))
         return ReportFailure(ctx.host, "EncryptPerFile", LogPolicy::Log, text::kErrGlobalAlloc,
                              {0UL, static_cast<long>(ENOMEM)});
+    // Inputs are wiped once every output is complete, so that no output of this job (which may
+    // be another group's input) is wiped.
+    std::vector<std::pair<const OutputGroup*, std::vector<std::string>>> done;
+    std::vector<FileIdentity> outputs;
     for (const OutputGroup& group : groups) {
         if (AbortSeen())
             return false;
         std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
-        if (!encode(ctx, output, group, s))
+        std::vector<std::string> stored;
+        if (!encode(ctx, output, group, s, &stored))
             return false;
-        if (!s.wipeOnSuccess)
-            continue;
-        for (const GroupName& input : group.names) {
-            ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(input.name)}), 2);
-            WipeFile(ctx.host, input.name, WipeParamsOf(s));
-        }
+        if (!stored.empty())
+            if (std::optional<FileIdentity> id = IdentityOf(output))
+                outputs.push_back(*id);
+        done.emplace_back(&group, std::move(stored));
     }
+    if (s.wipeOnSuccess && !WipeStored(ctx, s, done, outputs))
+        return false;
     SetLastErrorNumber(0);
     return true;
 }
@@ -469,7 +588,9 @@ bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSett
                              {0UL, static_cast<long>(ENOMEM)});
     const OutputGroup& group = *groups.begin();
     const std::uint32_t files = ctx.counters.files;
-    if (!encode(ctx, OutputPathOf(group.name, s.convertToSfx != 0), group, s))
+    const std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
+    std::vector<std::string> stored;
+    if (!encode(ctx, output, group, s, &stored))
         return false;
     if (s.wipeOnSuccess) {
         ctx.counters.bytesDone = 0;
@@ -480,12 +601,11 @@ bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSett
             text::FormatString(
                 text::kStrLineWipeZeros,
                 {text::LoadString(s.writeZerosAtLastPass ? text::kStrYes : text::kStrNo)}));
-        for (const GroupName& input : group.names) {
-            if (AbortSeen())
-                return false;
-            ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(input.name)}), 2);
-            WipeFile(ctx.host, input.name, WipeParamsOf(s));
-        }
+        std::vector<FileIdentity> outputs;
+        if (std::optional<FileIdentity> id = IdentityOf(output))
+            outputs.push_back(*id);
+        if (!WipeStored(ctx, s, {{&group, std::move(stored)}}, outputs))
+            return false;
     }
     SetLastErrorNumber(0);
     return true;

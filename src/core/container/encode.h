@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vaultine {
 
@@ -23,9 +24,12 @@ std::string OutputPathOf(std::string_view groupName, bool sfx);
 bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s);
 bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSettings& s);
 
-// Writes one container from one output group.
+// Writes one container from one output group, holding a lock that makes other runs writing the
+// same container wait. `stored` receives the inputs whose entries the finished container holds
+// (the ones "Wipe On Success" may wipe); inputs that are the output itself, links to folders or
+// nowhere, pipes, devices and sockets are passed over with a warning line.
 bool encode(JobContext& ctx, std::string_view outputPath, const OutputGroup& group,
-            EncryptionSettings& s);
+            EncryptionSettings& s, std::vector<std::string>* stored = nullptr);
 
 // Appends one entry for the input named in `header` (made by GetHeader) to the open container.
 bool add(JobContext& ctx, int container, EntryHeader& header);

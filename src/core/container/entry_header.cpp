@@ -167,7 +167,7 @@ bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
                const EncryptionSettings& settings) {
     const char* op = "GetHeader";
     std::string file(path);
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
                              {path, static_cast<long>(errno)});

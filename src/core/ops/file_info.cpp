@@ -9,6 +9,7 @@
 #include "core/text/string_ids.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -40,8 +41,15 @@ FileTimes TimesFromStatx(const struct statx& st) {
 
 } // namespace
 
+std::optional<FileIdentity> IdentityOf(std::string_view path) {
+    struct stat st {};
+    if (::stat(Str(path).c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 bool FileExists(std::string_view path) {
-    int fd = ::open(Str(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(Str(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -106,7 +114,8 @@ std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder) 
 }
 
 std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path) {
-    UniqueFd fd(::open(Str(path).c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a pipe would hold the caller until something writes to it.
+    UniqueFd fd(::open(Str(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         ReportFailure(host, "GetFileSizeTime", LogPolicy::ShowOnly, text::kErrCreateFileRead,
                       {path, static_cast<long>(errno)});
@@ -199,6 +208,18 @@ std::uint64_t GetFreeDiskSpace(std::string_view path) {
 }
 
 mode_t CurrentUmask() {
+    // Read from /proc where it can be: setting the mask to learn it would, for a moment, let a
+    // file another thread creates get mode 0666.
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
     mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;

@@ -23,6 +23,15 @@ enum FileAttribute : std::uint32_t {
     kAttrNormal = 0x80,
 };
 
+// What makes a file the same file under any of its names.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file a path leads to (links followed); nothing when there is none.
+std::optional<FileIdentity> IdentityOf(std::string_view path);
+
 // True when the file can be opened for reading.
 bool FileExists(std::string_view path);
 

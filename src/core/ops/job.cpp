@@ -43,6 +43,12 @@ void JobContext::Status(std::string_view line, std::uint32_t level) const {
         AddMsgToLog(host, log, line);
 }
 
+void JobContext::Warn(std::string_view line) const {
+    host.AddWarningLine(line);
+    if (loggingLevel >= 1)
+        AddMsgToLog(host, log, line);
+}
+
 void JobContext::ReplaceStatus(std::string_view line, std::uint32_t level) const {
     host.ReplaceStatusLine(line);
     if (loggingLevel >= level)

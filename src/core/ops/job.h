@@ -30,6 +30,13 @@ struct JobCounters {
     StageCounters stage;                       // running byte counter and check value
 };
 
+// What a job left undone, for its driver to tell after the worker ended (the worker alone writes
+// it while it runs).
+struct JobOutcome {
+    std::uint32_t notRestored = 0;     // decryption: chosen entries that were not written
+    std::vector<std::string> notWiped; // items a wipe left in place
+};
+
 // Everything a worker routine works with.
 struct JobContext {
     Host& host;
@@ -41,9 +48,15 @@ struct JobContext {
     std::string ivText{};                               // the job's initial vector, hexadecimal
     FileLog* outputList = nullptr;                      // encryption: receives each output path
     std::vector<std::string>* createdOutputs = nullptr; // encryption: sorted output paths
+    // How long a job waits for another program writing the same container; 0 waits until the
+    // container is free or the job is aborted.
+    std::uint32_t lockWaitSeconds = 0;
+    JobOutcome outcome{};
 
     // Adds a line to the status list and, at `level` or above, to the program log.
     void Status(std::string_view line, std::uint32_t level) const;
+    // A warning line (see Host::AddWarningLine), logged at every level but "Nothing".
+    void Warn(std::string_view line) const;
     // Replaces the last status line, logging the new one at `level` or above.
     void ReplaceStatus(std::string_view line, std::uint32_t level) const;
     void ShowFilesLeft() const;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -126,12 +127,20 @@ void RemoveEmptyFolders(std::string_view path) {
 
 class FileWiper {
   public:
-    FileWiper(Host& host, std::string_view path, const WipeParams& params, WipeProgress* progress)
-        : host_(host), path_(path), params_(params), progress_(progress) {
+    FileWiper(Host& host, std::string_view path, const WipeParams& params, JobCounters* counters)
+        : host_(host), path_(path), params_(params), counters_(counters) {
         std::memcpy(key_, path_.data(), std::min(path_.size(), sizeof key_));
     }
+    ~FileWiper() { explicit_bzero(lastKey_, sizeof lastKey_); }
 
-    void Run() {
+    // True when the file is gone or was skipped by its attributes.
+    bool Run() {
+        RunSteps();
+        return done_;
+    }
+
+  private:
+    void RunSteps() {
         struct stat st {};
         if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             return RemoveLink();
@@ -145,6 +154,8 @@ class FileWiper {
             return Fail(text::kErrCreateFileRead,
                         {path_, static_cast<long>(S_ISDIR(st.st_mode) ? EISDIR : EINVAL)});
         size_ = static_cast<std::uint64_t>(st.st_size);
+        if (st.st_nlink > 1 && !params_.hardLinks)
+            return Fail(text::kErrHardLinked, {path_, static_cast<unsigned long>(st.st_nlink)});
 
         std::optional<std::uint32_t> attributes = GetFileAttributesWin(path_);
         if (!attributes)
@@ -152,6 +163,7 @@ class FileWiper {
         if (int skipped = SkipLine(*attributes)) {
             host_.AddStatusLine(text::FormatString(skipped, {PathFindFileName(path_)}));
             CountDone();
+            done_ = true;
             return;
         }
         if ((*attributes & kAttrReadOnly) &&
@@ -200,7 +212,6 @@ class FileWiper {
         Finish(std::move(fd));
     }
 
-  private:
     enum class Outcome { Done, Aborted, Failed };
 
     Outcome Passes(int fd, std::uint64_t length) {
@@ -211,12 +222,17 @@ class FileWiper {
             if (AbortRequested())
                 return Outcome::Aborted;
             bool zeros = i > transforms;
-            if (progress_)
+            // The last pass decides what stays on the disk: under the path's own bytes as key
+            // anyone who knows the path could undo every pass, so it takes a key nobody keeps.
+            const bool last = i == total;
+            if (last && !zeros && !RandomKey(lastKey_))
+                zeros = true; // no random bytes to be had: zeros are as final
+            if (counters_)
                 host_.SetRunText(RunText::Algorithm,
                                  zeros ? text::FormatString(text::kStrWipePassZeros, {})
                                        : text::FormatString(text::kStrWipePass, {i}));
             failure_ = OverwritePass(fd, length, zeros ? PassKind::Zeros : PassKind::Transform,
-                                     key_, buffer_);
+                                     last ? lastKey_ : key_, buffer_);
             if (failure_.number)
                 return Outcome::Failed;
         }
@@ -252,7 +268,15 @@ class FileWiper {
         if (!params_.keepFolders)
             RemoveEmptyFolders(path_);
         CountDone();
+        done_ = true;
         SetLastErrorNumber(0);
+    }
+
+    static bool RandomKey(std::uint8_t (&key)[kDesKeySize]) {
+        for (int attempt = 0; attempt < 8; ++attempt)
+            if (::getrandom(key, sizeof key, 0) == static_cast<ssize_t>(sizeof key))
+                return true;
+        return false;
     }
 
     int SkipLine(std::uint32_t attributes) const {
@@ -271,15 +295,17 @@ class FileWiper {
     }
 
     void CountDone() {
-        if (progress_)
-            progress_->bytesDone += size_;
+        if (counters_)
+            counters_->bytesDone += size_;
     }
 
     Host& host_;
     std::string path_;
     const WipeParams& params_;
-    WipeProgress* progress_;
+    JobCounters* counters_;
     std::uint8_t key_[kDesKeySize] = {};
+    std::uint8_t lastKey_[kDesKeySize] = {};
+    bool done_ = false;
     std::uint64_t size_ = 0;
     std::vector<std::uint8_t> buffer_;
     PassFailure failure_;
@@ -309,22 +335,39 @@ std::uint64_t SizeOf(const std::string& path) {
 
 } // namespace
 
-bool WipeFile(Host& host, std::string_view path, const WipeParams& params, WipeProgress* progress) {
-    FileWiper(host, path, params, progress).Run();
-    return true;
+bool WipeFile(Host& host, std::string_view path, const WipeParams& params, JobCounters* counters) {
+    return FileWiper(host, path, params, counters).Run();
 }
 
-bool WipeJob(Host& host, const FileList& selection, WipeSettings& settings,
-             WipeProgress& progress) {
+bool WipeOnSuccess(JobContext& ctx, const std::vector<std::string>& paths,
+                   const WipeParams& params) {
+    bool all = true;
+    for (const std::string& path : paths) {
+        if (AbortSeen())
+            return false;
+        ctx.Status(text::FormatString(text::kStrWiping, {FileNameOf(path)}), 2);
+        if (!WipeFile(ctx.host, path, params)) {
+            ctx.outcome.notWiped.push_back(path);
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool WipeJob(JobContext& ctx, const FileList& selection, WipeSettings& settings) {
+    Host& host = ctx.host;
+    JobCounters& counters = ctx.counters;
     OutputGroups groups;
     if (!BuildOutputGroups(selection, groups, std::string_view(), std::nullopt,
                            settings.sortListView != 0))
         return ReportFailure(
             host, "WipeJob", LogPolicy::Log, text::kErrGlobalAlloc,
             {static_cast<unsigned long>(selection.size()), static_cast<long>(ENOMEM)});
-    progress.bytesDone = 0;
-    progress.filesLeft = static_cast<std::uint32_t>(selection.size());
+    counters.bytesDone = 0;
+    counters.files = static_cast<std::uint32_t>(selection.size());
+    counters.filesLeft = static_cast<std::uint32_t>(selection.size());
     const WipeParams params = WipeParamsOf(settings);
+    int lastFailure = 0;
     for (const GroupName& item : groups.begin()->names) {
         if (AbortRequested()) {
             SetLastErrorNumber(kUserAbort);
@@ -340,17 +383,25 @@ bool WipeJob(Host& host, const FileList& selection, WipeSettings& settings,
                 return false;
             wipe = host.AskWipeItem({path, *description, {}}, settings.confirmWipe);
             if (!wipe)
-                progress.bytesDone += SizeOf(path);
+                counters.bytesDone += SizeOf(path);
         }
         if (wipe) {
-            host.AddStatusLine(text::FormatString(text::kStrWiping, {PathFindFileName(path)}));
-            WipeFile(host, path, params, &progress);
+            ctx.Status(text::FormatString(text::kStrWiping, {PathFindFileName(path)}), 2);
+            if (!WipeFile(host, path, params, &counters)) {
+                if (AbortRequested()) {
+                    SetLastErrorNumber(kUserAbort);
+                    return false;
+                }
+                lastFailure = GetLastErrorNumber();
+                ctx.outcome.notWiped.push_back(path);
+            }
         }
-        std::uint32_t left = progress.filesLeft > 0 ? --progress.filesLeft : 0;
+        std::uint32_t left = counters.filesLeft > 0 ? --counters.filesLeft : 0;
         host.SetRunText(RunText::FilesLeft, text::FormatString(text::kStrFilesLeft, {left}));
     }
-    SetLastErrorNumber(0);
-    return true;
+    // Every item was tried; the ones left in place make the job a failure all the same.
+    SetLastErrorNumber(lastFailure);
+    return lastFailure == 0;
 }
 
 } // namespace vaultine

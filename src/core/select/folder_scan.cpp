@@ -65,8 +65,7 @@ std::vector<Entry> ReadFolder(const std::string& folder) {
         default:
             kind = EntryKind::Other;
         }
-        if (kind != EntryKind::Other)
-            entries.push_back({std::string(name), kind});
+        entries.push_back({std::string(name), kind});
     }
     ::closedir(dir);
     return entries;
@@ -89,6 +88,12 @@ class Scanner {
         std::vector<Entry> entries = ReadFolder(folder);
         const unsigned every = scan_.applyFilter ? 10 : 20;
         for (const Entry& entry : entries) {
+            if (entry.kind == EntryKind::Other) {
+                // A pipe, device or socket would block or never end when read as a file.
+                std::string path = Join(folder, entry.name);
+                host_.AddWarningLine(text::FormatString(text::kStrNotRegularLeftOut, {path}));
+                continue;
+            }
             if (entry.kind == EntryKind::File || !scan_.recurse) {
                 std::string path = Join(folder, entry.name);
                 if (path.size() < PathLimit() && Add(path) && addedSinceProgress_ >= every) {

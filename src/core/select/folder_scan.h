@@ -30,7 +30,8 @@ struct ScanRecord {
 };
 
 // Scans `folder` into the record's selection. Items are regular files and symbolic links (never
-// followed) and, without recursion, the subfolders; other kinds of file are passed over. Lets the
+// followed) and, without recursion, the subfolders; other kinds of file are passed over, each
+// named in a warning line. Lets the
 // host breathe after every entry and stops at an abort request: false when it stopped so.
 bool ScanFolder(Host& host, std::string_view folder, ScanRecord& scan);
 

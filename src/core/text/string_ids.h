@@ -884,5 +884,24 @@ inline constexpr int kErrCannotEncrypt = 6464;
 inline constexpr int kStrDescViewRegistry = 6140;
 inline constexpr int kStrNotAvailableYet = 6141;
 inline constexpr int kErrTestVectorCode = 6374;
+inline constexpr int kErrBadCipherChoice = 6465;
+inline constexpr int kErrLockTimeout = 6466;
+inline constexpr int kErrInflatesPastSize = 6467;
+inline constexpr int kErrNotAContainer = 6468;
+inline constexpr int kStrWaitingForLock = 6470;
+inline constexpr int kStrInputIsOutput = 6471;
+inline constexpr int kStrNotRestoredExists = 6472;
+inline constexpr int kStrNotRestoredOutside = 6473;
+inline constexpr int kStrNotRestoredLink = 6474;
+inline constexpr int kStrNotRestoredContainer = 6475;
+inline constexpr int kStrNotWipedEntries = 6476;
+inline constexpr int kStrNotWipedNoOutput = 6478;
+inline constexpr int kStrNotWipedIsOutput = 6479;
+inline constexpr int kStrNotWipedChanged = 6480;
+inline constexpr int kStrNotRegularLeftOut = 6565;
+inline constexpr int kStrFolderLinkLeftOut = 6566;
+inline constexpr int kStrDanglingLinkLeftOut = 6567;
+inline constexpr int kErrHardLinked = 6568;
+inline constexpr int kStrNotWiped = 6569;
 
 } // namespace vaultine::text

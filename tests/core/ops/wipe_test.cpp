@@ -3,6 +3,7 @@
 #include "core/app/last_error.h"
 #include "core/crypto/des.h"
 #include "core/ops/wipe.h"
+#include "core/text/string_ids.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -81,8 +82,9 @@ TEST_F(WipeTest, PassesInOrderEachOverTheWholeBlockThenTheFileIsGone) {
         fs::create_hard_link(path, second);
         PassWatchingHost host;
         host.watched = second;
-        WipeProgress progress;
-        ASSERT_TRUE(WipeFile(host, path, {c.passes, c.zeros, 0, true}, &progress));
+        JobCounters progress;
+        // The second name is how the test watches the passes; such files are wiped on request.
+        ASSERT_TRUE(WipeFile(host, path, {c.passes, c.zeros, 0, true, true}, &progress));
         EXPECT_EQ(host.passTexts, c.texts) << c.passes << c.zeros;
         // Each transform pass encrypts the previous result, slack of the block included.
         std::string expected = original;
@@ -132,8 +134,8 @@ TEST_F(WipeTest, AttributeSkips) {
         WriteFile(path, "keep me");
         ::chmod(path.c_str(), c.mode);
         RecordingHost host;
-        WipeProgress progress;
-        WipeFile(host, path, {1, false, c.skip, true}, &progress);
+        JobCounters progress;
+        EXPECT_TRUE(WipeFile(host, path, {1, false, c.skip, true}, &progress));
         if (*c.line) {
             EXPECT_EQ(host.statusLines, std::vector<std::string>{c.line});
             EXPECT_EQ(ReadFile(path), "keep me") << c.name;
@@ -192,7 +194,7 @@ TEST_F(WipeTest, WhatCannotBeOpenedAsAFileIsReportedWith2014) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (std::string path : {dir / "missing", dir / "folder", dir / "fifo"}) {
         RecordingHost host;
-        EXPECT_TRUE(WipeFile(host, path, {1, false, 0, true}));
+        EXPECT_FALSE(WipeFile(host, path, {1, false, 0, true}));
         ASSERT_EQ(host.errors.size(), 1U) << path;
         EXPECT_EQ(host.errors[0].caption, "WipeFile()");
         EXPECT_EQ(host.errors[0].text.rfind("WipeFile() : CreateFile(read) failed for " + path, 0),
@@ -229,29 +231,57 @@ class WipeJobTest : public WipeTest {
     }
     FileList selection;
     WipeSettings settings;
-    WipeProgress progress;
+    RecordingHost host;
+    JobCounters progress;
+    JobContext ctx{host, progress};
 };
 
-TEST_F(WipeJobTest, WipesInGroupOrderAndGoesOnAfterAFailure) {
+TEST_F(WipeJobTest, WipesInGroupOrderAndGoesOnAfterAFailureButSaysSo) {
     fs::remove(dir / "b");
-    RecordingHost host;
-    EXPECT_TRUE(WipeJob(host, selection, settings, progress));
+    EXPECT_FALSE(WipeJob(ctx, selection, settings));
     EXPECT_EQ(host.statusLines, (std::vector<std::string>{"Wiping a", "Wiping b", "Wiping c"}));
     EXPECT_EQ(host.errors.size(), 1U); // b was gone
     for (const char* name : {"a", "c"})
         EXPECT_FALSE(fs::exists(dir / name));
-    EXPECT_EQ(GetLastErrorNumber(), 0);
+    EXPECT_EQ(GetLastErrorNumber(), 2014);
+    EXPECT_EQ(ctx.outcome.notWiped, std::vector<std::string>{dir / "b"});
     EXPECT_EQ(progress.bytesDone, 200U);
     EXPECT_EQ(progress.filesLeft, 0U);
     EXPECT_EQ(host.calls.back(), "runtext 4: 0 file(s) left ");
 }
 
+TEST_F(WipeJobTest, AllWipedIsSuccessAndTheCountersMove) {
+    progress.bytesDone = 12345; // a job starts its figures afresh
+    EXPECT_TRUE(WipeJob(ctx, selection, settings));
+    EXPECT_EQ(GetLastErrorNumber(), 0);
+    EXPECT_TRUE(ctx.outcome.notWiped.empty());
+    EXPECT_EQ(progress.files, 3U);
+    EXPECT_EQ(progress.bytesDone, 300U);
+    EXPECT_EQ(progress.filesLeft, 0U);
+}
+
+TEST_F(WipeJobTest, FileWithOtherNamesIsLeftAloneUnlessAsked) {
+    fs::create_hard_link(dir / "a", dir / "a-too");
+    EXPECT_FALSE(WipeJob(ctx, selection, settings));
+    EXPECT_EQ(GetLastErrorNumber(), text::kErrHardLinked);
+    EXPECT_EQ(ctx.outcome.notWiped, std::vector<std::string>{dir / "a"});
+    EXPECT_EQ(ReadFile(dir / "a-too"), std::string(100, 'a'));
+    EXPECT_FALSE(fs::exists(dir / "b"));
+
+    settings.wipeHardLinks = 1;
+    ctx.outcome = {};
+    FileList again;
+    AddFileListItem(dir / "a", again, false);
+    EXPECT_TRUE(WipeJob(ctx, again, settings));
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_EQ(fs::file_size(dir / "a-too"), 0U); // the data went under both names
+}
+
 TEST_F(WipeJobTest, ConfirmationCanSkipAndBeSwitchedOff) {
     settings.confirmWipe = 1;
-    RecordingHost host;
     host.yesNoAnswers = {false};
     host.settingAfterQuestion = 0; // "Confirm each item" unticked at the first question
-    EXPECT_TRUE(WipeJob(host, selection, settings, progress));
+    EXPECT_TRUE(WipeJob(ctx, selection, settings));
     EXPECT_EQ(host.questions, std::vector<std::string>{dir / "a"});
     EXPECT_EQ(settings.confirmWipe, 0U);
     EXPECT_EQ(ReadFile(dir / "a"), std::string(100, 'a'));
@@ -262,8 +292,7 @@ TEST_F(WipeJobTest, ConfirmationCanSkipAndBeSwitchedOff) {
 
 TEST_F(WipeJobTest, AbortEndsTheJobWithTheFilesInPlace) {
     RequestAbort();
-    RecordingHost host;
-    EXPECT_FALSE(WipeJob(host, selection, settings, progress));
+    EXPECT_FALSE(WipeJob(ctx, selection, settings));
     EXPECT_EQ(GetLastErrorNumber(), kUserAbort);
     for (const char* name : {"a", "b", "c"})
         EXPECT_TRUE(fs::exists(dir / name));

@@ -1,0 +1,91 @@
+#include "core/container/output_folders.h"
+
+#include "core/ops/atomic_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vaultine {
+
+namespace {
+
+std::vector<std::string_view> Components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t slash = path.find('/', i);
+        std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > i)
+            parts.push_back(path.substr(i, end - i));
+        i = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool create) {
+    FolderWalk walk;
+    std::string folder = FolderOf(path);
+    std::string root(base);
+    while (root.size() > 1 && root.ends_with('/'))
+        root.pop_back();
+    if (root.empty())
+        root = ".";
+    // The part below the base, walked without links.
+    std::string_view below;
+    if (folder != root) {
+        std::string prefix = root == "/" ? root : root + '/';
+        if (!folder.starts_with(prefix)) {
+            walk.error = EXDEV;
+            return walk;
+        }
+        below = std::string_view(folder).substr(prefix.size());
+    }
+    // The deepest existing folder of the base itself; what is missing of it is walked too.
+    std::string existing = root;
+    std::string missing;
+    while (
+        !(walk.folder = UniqueFd(::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))) {
+        if (errno != ENOENT || existing == "/" || existing == ".") {
+            walk.error = errno;
+            return walk;
+        }
+        std::size_t slash = existing.rfind('/');
+        std::string last = existing.substr(slash == std::string::npos ? 0 : slash + 1);
+        missing = missing.empty() ? last : last + '/' + missing;
+        existing = slash == std::string::npos ? "." : slash == 0 ? "/" : existing.substr(0, slash);
+    }
+    std::vector<std::string_view> parts = Components(missing);
+    for (std::string_view part : Components(below))
+        parts.push_back(part);
+    for (std::string_view part : parts) {
+        std::string name(part);
+        if (name == "." || name == "..") {
+            walk.refused = name;
+            return walk;
+        }
+        if (create && ::mkdirat(walk.folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+            walk.error = errno;
+            return walk;
+        }
+        UniqueFd next(::openat(walk.folder.get(), name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            if (errno == ENOENT && !create)
+                return walk; // the deepest existing folder
+            if (errno == ELOOP || errno == ENOTDIR)
+                walk.refused = name;
+            else
+                walk.error = errno;
+            return walk;
+        }
+        walk.folder = std::move(next);
+    }
+    walk.complete = true;
+    return walk;
+}
+
+} // namespace vaultine

@@ -1,0 +1,24 @@
+#pragma once
+// The folders extracted files go to. Below the folder the user chose, every folder is opened one
+// component at a time without following links and created with mkdirat, so a link planted inside
+// the output folder cannot lead an entry's folders or file outside it.
+#include "core/ops/fd_io.h"
+
+#include <string>
+#include <string_view>
+
+namespace vaultine {
+
+struct FolderWalk {
+    UniqueFd folder;       // the folder reached
+    bool complete = false; // it is the file's own folder (else the deepest one that exists)
+    std::string refused;   // the component that is a link or no folder; the walk stopped there
+    int error = 0;         // a system error that stopped the walk
+};
+
+// Walks to the folder of `path`, which lies below `base`. The part of `base` that exists is
+// opened as it is (links followed: the user chose that folder); everything below it is not.
+// With `create` missing folders are made; without, the walk ends at the deepest existing one.
+FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool create);
+
+} // namespace vaultine

@@ -1,0 +1,174 @@
+#include "core/ops/atomic_file.h"
+
+#include "core/ops/file_info.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vaultine {
+
+namespace {
+
+// A hidden name no other program is likely to hold: ".vaulx-" and twelve random letters.
+std::string HiddenName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[12] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // The name only has to be unlikely; O_EXCL settles a clash.
+        unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
+                             static_cast<unsigned long>(::time(nullptr)) ^
+                             reinterpret_cast<unsigned long>(&bytes);
+        for (unsigned char& b : bytes) {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            b = static_cast<unsigned char>(seed >> 33);
+        }
+    }
+    std::string name = ".vaulx-";
+    for (unsigned char b : bytes)
+        name += kLetters[b % (sizeof kLetters - 1)];
+    return name;
+}
+
+int DupFolder(int folderFd) {
+    return ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+}
+
+// Gives the unnamed file open as `fd` the name `name` in `folder`; 0 or the errno.
+int LinkUnnamed(int fd, int folder, const std::string& name) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    int err = errno;
+    if (err != ENOENT)
+        return err;
+    // No /proc: the descriptor itself can be linked by a privileged process.
+    return ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::string FolderOf(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+mode_t CreationMode(mode_t bits) {
+    return bits & ~CurrentUmask() & 07777;
+}
+
+int AtomicFile::Open(std::string_view folder) {
+    Discard();
+    folderName_ = folder.empty() ? "." : std::string(folder);
+    UniqueFd dir(::open(folderName_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return errno;
+    return OpenAt(dir.get());
+}
+
+int AtomicFile::OpenFor(std::string_view target) {
+    return Open(FolderOf(target));
+}
+
+int AtomicFile::OpenAt(int folderFd) {
+    if (fd_)
+        fd_.reset();
+    folder_.reset(DupFolder(folderFd));
+    if (!folder_)
+        return errno;
+    fd_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd_)
+        return 0;
+    int err = errno;
+    // File systems without unnamed files answer one of these; anything else is a real failure.
+    if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
+        return err;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = HiddenName();
+        fd_.reset(::openat(folder_.get(), name.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd_) {
+            tempName_ = std::move(name);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+std::string AtomicFile::TempName() const {
+    std::string folder = folderName_.empty() ? "." : folderName_;
+    if (!folder.ends_with('/'))
+        folder += '/';
+    return folder + (tempName_.empty() ? "(new file)" : tempName_);
+}
+
+int AtomicFile::CommitAt(int folderFd, std::string_view nameView, mode_t mode,
+                         Durability durability) {
+    if (!fd_)
+        return EBADF;
+    std::string name(nameView);
+    UniqueFd ownFolder;
+    if (folderFd == AT_FDCWD) {
+        ownFolder.reset(::open(FolderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!ownFolder)
+            return errno;
+        folderFd = ownFolder.get();
+        std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos)
+            name.erase(0, slash + 1);
+    }
+    if (name.empty() || name == "." || name == "..")
+        return EINVAL;
+    if (::fchmod(fd_.get(), mode) != 0)
+        return errno;
+    if (durability == Durability::Sync && ::fsync(fd_.get()) != 0)
+        return errno;
+
+    if (tempName_.empty()) {
+        int err = LinkUnnamed(fd_.get(), folderFd, name);
+        if (err == EEXIST) {
+            // Replacing: a hidden name first, then one rename over the old file.
+            std::string hidden;
+            for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+                hidden = HiddenName();
+                err = LinkUnnamed(fd_.get(), folderFd, hidden);
+            }
+            if (err)
+                return err;
+            if (::renameat(folderFd, hidden.c_str(), folderFd, name.c_str()) != 0) {
+                err = errno;
+                ::unlinkat(folderFd, hidden.c_str(), 0);
+                return err;
+            }
+        } else if (err) {
+            return err;
+        }
+    } else {
+        if (::renameat(folder_.get(), tempName_.c_str(), folderFd, name.c_str()) != 0)
+            return errno;
+        tempName_.clear();
+    }
+    fd_.reset();
+    folder_.reset();
+    // The new name itself must survive a crash too.
+    if (durability == Durability::Sync && ::fsync(folderFd) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+void AtomicFile::Discard() {
+    fd_.reset();
+    if (!tempName_.empty() && folder_)
+        ::unlinkat(folder_.get(), tempName_.c_str(), 0);
+    tempName_.clear();
+    folder_.reset();
+}
+
+} // namespace vaultine
