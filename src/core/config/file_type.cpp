@@ -2,6 +2,7 @@
 
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/file_info.h"
 #include "core/text/string_ids.h"
 
@@ -34,16 +35,14 @@ void RunTool(const char* path, const std::string& argument) {
 bool WriteTextFile(Host& host, const std::string& path, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::string temp = path + ".new";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
+    AtomicFile out;
+    int err = out.OpenFor(path);
+    if (!err && !WriteAll(out.fd(), text.data(), text.size()))
+        err = errno ? errno : EIO;
+    if (!err)
+        err = out.Commit(path, CreationMode());
+    bool ok = err == 0;
     if (!ok) {
-        int err = errno;
-        std::remove(temp.c_str());
         return ReportFailure(host, "CreateRegKey", LogPolicy::Log, text::kErrRegCreateKey,
                              {path, static_cast<long>(err)});
     }

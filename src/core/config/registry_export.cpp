@@ -5,6 +5,7 @@
 #include "core/app/report.h"
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/file_info.h"
 #include "core/text/format.h"
@@ -46,22 +47,16 @@ bool ExportRegistry(Host& host, std::string_view file, bool keysOnly) {
     }
     std::string root = keysOnly ? SectionKeyPath(kSectionPasswords) : MakerBranch();
     std::string content = WriteRegistryText(ReadRegistryKeys(), root);
-    // Write beside the target, then put it in place whole.
-    std::string target(file);
-    std::string temp = target + ".XXXXXX";
-    UniqueFd fd(::mkstemp(temp.data()));
-    int err = 0;
-    if (!fd || !WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)
+    // Written beside the target, then put in place whole.
+    AtomicFile out;
+    int err = out.OpenFor(file);
+    if (!err && !WriteAll(out.fd(), content.data(), content.size()))
         err = errno ? errno : EIO;
-    if (!err && ::close(fd.release()) != 0)
-        err = errno;
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+    if (!err)
+        err = out.Commit(file, CreationMode());
+    if (err)
         return ReportFailure(host, "ExportRegistry", LogPolicy::Log, text::kErrCreateFileWrite,
                              {file, static_cast<long>(err)});
-    }
     Info(host, text::LoadString(text::kStrRegistryExported));
     SetLastErrorNumber(0);
     return true;

@@ -4,6 +4,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
 #include "core/text/string_ids.h"
 
@@ -60,27 +61,12 @@ int EnsureFolder() {
 }
 
 int WriteStoreFile(const std::string& text) {
-    std::string folder = RegistryFolder();
-    std::string temp = folder + "/.registry.XXXXXX";
-    UniqueFd fd(::mkstemp(temp.data())); // created 0600
-    if (!fd)
-        return errno;
-    int err = 0;
-    if (!WriteAll(fd.get(), text.data(), text.size()) || ::fsync(fd.get()) != 0)
-        err = errno;
-    if (!err && ::close(fd.release()) != 0)
-        err = errno;
-    if (!err && ::rename(temp.c_str(), RegistryFilePath().c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+    AtomicFile out;
+    if (int err = out.Open(RegistryFolder()))
         return err;
-    }
-    // The rename itself must survive a crash too.
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        ::fsync(dir.get());
-    return 0;
+    if (!WriteAll(out.fd(), text.data(), text.size()))
+        return errno ? errno : EIO;
+    return out.Commit(RegistryFilePath(), 0600);
 }
 
 std::recursive_mutex lockMutex;

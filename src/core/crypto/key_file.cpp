@@ -7,6 +7,7 @@
 #include "core/crypto/des.h"
 #include "core/crypto/key_set.h"
 #include "core/crypto/ripemd160.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/file_info.h"
 #include "core/ops/hex_text.h"
@@ -45,11 +46,12 @@ void GeneratorBytes(std::string_view text, std::uint8_t (&out)[8]) {
 bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFile,
                    std::string_view keyText, std::string_view ivText, std::uint64_t count,
                    const std::function<void(std::uint64_t)>& progress) {
-    UniqueFd out(
-        ::open(std::string(keyFile).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!out)
+    // The keys go to a new file that replaces an old key file only at the end: a failure leaves
+    // the old keys as they were; an abort keeps the whole runs written so far.
+    AtomicFile out;
+    if (int err = out.OpenFor(keyFile))
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrCreateFileWrite,
-                             {keyFile, static_cast<long>(errno)});
+                             {keyFile, static_cast<long>(err)});
     std::string dataPath = dataFile.empty() ? App().programPath : std::string(dataFile);
     UniqueFd in(::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in)
@@ -77,11 +79,12 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
     des_set_key(key, schedule);
     ClearSecret(key);
 
-    // Keys go out in runs of 1000, so an abort leaves a whole number of runs on disk.
+    // Keys go out in runs of 1000, with the progress and abort check between runs.
     std::vector<std::uint8_t> run;
     run.reserve(8000);
     std::size_t block = 0;
     bool ok = true;
+    bool aborted = false;
     for (std::uint64_t written = 0; written < count;) {
         std::uint8_t* x = &data[block];
         des_cbc_encrypt(x, x, 8, schedule, chain);
@@ -90,7 +93,7 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
         ++written;
         if (written % 1000 != 0 && written != count)
             continue;
-        if (!WriteAll(out.get(), run.data(), run.size())) {
+        if (!WriteAll(out.fd(), run.data(), run.size())) {
             ok = ReportFailure(host, kCreate, LogPolicy::Log, text::kErrWriteFile,
                                {8UL, static_cast<long>(errno)});
             break;
@@ -100,8 +103,7 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
             if (progress)
                 progress(written);
             if (AbortRequested()) {
-                SetLastErrorNumber(kUserAbort);
-                ok = false;
+                aborted = true;
                 break;
             }
         }
@@ -109,9 +111,13 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
     ClearSecret(data);
     ClearSecret(chain);
     explicit_bzero(&schedule, sizeof schedule);
-    if (ok)
-        SetLastErrorNumber(0);
-    return ok;
+    if (!ok)
+        return false;
+    if (int err = out.Commit(keyFile, 0600))
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrCreateFileWrite,
+                             {keyFile, static_cast<long>(err)});
+    SetLastErrorNumber(aborted ? kUserAbort : 0);
+    return !aborted;
 }
 
 std::optional<std::string> GetKeyFilePassword(Host& host, std::string_view keyFile, std::uint64_t k,

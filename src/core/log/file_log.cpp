@@ -3,6 +3,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/file_info.h"
 #include "core/text/format.h"
@@ -164,46 +165,21 @@ bool LimitLogFileSize(Host& host, std::string_view file, std::uint32_t limitKb) 
         SetLastErrorNumber(0);
         return true;
     }
-    // The newest bytes go to a temporary file beside the log, which then replaces it whole.
-    std::string folder(file);
-    std::size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash + 1);
-    std::string temp = folder + (folder.back() == '/' ? "" : "/") + ".vauXXXXXX";
-    int out = ::mkstemp(temp.data());
-    if (out < 0) {
-        int err = errno;
-        ::close(in);
+    // The newest bytes go to a new file beside the log, which then replaces it whole.
+    UniqueFd input(in);
+    AtomicFile out;
+    if (int err = out.OpenFor(file))
         return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrCreateFileWrite,
-                             {temp, static_cast<long>(err)});
-    }
-    auto fail = [&](int number, std::initializer_list<text::FormatArg> details) {
-        ::close(in);
-        ::close(out);
-        ::unlink(temp.c_str());
-        return ReportFailure(host, op, LogPolicy::ShowOnly, number, details);
-    };
+                             {out.TempName(), static_cast<long>(err)});
     if (::lseek(in, static_cast<off_t>(size - limit), SEEK_SET) < 0)
-        return fail(text::kErrSetFilePointer,
-                    {static_cast<unsigned long>(size - limit), static_cast<long>(errno)});
-    std::vector<char> buffer(32768);
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(text::kErrReadFile,
-                        {static_cast<unsigned long>(buffer.size()), static_cast<long>(errno)});
-        if (n == 0)
-            break;
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n)))
-            return fail(text::kErrWriteFile,
-                        {static_cast<unsigned long>(n), static_cast<long>(errno ? errno : ENOSPC)});
-    }
-    ::fchmod(out, st.st_mode & 07777);
-    if (::fsync(out) != 0 || ::rename(temp.c_str(), Str(file).c_str()) != 0)
-        return fail(text::kErrCopyFile, {temp, file, static_cast<long>(errno)});
-    ::close(in);
-    ::close(out);
+        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrSetFilePointer,
+                             {static_cast<unsigned long>(size - limit), static_cast<long>(errno)});
+    if (int err = CopyAll(in, out.fd()))
+        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrWriteFile,
+                             {static_cast<unsigned long>(limit), static_cast<long>(err)});
+    if (int err = out.Commit(file, CreationMode()))
+        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrCopyFile,
+                             {out.TempName(), file, static_cast<long>(err)});
     SetLastErrorNumber(0);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/date_text.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/paths.h"
@@ -244,32 +245,12 @@ int CopyFileReplace(std::string_view from, std::string_view to) {
     UniqueFd in(::open(Str(from).c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return errno;
-    std::string target(to);
-    std::string folder = target;
-    if (!PathRemoveFileSpec(folder) || folder.empty())
-        folder = ".";
-    std::string temp = folder + (folder.back() == '/' ? "" : "/") + ".vauXXXXXX";
-    int tfd = ::mkstemp(temp.data());
-    if (tfd < 0)
-        return errno;
-    UniqueFd out(tfd);
-    int err = CopyAll(in.get(), out.get());
-    if (!err) {
-        // Keep the mode of the file being replaced; a new file gets the usual 0644.
-        struct stat st {};
-        mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        if (::fchmod(out.get(), mode) != 0 || ::fsync(out.get()) != 0)
-            err = errno;
-    }
-    if (!err && ::close(out.release()) != 0)
-        err = errno;
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+    AtomicFile out;
+    if (int err = out.OpenFor(to))
         return err;
-    }
-    return 0;
+    if (int err = CopyAll(in.get(), out.fd()))
+        return err;
+    return out.Commit(to, CreationMode());
 }
 
 } // namespace vaultine

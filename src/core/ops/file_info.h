@@ -90,8 +90,8 @@ mode_t CurrentUmask();
 // Copies everything from one descriptor to another; 0 or the errno.
 int CopyAll(int in, int out);
 
-// Copies `from` over `to` so that `to` is replaced only by a complete copy: the bytes go to a
-// temporary file beside `to`, reach the disk, and are renamed onto it. Returns 0 or the errno.
+// Copies `from` over `to` so that `to` is replaced only by a complete copy (see AtomicFile).
+// Returns 0 or the errno.
 int CopyFileReplace(std::string_view from, std::string_view to);
 
 } // namespace vaultine

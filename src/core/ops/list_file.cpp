@@ -5,6 +5,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
 #include "core/ops/paths.h"
 #include "core/ops/text_file.h"
@@ -80,29 +81,17 @@ ReplaceFailure ReplaceFileWith(std::string_view path, std::string_view content, 
         if (real)
             target = real.get();
     }
-    std::string temp = target;
-    if (!PathRemoveFileSpec(temp) || temp.empty())
-        temp = ".";
-    if (temp.back() != '/')
-        temp += '/';
-    temp += ".vauXXXXXX";
-    UniqueFd fd(::mkstemp(temp.data()));
-    if (!fd) {
-        error = errno;
+    AtomicFile file;
+    if ((error = file.OpenFor(target)) != 0)
         return ReplaceFailure::Create;
-    }
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ReplaceFailure failure = ReplaceFailure::None;
-    if (!WriteAll(fd.get(), content.data(), content.size()) || ::fsync(fd.get()) != 0)
-        failure = ReplaceFailure::Write;
-    else if (::fchmod(fd.get(), mode) != 0 || ::close(fd.release()) != 0 ||
-             ::rename(temp.c_str(), target.c_str()) != 0)
-        failure = ReplaceFailure::Create;
-    if (failure != ReplaceFailure::None) {
+    if (!WriteAll(file.fd(), content.data(), content.size())) {
         error = errno;
-        ::unlink(temp.c_str());
+        return ReplaceFailure::Write;
     }
-    return failure;
+    if ((error = file.Commit(target, CreationMode())) != 0)
+        return error == EIO || error == ENOSPC || error == EDQUOT ? ReplaceFailure::Write
+                                                                  : ReplaceFailure::Create;
+    return ReplaceFailure::None;
 }
 
 bool SaveListToFile(Host& host, std::string_view path, const FileList& list) {

@@ -106,6 +106,13 @@ TEST(KeyFile, FailuresAndAbort) {
     EXPECT_EQ(GetLastErrorNumber(), 2014);
     EXPECT_FALSE(CreateKeyFile(host, dir / "no/dir/k.key", dir / "tiny", "", "", 10));
     EXPECT_EQ(GetLastErrorNumber(), 2000);
+    // A failed creation leaves an old key file whole, and nothing beside it.
+    WriteFile(dir / "old.key", "the old keys");
+    EXPECT_FALSE(CreateKeyFile(host, dir / "old.key", dir / "missing", "", "", 10));
+    EXPECT_EQ(ReadFile(dir / "old.key"), "the old keys");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2); // "tiny" and "old.key"
 
     WriteFile(dir / "data", std::string(64, 'd'));
     std::size_t errors = host.errors.size();
