@@ -42,8 +42,8 @@ for cipher in none des 3des blowfish; do
       check "$tag: verify" test $? -eq 0
       "$CLI" decrypt "$tag.vaulx" --to "out-$tag" --key-stdin -q <key
       check "$tag: decrypt exit 0" test $? -eq 0
-      check "$tag: tree restored byte for byte" diff -r tree/sub "out-$tag/sub"
-      check "$tag: top file restored" cmp -s tree/a.txt "out-$tag/a.txt"
+      check "$tag: tree restored byte for byte" diff -r tree/sub "out-$tag/tree/sub"
+      check "$tag: top file restored" cmp -s tree/a.txt "out-$tag/tree/a.txt"
     done
   done
 done
@@ -105,10 +105,10 @@ check "sfx: output is executable" test -x self.vaulx.exe
 check "sfx: entries start at 169472" bash -c "[ \"\$(od -An -tx1 -j169475 -N4 self.vaulx.exe | tr -d ' ')\" = 37190710 ]"
 ./self.vaulx.exe --to out-sfx --key-stdin -q <key
 check "sfx: runs and restores" test $? -eq 0
-check "sfx: tree restored byte for byte" diff -r tree/sub out-sfx/sub
+check "sfx: tree restored byte for byte" diff -r tree/sub out-sfx/tree/sub
 check "sfx: list reads it" test "$("$CLI" list self.vaulx.exe | wc -l)" -eq 4
 "$CLI" decrypt self.vaulx.exe --to out-sfx2 --key-stdin -q <key
-check "sfx: decrypt reads it" diff -r tree/sub out-sfx2/sub
+check "sfx: decrypt reads it" diff -r tree/sub out-sfx2/tree/sub
 check "sfx: its own list" test "$(./self.vaulx.exe --list | wc -l)" -eq 4
 
 # Wipe.
@@ -117,7 +117,7 @@ ln -s "$work/tree/a.txt" link-to-a
 "$CLI" wipe victim.bin link-to-a --yes -q
 check "wipe removes the file" test ! -e victim.bin
 check "wipe removes a link, not its target" test ! -L link-to-a -a -f tree/a.txt
-check "wipe leaves the link target intact" cmp -s tree/a.txt out-sfx/a.txt
+check "wipe leaves the link target intact" cmp -s tree/a.txt out-sfx/tree/a.txt
 
 # Key files.
 "$CLI" keyfile create keys.key --data tree/sub/b.bin --count 100 --key-stdin <key

@@ -92,12 +92,8 @@ std::string NativeEntryName(std::string_view stored) {
     std::string_view rest = name;
     if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
         rest.remove_prefix(2);
-    } else if (rest.starts_with("\\\\")) {
-        // "\\server\share\" is the root of a network name.
-        std::size_t server = rest.find('\\', 2);
-        std::size_t share = server == std::string_view::npos ? server : rest.find('\\', server + 1);
-        rest = share == std::string_view::npos ? std::string_view{} : rest.substr(share);
     }
+    // A network name keeps its server and share as folders: \\server\share\x is server/share/x.
     while (rest.starts_with('\\'))
         rest.remove_prefix(1);
     std::string native(rest);

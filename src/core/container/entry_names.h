@@ -1,7 +1,8 @@
 #pragma once
 // Stored entry names made native, and where an entry lands when restored. Names written on
 // Windows (a drive and colon, "\\server\share", or backslashes without a slash) use '\' as their
-// separator and lose their root, so they always land below the output folder; a name that is not
+// separator and lose their drive or the two backslashes of a network name (whose server and share
+// become folders), so they always land below the output folder; a name that is not
 // valid UTF-8 is read as Windows-1252.
 #include <cstdint>
 #include <optional>

@@ -56,9 +56,10 @@ bool BuildOutputGroups(const FileList& selection, OutputGroups& groups,
 
 namespace {
 
+// The folder a name lies in, without its last separator: "a/b" for "a/b/x.txt".
 std::string_view FolderPart(std::string_view name) {
     std::size_t slash = name.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+    return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash);
 }
 
 std::int32_t MaximalOffset(std::string_view name, bool legacy) {
@@ -83,6 +84,8 @@ void ApplyNativeRule(std::uint32_t mode, bool legacy, std::span<const std::strin
         }
         if (common.empty())
             return ApplyNativeRule(kRestoreMaximal, legacy, names, offsets);
+        // The common part is cut back to its last separator, so the last common folder is kept:
+        // a single "a/b/x.txt" restores as "b/x.txt".
         std::size_t slash = common.rfind('/');
         std::int32_t offset = slash == std::string_view::npos ? 0 : static_cast<int>(slash + 1);
         for (std::int32_t& o : offsets)
@@ -94,8 +97,10 @@ void ApplyNativeRule(std::uint32_t mode, bool legacy, std::span<const std::strin
             offsets[i] = MaximalOffset(names[i], legacy);
         return;
     case kRestoreNone:
-        for (std::size_t i = 0; i < names.size(); ++i)
-            offsets[i] = static_cast<std::int32_t>(FolderPart(names[i]).size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::size_t slash = names[i].rfind('/');
+            offsets[i] = slash == std::string_view::npos ? 0 : static_cast<std::int32_t>(slash + 1);
+        }
         return;
     case kRestoreComplete:
         for (std::int32_t& o : offsets)

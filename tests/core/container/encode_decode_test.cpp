@@ -149,14 +149,15 @@ TEST(EncodeDecode, RoundTripsEveryCipherModeCompressionOutputModeAndStub) {
                             << (f.host.errors.empty() ? "" : f.host.errors.back().text);
                     }
                     fs::path out = dir.path() / "out";
-                    // Minimal restore of all three keeps the folders below the common one.
+                    // Minimal restore keeps the last common folder: "in" for all three, each
+                    // file's own folder for one alone.
                     if (outputMode) {
-                        EXPECT_EQ(ReadFile((out / "a.txt").string()), ReadFile(a));
-                        EXPECT_EQ(ReadFile((out / "sub/b.bin").string()), ReadFile(b));
-                        EXPECT_TRUE(fs::exists(out / "empty"));
+                        EXPECT_TRUE(ReadFile((out / "in/a.txt").string()) == ReadFile(a));
+                        EXPECT_TRUE(ReadFile((out / "in/sub/b.bin").string()) == ReadFile(b));
+                        EXPECT_TRUE(fs::exists(out / "in/empty"));
                     } else {
-                        EXPECT_EQ(ReadFile((out / "a.txt").string()), ReadFile(a));
-                        EXPECT_EQ(ReadFile((out / "b.bin").string()), ReadFile(b));
+                        EXPECT_TRUE(ReadFile((out / "in/a.txt").string()) == ReadFile(a));
+                        EXPECT_TRUE(ReadFile((out / "sub/b.bin").string()) == ReadFile(b));
                     }
                     EXPECT_TRUE(f.host.errors.empty()) << f.host.errors[0].text;
                 }
@@ -352,7 +353,10 @@ TEST(EncodeDecode, RestoreModesOnOwnAndWindowsNames) {
         {kRestoreMinimal, {"C:\\data\\a\\x.txt", "C:\\data\\b\\y.txt"}, {"a/x.txt", "b/y.txt"}},
         {kRestoreMaximal,
          {"C:\\data\\a\\x.txt", "\\\\srv\\share\\y.txt"},
-         {"data/a/x.txt", "y.txt"}},
+         {"data/a/x.txt", "srv/share/y.txt"}},
+        // A single entry keeps its last folder; a network name keeps server and share.
+        {kRestoreMinimal, {"C:\\a\\b\\x.txt"}, {"b/x.txt"}},
+        {kRestoreMaximal, {"\\\\server\\share\\x"}, {"server/share/x"}},
         {kRestoreComplete, {"C:\\data\\x.txt", "D:\\y.txt"}, {"data/x.txt", "y.txt"}},
         {kRestoreNone, {"C:\\data\\x.txt", "rel\\y.txt"}, {"x.txt", "y.txt"}},
     };

@@ -12,8 +12,8 @@ TEST(EntryNames, WindowsNamesBecomeRelativeNativeNames) {
     } const cases[] = {
         {"C:\\data\\a\\x.txt", "data/a/x.txt"},
         {"c:relative\\x.txt", "relative/x.txt"},
-        {"\\\\server\\share\\dir\\x.txt", "dir/x.txt"},
-        {"\\\\server", ""},
+        {"\\\\server\\share\\dir\\x.txt", "server/share/dir/x.txt"},
+        {"\\\\server", "server"},
         {"docs\\x.txt", "docs/x.txt"},
         {"\\rooted\\x.txt", "rooted/x.txt"},
         {"/home/u/x.txt", "/home/u/x.txt"},       // our own names stay as they are

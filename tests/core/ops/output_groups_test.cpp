@@ -99,7 +99,10 @@ TEST(SetRestoreOffsets, NativeRuleTable) {
     EXPECT_EQ(Offsets(data, kRestoreComplete, false), (V{0, 0}));
     EXPECT_EQ(Offsets({"/data/ab/x", "/data/ac/y"}, kRestoreMinimal, false), (V{6, 6}));
     EXPECT_EQ(Offsets({"/a.txt", "/b.txt"}, kRestoreMinimal, false), (V{1, 1}));
-    EXPECT_EQ(Offsets({"/only/one.txt"}, kRestoreMinimal, false), (V{6}));
+    // The last common folder is kept: a single entry keeps its own folder.
+    EXPECT_EQ(Offsets({"/only/one.txt"}, kRestoreMinimal, false), (V{1}));
+    EXPECT_EQ(Offsets({"a/b/x.txt"}, kRestoreMinimal, false), (V{2}));
+    EXPECT_EQ(Offsets({"/d/a/x", "/d/a/y"}, kRestoreMinimal, false), (V{3, 3}));
     // Nothing shared: the maximal rule.
     EXPECT_EQ(Offsets({"x.txt", "//server/y.txt"}, kRestoreMinimal, false), (V{0, 2}));
     EXPECT_EQ(Offsets({"x.txt"}, kRestoreNone, false), (V{0}));
