@@ -7,6 +7,7 @@
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
 #include "core/ops/fd_io.h"
+#include "support/containers.h"
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
 
@@ -22,22 +23,16 @@ namespace vaultine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Content;
+using testing::Dec;
+using testing::DecryptAll;
+using testing::Enc;
+using testing::HandContainer;
 using testing::JobFixture;
+using testing::kKey;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-const std::string kKey = std::string(112, 'A').replace(0, 16, "0123456789ABCDEF");
-
-std::string Content(std::size_t size, unsigned seed, bool text) {
-    std::mt19937 rng(seed);
-    std::string s;
-    while (s.size() < size)
-        s += text ? "some repetitive text " + std::to_string(rng() % 7)
-                  : std::string(1, static_cast<char>(rng()));
-    s.resize(size);
-    return s;
-}
 
 // A stand-in stub of the right size, as one gzip member.
 std::vector<std::uint8_t> PlaceholderStub() {
@@ -62,40 +57,6 @@ struct StubScope {
     StubScope() { SetSfxStubSource(PlaceholderStub); }
     ~StubScope() { SetSfxStubSource({}); }
 };
-
-EncryptionSettings Enc(std::uint32_t type, std::uint32_t mode, std::uint32_t order,
-                       std::uint32_t compression) {
-    EncryptionSettings s;
-    s.encryptionType = type;
-    s.encryptionMode = mode;
-    s.encryptionOrder = order;
-    s.compressionType = compression;
-    s.extensionName = "vaulx";
-    s.modeOverwrite = 2;
-    return s;
-}
-
-DecryptionSettings Dec(const std::string& out, std::uint32_t createFolder = kRestoreNone) {
-    DecryptionSettings s;
-    s.outputFolder = out;
-    s.createFolder = createFolder;
-    s.modeOverwrite = 2;
-    s.temporaryFolder = fs::temp_directory_path().string();
-    return s;
-}
-
-// Lists a container, chooses every entry with the offsets of `mode`, and decrypts it.
-bool DecryptAll(JobFixture& f, const std::string& container, DecryptionSettings s) {
-    OutputGroups selection;
-    AddOutputGroup(container, selection, false);
-    ArcEntryList entries;
-    ListingTotals totals;
-    if (!ListArcFiles(f.host, selection, entries, s.createFolder, nullptr, totals))
-        return false;
-    SetRestoreOffsets(selection, StoredNameRestoreRule(s.createFolder, false));
-    f.counters.filesLeft = static_cast<std::uint32_t>(totals.files);
-    return DecryptJob(f.ctx, selection, s);
-}
 
 std::vector<std::string> EntryNames(JobFixture& f, const std::string& container) {
     ArcEntryList list;
@@ -314,31 +275,6 @@ TEST(EncodeDecode, WrongKeyGivesCrcErrorAndNoOutput) {
     EXPECT_TRUE(fs::exists(s.archiveName)); // not wiped
     ASSERT_FALSE(g.host.errors.empty());
     EXPECT_EQ(g.host.errors.back().caption, "extract()");
-}
-
-// A container written by hand: plain entries with the given stored names.
-void HandContainer(const std::string& path,
-                   const std::vector<std::pair<std::string, std::string>>& entries,
-                   bool breakSecondSum = false) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-    std::size_t index = 0;
-    for (const auto& [name, data] : entries) {
-        EntryHeader h;
-        h.name = name;
-        h.nameLength = static_cast<std::uint32_t>(name.size() + 1);
-        h.storedSize = h.originalSize = static_cast<std::uint32_t>(data.size());
-        h.checkValue = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-        h.lastWrite = h.lastAccess = h.creation =
-            (915148800ULL + kFileTimeEpochOffset) * 10000000ULL;
-        std::vector<std::uint8_t> bytes = BuildHeaderBytes(h);
-        if (breakSecondSum && index == 1)
-            bytes[2] ^= 1;
-        WriteAll(fd.get(), bytes.data(), bytes.size());
-        WriteAll(fd.get(), data.data(), data.size());
-        ++index;
-    }
-    WriteAll(fd.get(), "\0\0", 2);
 }
 
 TEST(EncodeDecode, RestoreModesOnOwnAndWindowsNames) {

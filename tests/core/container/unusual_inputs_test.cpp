@@ -1,0 +1,161 @@
+// Inputs and containers that are not what they seem: pipes and links among the inputs, links in
+// the output folder, entries that inflate past their size, cipher choices that cannot be written.
+#include "core/container/decode.h"
+#include "core/container/encode.h"
+#include "core/container/listing.h"
+
+#include "core/app/last_error.h"
+#include "core/select/folder_scan.h"
+#include "core/text/string_ids.h"
+#include "support/containers.h"
+#include "support/job_fixture.h"
+#include "support/temp_dir.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vaultine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Dec;
+using testing::DecryptAll;
+using testing::Enc;
+using testing::Gzip;
+using testing::HandContainer;
+using testing::JobFixture;
+using testing::kKey;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> StoredNames(JobFixture& f, const std::string& container) {
+    ArcEntryList list;
+    EXPECT_TRUE(GetArcFiles(f.host, list, container, false));
+    std::vector<std::string> names;
+    for (const ArcEntry& e : list)
+        names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HasLine(const JobFixture& f, const std::string& line) {
+    return std::find(f.host.statusLines.begin(), f.host.statusLines.end(), line) !=
+           f.host.statusLines.end();
+}
+
+TEST(UnusualInputs, ATreeWithLinksAndAPipeEncryptsWhatIsAFile) {
+    TempDir dir, elsewhere;
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree / "sub");
+    WriteFile((tree / "file.txt").string(), "plain file");
+    WriteFile(elsewhere / "target.txt", "reached through a link");
+    fs::create_symlink(elsewhere / "target.txt", tree / "link-to-file");
+    fs::create_directory_symlink(tree / "sub", tree / "link-to-folder");
+    fs::create_symlink(tree / "nowhere", tree / "dangling");
+    ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
+    WriteFile((tree / "sub/inner.txt").string(), "inner");
+
+    JobFixture f;
+    f.SetKey(kKey);
+    FileList selection;
+    ScanRecord scan;
+    scan.selection = &selection;
+    scan.recurse = true;
+    ASSERT_TRUE(ScanFolder(f.host, tree.string(), scan));
+    EXPECT_TRUE(HasLine(f, (tree / "pipe").string() +
+                               ": not a regular file (a pipe, device or socket), left out"));
+    f.counters.files = f.counters.filesLeft = static_cast<std::uint32_t>(selection.size());
+    EncryptionSettings s = Enc(3, 1, 0, 1);
+    s.archiveName = dir / "tree.vaulx";
+    ASSERT_TRUE(EncryptToArchive(f.ctx, selection, s))
+        << (f.host.errors.empty() ? "" : f.host.errors.back().text);
+    EXPECT_TRUE(HasLine(f, (tree / "link-to-folder").string() + ": a link to a folder, left out"));
+    EXPECT_TRUE(HasLine(f, (tree / "dangling").string() + ": a link to nothing, left out"));
+    EXPECT_EQ(
+        StoredNames(f, s.archiveName),
+        (std::vector<std::string>{(tree / "file.txt").string(), (tree / "link-to-file").string(),
+                                  (tree / "sub/inner.txt").string()}));
+    JobFixture g;
+    g.SetKey(kKey);
+    ASSERT_TRUE(DecryptAll(g, s.archiveName, Dec(dir / "out")));
+    EXPECT_EQ(ReadFile(dir / "out/link-to-file"), "reached through a link");
+}
+
+TEST(UnusualInputs, APipeNamedAsAnInputIsLeftOutWithoutWaiting) {
+    TempDir dir;
+    WriteFile(dir / "real", "real");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    JobFixture f;
+    f.SetKey(kKey);
+    FileList sel = f.Select({dir / "pipe", dir / "real"});
+    EncryptionSettings s = Enc(1, 0, 0, 0);
+    s.archiveName = dir / "c.vaulx";
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    EXPECT_TRUE(
+        HasLine(f, (dir / "pipe") + ": not a regular file (a pipe, device or socket), left out"));
+    EXPECT_EQ(StoredNames(f, s.archiveName), std::vector<std::string>{dir / "real"});
+}
+
+TEST(UnusualInputs, AFolderLinkInTheOutputFolderLeadsNothingOutside) {
+    TempDir dir, outside;
+    fs::create_directories(dir.path() / "out");
+    fs::create_directory_symlink(outside.path(), dir.path() / "out/sub");
+    HandContainer(dir / "c.vaulx", {{"sub/new/y.txt", "escape"}, {"ok/z.txt", "fine"}});
+    JobFixture f;
+    ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", kRestoreMaximal)));
+    EXPECT_TRUE(fs::is_empty(outside.path())); // not even a folder
+    EXPECT_TRUE(HasLine(f, "sub/new/y.txt: not restored, sub is a link or not a folder"));
+    EXPECT_EQ(ReadFile(dir / "out/ok/z.txt"), "fine");
+    EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
+}
+
+TEST(UnusualInputs, AnEntryThatInflatesPastItsSizeIsRefusedAsDamaged) {
+    TempDir dir;
+    const std::string big(1 << 20, '\0');
+    HandContainer(dir / "c.vaulx", {{"bomb.bin", Gzip(big)}}, false,
+                  [](EntryHeader& h, std::size_t) {
+                      h.compressionType = kCompZip;
+                      h.originalSize = 1000;
+                  });
+    JobFixture f;
+    EXPECT_FALSE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out")));
+    EXPECT_EQ(GetLastErrorNumber(), text::kErrInflatesPastSize);
+    EXPECT_FALSE(fs::exists(dir / "out/bomb.bin"));
+    // The same data stating its true size comes back.
+    HandContainer(dir / "c.vaulx", {{"bomb.bin", Gzip(big)}}, false,
+                  [&](EntryHeader& h, std::size_t) {
+                      h.compressionType = kCompZip;
+                      h.originalSize = static_cast<std::uint32_t>(big.size());
+                  });
+    ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out")));
+    EXPECT_EQ(fs::file_size(dir / "out/bomb.bin"), big.size());
+}
+
+TEST(UnusualInputs, CipherChoicesThatCannotBeWrittenAreRefused) {
+    struct Case {
+        std::uint32_t type, mode, order;
+        int error;
+    } const cases[] = {
+        {4, 0, 0, text::kErrCannotEncrypt},   {5, 0, 0, text::kErrCannotEncrypt},
+        {6, 0, 0, text::kErrCannotEncrypt},   {9, 0, 0, text::kErrCannotEncrypt},
+        {3, 2, 0, text::kErrBadCipherChoice}, {2, 1, 3, text::kErrBadCipherChoice},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "x", "secret");
+        JobFixture f;
+        f.SetKey(kKey);
+        FileList sel = f.Select({dir / "x"});
+        EncryptionSettings s = Enc(c.type, c.mode, c.order, 1);
+        s.archiveName = dir / "c.vaulx";
+        EXPECT_FALSE(EncryptToArchive(f.ctx, sel, s)) << c.type << c.mode << c.order;
+        EXPECT_EQ(GetLastErrorNumber(), c.error);
+        EXPECT_FALSE(fs::exists(dir / "c.vaulx"));
+    }
+}
+
+} // namespace
+} // namespace vaultine
