@@ -140,7 +140,8 @@ bool SelectPath(TerminalHost& host, const std::string& path, FileList& selection
         host.AddWarningLine(text::FormatString(text::kStrDanglingLinkLeftOut, {path}));
         return true;
     }
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    // Wiping reports such an item as not wiped; anything else leaves it out here.
+    if (!wipe && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
         host.AddWarningLine(text::FormatString(text::kStrNotRegularLeftOut, {path}));
         return true;
     }

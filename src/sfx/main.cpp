@@ -189,5 +189,7 @@ int main(int argc, char** argv) {
     run.counters().bytesTotal = totals.bytes;
     bool ok =
         RunJob(host, run, quiet, [&](JobContext& c) { return decode(c, *selection.begin(), s); });
+    if (ok && run.context().outcome.notRestored)
+        return 4; // each entry not restored was named
     return ExitFor(ok);
 }

@@ -128,5 +128,148 @@ check "keyfile: key 2 of 16 bytes" test "$k" = "$(od -An -tx1 -j16 -N16 keys.key
 "$CLI" decrypt kf.vaulx --to out-kf --restore none --key-file keys.key --key-number 7 -q
 check "keyfile: a key-file key round trips" cmp -s tree/a.txt out-kf/a.txt
 
+# Wipe after success takes only what came back whole and checked.
+mkdir -p ws/out
+echo 'the only copy' >ws/doc.txt
+"$CLI" encrypt ws/doc.txt -o ws/doc.vaulx --key-stdin -q <key
+echo stale >ws/out/doc.txt
+"$CLI" decrypt ws/doc.vaulx --to ws/out --restore none --key-stdin --wipe -q <badkey 2>ws/err
+check "decrypt --wipe: an entry not restored exits 4" test $? -eq 4
+check "decrypt --wipe: the container stays when an entry was kept out" test -f ws/doc.vaulx
+check "decrypt --wipe: says the entry was not restored" grep -q "doc.txt: not restored" ws/err
+check "decrypt --wipe: says the container was not wiped" grep -q "Not wiped: .*doc.vaulx" ws/err
+"$CLI" decrypt ws/doc.vaulx --to ws/out2 --key-stdin --wipe --only nothing-of-that-name -q <key 2>/dev/null
+check "decrypt --wipe --only matching nothing: exit 4, container kept" test $? -eq 4 -a -f ws/doc.vaulx
+"$CLI" decrypt ws/doc.vaulx --to ws/out3 --restore none --key-stdin --wipe -q <key
+check "decrypt --wipe: all restored, exit 0" test $? -eq 0
+check "decrypt --wipe: all restored, container wiped" test ! -e ws/doc.vaulx -a -f ws/out3/doc.txt
+
+mkdir -p docs
+echo alpha >docs/a.txt
+echo beta >docs/b.txt
+"$CLI" encrypt docs/a.txt -o docs/archive.vaulx --key-stdin -q <key
+"$CLI" encrypt docs --recurse -o docs/archive.vaulx --on-exists add --replace never --wipe \
+  --key-stdin -q <key 2>ws/err
+check "encrypt --wipe: an input not stored makes exit 1" test $? -eq 1
+check "encrypt --wipe: the container inside the input folder survives" test -f docs/archive.vaulx
+check "encrypt --wipe: the input whose entry was not written stays" test -f docs/a.txt
+check "encrypt --wipe: the stored input is wiped" test ! -e docs/b.txt
+check "encrypt --wipe: the container is not its own entry" \
+  test "$("$CLI" list docs/archive.vaulx | wc -l)" -eq 2
+
+# Two runs adding to one container at once keep both entries.
+head -c 3000000 /dev/urandom >one.bin
+head -c 3000000 /dev/urandom >two.bin
+"$CLI" encrypt one.bin -o both.vaulx --on-exists add --key-stdin -q <key &
+p1=$!
+"$CLI" encrypt two.bin -o both.vaulx --on-exists add --key-stdin -q <key &
+p2=$!
+wait $p1
+r1=$?
+wait $p2
+r2=$?
+check "concurrent adds both succeed" test $r1 -eq 0 -a $r2 -eq 0
+check "concurrent adds keep both entries" test "$("$CLI" list both.vaulx | wc -l)" -eq 2
+
+# kill -9 in the middle leaves neither plaintext nor partial containers behind.
+mkdir -p killed/tmp killed/out
+head -c 400000000 /dev/zero >killed/big.bin
+"$CLI" encrypt killed/big.bin -o killed/big.vaulx --no-compress --key-stdin -q <key
+TMPDIR=$work/killed/tmp "$CLI" decrypt killed/big.vaulx --to killed/out --key-stdin -q <key &
+pid=$!
+sleep 0.5
+kill -9 $pid
+wait $pid 2>/dev/null
+check "kill -9 while decrypting leaves no file in the output folder" \
+  test -z "$(find killed/out -type f)"
+check "kill -9 while decrypting leaves nothing in TMPDIR" test -z "$(ls -A killed/tmp)"
+rm -f killed/big.vaulx
+"$CLI" encrypt killed/big.bin -o killed/big.vaulx --no-compress --key-stdin -q <key &
+pid=$!
+sleep 0.5
+kill -9 $pid
+wait $pid 2>/dev/null
+check "kill -9 while encrypting leaves no container, whole or partial" \
+  test -z "$(ls -A killed | grep -v -e '^big.bin$' -e '^tmp$' -e '^out$')"
+rm -rf killed
+
+# Pipes, links and links to folders among the inputs.
+mkdir -p src/sub
+echo 'plain' >src/file.txt
+echo 'inner' >src/sub/inner.txt
+echo 'linked' >linked.txt
+ln -s "$work/linked.txt" src/link-to-file
+ln -s "$work/src/sub" src/link-to-folder
+ln -s "$work/src/nowhere" src/dangling
+mkfifo src/pipe
+timeout 60 "$CLI" encrypt src --recurse -o src.vaulx --key-stdin -q <key 2>ws/err
+check "a tree with links and a pipe encrypts" test $? -eq 0
+check "the pipe is named and left out" grep -q "src/pipe: not a regular file" ws/err
+check "the folder link is named and left out" grep -q "link-to-folder: a link to a folder" ws/err
+check "the dangling link is named and left out" grep -q "dangling: a link to nothing" ws/err
+check "three entries: the files and the link to a file" \
+  test "$("$CLI" list src.vaulx | wc -l)" -eq 3
+timeout 60 "$CLI" encrypt src/pipe src/file.txt -o pipe.vaulx --key-stdin -q <key 2>/dev/null
+check "a pipe named as an input is left out without waiting" test $? -eq 0
+
+# A folder link inside the output folder leads nothing outside it.
+mkdir -p linkout/out linkout/outside
+ln -s "$work/linkout/outside" linkout/out/sub
+"$CLI" encrypt src/sub/inner.txt -o linkout/c.vaulx --key-stdin -q <key
+"$CLI" decrypt linkout/c.vaulx --to linkout/out --key-stdin -q <key 2>/dev/null
+check "a folder link in the output folder: exit 4" test $? -eq 4
+check "a folder link in the output folder: nothing outside" test -z "$(ls -A linkout/outside)"
+
+# Hard links are not wiped unless asked.
+echo 'shared data' >hl-a
+ln hl-a hl-b
+"$CLI" wipe hl-a --yes -q 2>ws/err
+check "wipe of a hard-linked file exits 1" test $? -eq 1
+check "wipe of a hard-linked file leaves the data" test "$(cat hl-b)" = 'shared data' -a -f hl-a
+check "wipe names what it did not wipe" grep -q "Not wiped: .*hl-a" ws/err
+"$CLI" wipe hl-a --yes --hard-links -q
+check "wipe --hard-links wipes it" test $? -eq 0 -a ! -e hl-a -a ! -s hl-b
+mkfifo wipe-pipe
+timeout 60 "$CLI" wipe wipe-pipe --yes -q 2>/dev/null
+check "a wipe that fails exits 1" test $? -eq 1
+
+# Names from a container never reach the terminal raw.
+esc=$(printf 'evil\033[31mname')
+echo x >"$esc"
+"$CLI" encrypt "$esc" -o esc.vaulx --key-stdin -q <key
+"$CLI" list esc.vaulx >ws/listed
+check "list escapes control characters" grep -q 'evil\\033\[31mname' ws/listed
+check "list writes no escape byte" bash -c "! grep -q $'\033' ws/listed"
+
+# An entry that inflates past the size in its header is refused as damaged.
+head -c 2000000 /dev/zero >zeros.bin
+"$CLI" encrypt zeros.bin -o bomb.vaulx --cipher none -q </dev/null
+python3 - bomb.vaulx <<'PY'
+import sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+old = b[51:55]
+b[51:55] = (1000).to_bytes(4, 'little')
+b[2] = (b[2] - sum(old) + sum(b[51:55])) % 256
+open(p, 'wb').write(b)
+PY
+"$CLI" decrypt bomb.vaulx --to bomb-out -q 2>ws/err
+check "an inflating entry exits 3" test $? -eq 3
+check "an inflating entry writes nothing" test -z "$(find bomb-out -type f 2>/dev/null)"
+check "an inflating entry is called damaged" grep -q "damaged" ws/err
+
+# Clear messages for unreadable containers and files that are no containers.
+cp blowfish-cbc-ede.vaulx unreadable.vaulx
+chmod 000 unreadable.vaulx
+if [ "$(id -u)" != 0 ]; then
+  "$CLI" list unreadable.vaulx 2>ws/err
+  check "an unreadable container says permission denied" grep -qi "permission denied" ws/err
+fi
+echo 'just text' >notes.txt
+"$CLI" encrypt tree/a.txt -o notes.txt --on-exists add --key-stdin -q <key 2>ws/err
+check "adding to a file that is no container fails" test $? -eq 1
+check "adding to a file that is no container says so" grep -q "is not a container" ws/err
+check "the file that is no container is untouched" test "$(cat notes.txt)" = 'just text'
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
