@@ -884,5 +884,6 @@ inline constexpr int kErrCannotEncrypt = 6464;
 inline constexpr int kStrDescViewRegistry = 6140;
 inline constexpr int kStrNotAvailableYet = 6141;
 inline constexpr int kErrTestVectorCode = 6374;
+inline constexpr int kStrSettingOutOfRange = 6209;
 
 } // namespace vaultine::text
