@@ -885,5 +885,6 @@ inline constexpr int kStrDescViewRegistry = 6140;
 inline constexpr int kStrNotAvailableYet = 6141;
 inline constexpr int kErrTestVectorCode = 6374;
 inline constexpr int kStrSettingOutOfRange = 6209;
+inline constexpr int kErrNoHomeFolder = 6003;
 
 } // namespace vaultine::text
