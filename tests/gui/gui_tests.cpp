@@ -325,6 +325,47 @@ class GuiTests : public QObject {
         QVERIFY(AskQuestion(nullptr, "Confirm Folder Creation", "Folder 'x' does not exist !"));
     }
 
+    void escapeAndTheCloseBoxGiveTheSafeAnswer() {
+        const std::pair<const char*, std::function<void(QWidget*)>> dismissals[] = {
+            {"Esc", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+            {"close box", [](QWidget* d) { d->close(); }},
+        };
+        for (const auto& [how, dismiss] : dismissals) {
+            ModalDriver driver;
+            // The choice for the rest of the job is changed, then dropped with the question.
+            auto changeThenDismiss = [dismiss = dismiss](QWidget* d) {
+                d->findChild<QComboBox*>("future")->setCurrentIndex(2);
+                dismiss(d);
+            };
+            std::uint32_t outputMode = 0;
+            driver.actions.push_back(changeThenDismiss);
+            QCOMPARE(AskOutputExists(nullptr, {"/a.vaulx", "", ""}, outputMode),
+                     OutputExistsAnswer::Cancel);
+            QCOMPARE(outputMode, 0u);
+
+            std::uint32_t modeReplace = 0;
+            driver.actions.push_back(changeThenDismiss);
+            QVERIFY2(!AskReplaceItem(nullptr, {"/a/x", "", ""}, modeReplace), how);
+            QCOMPARE(modeReplace, 0u);
+
+            std::uint32_t modeOverwrite = 4;
+            driver.actions.push_back(changeThenDismiss);
+            QVERIFY2(!AskOverwriteFile(nullptr, {"/x", "", ""}, modeOverwrite), how);
+            QCOMPARE(modeOverwrite, 4u);
+
+            std::uint32_t confirmWipe = 1;
+            driver.actions.push_back(dismiss);
+            QVERIFY2(!AskWipeItem(nullptr, {"/x", "", ""}, confirmWipe), how);
+            QCOMPARE(confirmWipe, 1u);
+
+            driver.actions.push_back(dismiss);
+            QVERIFY2(
+                !AskQuestion(nullptr, "Confirm Folder Creation", "Folder 'x' does not exist !"),
+                how);
+            QVERIFY(driver.actions.empty());
+        }
+    }
+
     void aQuestionFromAWorkerBlocksItUntilAnswered() {
         GuiHost host;
         ModalDriver driver;
