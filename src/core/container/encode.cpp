@@ -320,9 +320,11 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             ItemQuestion q{outputPath,
                            info ? DateSizeText(info->dateTimeText, info->sizeText) : std::string(),
                            {}};
-            OutputExistsAnswer answer = ctx.host.AskOutputExists(q, s.modeOverwrite);
-            choice = answer == OutputExistsAnswer::Add ? 1 : 2;
-            if (answer == OutputExistsAnswer::Cancel) {
+            OutputExistsAnswer answer;
+            // A cancel the user takes back chose neither answer: the question stands again,
+            // rather than the old output being replaced unasked.
+            while ((answer = ctx.host.AskOutputExists(q, s.modeOverwrite)) ==
+                   OutputExistsAnswer::Cancel) {
                 RequestAbort();
                 bool stand = !s.confirmCancel ||
                              ctx.host.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread),
@@ -334,6 +336,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
                 }
                 ClearAbortRequest();
             }
+            choice = answer == OutputExistsAnswer::Add ? 1 : 2;
         }
         if (choice == 1) {
             oldKind = ClassifyContainer(outputPath);
