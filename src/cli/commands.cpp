@@ -257,7 +257,14 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     } else if (!o.ivText.empty()) {
         ctx.ivText = *KeyTextToHex(o.ivText, 8, false);
     } else {
-        ctx.ivText = BytesToHex(RandomKeyBytes(8)); // a fresh IV for every run
+        // A fresh IV for every run.
+        std::optional<std::vector<std::uint8_t>> iv = RandomKeyBytes(8);
+        if (!iv) {
+            host.Print("error: the system's random number generator failed, so there is no "
+                       "initial vector; give one with --iv-hex");
+            return kExitFailed;
+        }
+        ctx.ivText = BytesToHex(*iv);
     }
     std::uint64_t bytes = 0;
     for (const FileListItem& item : selection)

@@ -1,8 +1,10 @@
 // The desktop program's windows, driven headless.
+#include "core/app/abort_flag.h"
 #include "core/app/app_state.h"
 #include "core/app/startup.h"
 #include "core/config/registry_store.h"
 #include "core/crypto/login_key.h"
+#include "core/ops/job.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
@@ -27,7 +29,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace vaultine;
@@ -69,6 +74,31 @@ class ModalDriver : public QObject {
     }
     QTimer timer_;
     QPointer<QWidget> last_;
+};
+
+// Ends the test run when a step that must return does not, rather than hanging with it.
+class Watchdog {
+  public:
+    explicit Watchdog(const char* step)
+        : thread_([this, step] {
+              std::unique_lock lock(mutex_);
+              if (!wake_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; }))
+                  qFatal("%s did not return", step);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
 };
 
 void Type(QWidget* dialog, const char* field, const QString& text) {
@@ -325,6 +355,47 @@ class GuiTests : public QObject {
         QVERIFY(AskQuestion(nullptr, "Confirm Folder Creation", "Folder 'x' does not exist !"));
     }
 
+    void escapeAndTheCloseBoxGiveTheSafeAnswer() {
+        const std::pair<const char*, std::function<void(QWidget*)>> dismissals[] = {
+            {"Esc", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+            {"close box", [](QWidget* d) { d->close(); }},
+        };
+        for (const auto& [how, dismiss] : dismissals) {
+            ModalDriver driver;
+            // The choice for the rest of the job is changed, then dropped with the question.
+            auto changeThenDismiss = [dismiss = dismiss](QWidget* d) {
+                d->findChild<QComboBox*>("future")->setCurrentIndex(2);
+                dismiss(d);
+            };
+            std::uint32_t outputMode = 0;
+            driver.actions.push_back(changeThenDismiss);
+            QCOMPARE(AskOutputExists(nullptr, {"/a.vaulx", "", ""}, outputMode),
+                     OutputExistsAnswer::Cancel);
+            QCOMPARE(outputMode, 0u);
+
+            std::uint32_t modeReplace = 0;
+            driver.actions.push_back(changeThenDismiss);
+            QVERIFY2(!AskReplaceItem(nullptr, {"/a/x", "", ""}, modeReplace), how);
+            QCOMPARE(modeReplace, 0u);
+
+            std::uint32_t modeOverwrite = 4;
+            driver.actions.push_back(changeThenDismiss);
+            QVERIFY2(!AskOverwriteFile(nullptr, {"/x", "", ""}, modeOverwrite), how);
+            QCOMPARE(modeOverwrite, 4u);
+
+            std::uint32_t confirmWipe = 1;
+            driver.actions.push_back(dismiss);
+            QVERIFY2(!AskWipeItem(nullptr, {"/x", "", ""}, confirmWipe), how);
+            QCOMPARE(confirmWipe, 1u);
+
+            driver.actions.push_back(dismiss);
+            QVERIFY2(
+                !AskQuestion(nullptr, "Confirm Folder Creation", "Folder 'x' does not exist !"),
+                how);
+            QVERIFY(driver.actions.empty());
+        }
+    }
+
     void aQuestionFromAWorkerBlocksItUntilAnswered() {
         GuiHost host;
         ModalDriver driver;
@@ -352,6 +423,68 @@ class GuiTests : public QObject {
         second.join();
         for (int i = 0; i < 100; ++i)
             QCOMPARE(lines[i], QString::number(i));
+    }
+
+    void destroyingAJobWhoseWorkerWaitsForAnAnswerReturns() {
+        GuiHost host;
+        std::uint32_t confirmCancel = 1;
+        std::uint32_t modeReplace = 0;
+        std::atomic<bool> asking{false};
+        std::atomic<int> answer{-1};
+        std::unique_ptr<JobRun> run;
+        auto start = [&] {
+            asking = false;
+            answer = -1;
+            run = std::make_unique<JobRun>(host, JobKind::Encrypt, 0, 1, confirmCancel, nullptr);
+            run->Open({});
+            return run->Start([&](JobContext& c) {
+                asking = true;
+                answer = c.host.AskReplaceItem({"/a/x", "", ""}, modeReplace) ? 1 : 0;
+                c.Status("after the question", 1); // nor may a line wait now
+                return true;
+            });
+        };
+
+        // The question is still queued for this thread, which is busy destroying the job.
+        QVERIFY(start());
+        while (!asking)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            Watchdog watchdog("destroying a job whose question is queued");
+            run.reset();
+        }
+        QCOMPARE(answer.load(), 0);
+        QCOMPARE(modeReplace, 0u);
+        QTest::qWait(100);
+        QVERIFY(!QApplication::activeModalWidget()); // the dropped question never shows
+
+        // The question is open, and the job is destroyed from inside its event loop.
+        ModalDriver driver;
+        bool openWhileDestroyed = false;
+        driver.actions.push_back([&](QWidget* d) {
+            d->findChild<QComboBox*>("future")->setCurrentIndex(2);
+            {
+                Watchdog watchdog("destroying a job whose question is open");
+                run.reset();
+            }
+            openWhileDestroyed = d->isVisible();
+            Click(d, "yes"); // an answer for no one now
+        });
+        QVERIFY(start());
+        QTRY_VERIFY_WITH_TIMEOUT(!run, 5000);
+        QVERIFY(openWhileDestroyed);
+        QCOMPARE(answer.load(), 0);
+        QCOMPARE(modeReplace, 0u);
+
+        // Once the job is gone, questions wait for their answer again.
+        driver.actions.push_back([](QWidget* d) { Click(d, "yes"); });
+        std::atomic<bool> result{false};
+        std::thread worker([&] { result = host.AskQuestion("Caption", "After the teardown"); });
+        QTRY_VERIFY_WITH_TIMEOUT(driver.actions.empty(), 5000);
+        worker.join();
+        QVERIFY(result.load());
+        ClearAbortRequest();
     }
 
     void screenshotsOfEveryTab() {

@@ -3,31 +3,40 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace vaultine::testing {
 
+// Puts an environment variable back as it was when the test ends.
+class ScopedEnv {
+  public:
+    explicit ScopedEnv(const char* name) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
 class ScopedConfigHome {
   public:
-    ScopedConfigHome() {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
-    }
-    ~ScopedConfigHome() {
-        if (had_)
-            ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
+    ScopedConfigHome() { ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1); }
     const TempDir& dir() const { return dir_; }
 
   private:
+    ScopedEnv saved_{"XDG_CONFIG_HOME"};
     TempDir dir_;
-    std::string old_;
-    bool had_ = false;
 };
 
 } // namespace vaultine::testing

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vaultine {
 
@@ -48,6 +49,8 @@ struct AppState {
     Settings current;  // what every operation reads
 
     std::unique_ptr<FileLog> programLog; // none until start-up opens it
+    // Lines for the program log from before it opened; opening it writes them.
+    std::vector<std::string> pendingLogLines;
 };
 
 // The one instance of the process.

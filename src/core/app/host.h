@@ -74,6 +74,14 @@ class Host {
 
     // Lets a user interface stay responsive during long loops on its own thread.
     virtual void Breathe() {}
+
+    // A job is being destroyed: its driver is about to wait for the worker on the driver's own
+    // thread, so nothing may wait for that thread. Until EndJobTeardown every question from
+    // another thread, one already waiting included, gets its safe answer at once (no, skip,
+    // cancel, no name, and yes to abort) and changes no setting; lines and messages from other
+    // threads may be dropped. Hosts whose questions never wait for the driver need do nothing.
+    virtual void BeginJobTeardown() {}
+    virtual void EndJobTeardown() {}
 };
 
 } // namespace vaultine

@@ -33,4 +33,11 @@ bool ReportFailure(Host& host, std::string_view operation, LogPolicy policy, int
     return false;
 }
 
+void AddProgramLogLine(Host& host, AppState& app, std::string_view line) {
+    if (app.programLog)
+        AddMsgToLog(host, app.programLog.get(), line);
+    else
+        app.pendingLogLines.emplace_back(line);
+}
+
 } // namespace vaultine

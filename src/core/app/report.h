@@ -12,6 +12,7 @@
 namespace vaultine {
 
 class Host;
+struct AppState;
 
 enum class LogPolicy { Log, ShowOnly };
 
@@ -22,5 +23,9 @@ std::string FormatFailure(std::string_view operation, int number,
 
 bool ReportFailure(Host& host, std::string_view operation, LogPolicy policy, int number,
                    std::initializer_list<text::FormatArg> details = {});
+
+// Appends a line to the program log without showing it. Until the log is open (settings are
+// loaded first, since they name the log file) the line waits and is written when it opens.
+void AddProgramLogLine(Host& host, AppState& app, std::string_view line);
 
 } // namespace vaultine

@@ -63,6 +63,9 @@ bool OpenProgramLog(Host& host, AppState& app) {
     AddMsgToLog(host, app.programLog.get(),
                 text::FormatString(text::kStrProgramStarted, {GetDateTimeText()}));
     AddMsgToLog(host, app.programLog.get(), VersionLine());
+    for (const std::string& line : app.pendingLogLines)
+        AddMsgToLog(host, app.programLog.get(), line);
+    app.pendingLogLines.clear();
     return true;
 }
 

@@ -24,7 +24,7 @@ std::string VersionLine();
 bool PrepareApplication(AppState& app, std::string_view commandLine);
 
 // Opens the program log on the current "LogFile" with its working copy in the encryption
-// "Temporary Folder", and writes the start and version lines.
+// "Temporary Folder", and writes the start and version lines, then the lines that waited for it.
 bool OpenProgramLog(Host& host, AppState& app);
 
 // Writes the stop line, merges the program log onto "LogFile" and, when "Limit LogFile Size" is

@@ -55,8 +55,8 @@ std::string DataHome() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/')
         return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share";
+    std::optional<std::string> home = GetHomeFolder();
+    return home ? *home + "/.local/share" : std::string();
 }
 
 std::string DesktopExecLine(std::string_view programPath) {
@@ -79,6 +79,8 @@ std::string DesktopExecLine(std::string_view programPath) {
 
 bool RegisterFileType(Host& host, std::string_view programPath, std::string_view iconSvg) {
     const std::string data = DataHome();
+    if (data.empty())
+        return ReportNoHomeFolder(host, "RegisterFileType");
     const std::string mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

@@ -10,6 +10,7 @@ class Host;
 
 inline constexpr const char* kMimeType = "application/x-vaultine";
 
+// $XDG_DATA_HOME, else ~/.local/share; empty when the user has no home folder.
 std::string DataHome();
 
 // The desktop entry's Exec line for the program: the path quoted as desktop entries require,
@@ -17,7 +18,8 @@ std::string DataHome();
 std::string DesktopExecLine(std::string_view programPath);
 
 // Writes the MIME type and the desktop entry, then runs the desktop's database tools when they
-// are installed (their absence is not an error). Reports 2034 naming the file it could not write.
+// are installed (their absence is not an error). Reports 2034 naming the file it could not write,
+// or that the user has no home folder.
 // `iconSvg`, when given, becomes the entry's icon.
 bool RegisterFileType(Host& host, std::string_view programPath, std::string_view iconSvg = {});
 

@@ -6,6 +6,7 @@
 #include "core/app/report.h"
 #include "core/ops/atomic_file.h"
 #include "core/ops/fd_io.h"
+#include "core/ops/file_info.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>
@@ -47,6 +48,8 @@ std::string ReadWholeFile(const std::string& path, int& err) {
 // Creates every missing level of the store's folder with mode 0700.
 int EnsureFolder() {
     std::string folder = RegistryFolder();
+    if (folder.empty())
+        return ENOENT; // no home folder
     for (std::size_t i = 1; i <= folder.size(); ++i) {
         if (i != folder.size() && folder[i] != '/')
             continue;
@@ -80,15 +83,17 @@ std::string RegistryFolder() {
     std::string base;
     if (xdg && *xdg == '/') {
         base = xdg;
+    } else if (std::optional<std::string> home = GetHomeFolder()) {
+        base = *home + "/.config";
     } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : "/tmp") + "/.config";
+        return {};
     }
     return base + "/" + kMakerName + "/" + kProductName;
 }
 
 std::string RegistryFilePath() {
-    return RegistryFolder() + "/registry.reg";
+    std::string folder = RegistryFolder();
+    return folder.empty() ? folder : folder + "/registry.reg";
 }
 
 std::string BranchPath() {
@@ -160,8 +165,10 @@ bool CreateRegKey(Host& host, RegKey& key, RegRoot root, std::string_view name) 
         key.displayPath = key.path;
     }
     if (int err = EnsureFolder())
-        return ReportFailure(host, "CreateRegKey", LogPolicy::Log, text::kErrRegCreateKey,
-                             {key.displayPath, static_cast<long>(err)});
+        return RegistryFolder().empty()
+                   ? ReportNoHomeFolder(host, "CreateRegKey")
+                   : ReportFailure(host, "CreateRegKey", LogPolicy::Log, text::kErrRegCreateKey,
+                                   {key.displayPath, static_cast<long>(err)});
     RegKeys keys = ReadRegistryKeys();
     if (auto it = keys.find(key.path); it != keys.end())
         key.snapshot = it->second;
@@ -254,10 +261,10 @@ bool SaveRegValue(Host& host, RegRoot root, std::string_view section, std::strin
     return ok && flushed;
 }
 
-bool InitUser(Host&, AppState& app, const std::function<bool()>& firstRunSetup) {
+bool InitUser(Host& host, AppState& app, const std::function<bool()>& firstRunSetup) {
     StoreLock lock;
     if (!lock.locked())
-        return false;
+        return RegistryFolder().empty() ? ReportNoHomeFolder(host, "InitUser") : false;
     RegKeys keys = ReadRegistryKeys();
     auto section = keys.find(SectionKeyPath("UnInstall"));
     bool installed = false;

@@ -30,7 +30,8 @@ struct RegKey {
     bool open = false;
 };
 
-// The folder and file of the store.
+// The folder and file of the store; empty when the user has no home folder (see GetHomeFolder),
+// and then every write fails.
 std::string RegistryFolder();
 std::string RegistryFilePath();
 
@@ -75,7 +76,8 @@ class StoreLock {
 };
 
 // The installation check: under the per-user lock, reads "Installed" of "UnInstall"; when it is
-// missing, marks a first run and calls `firstRunSetup`. Fails when the set-up fails.
+// missing, marks a first run and calls `firstRunSetup`. Fails when the set-up fails, and when
+// the lock cannot be had (reported when the user has no home folder).
 bool InitUser(Host& host, AppState& app, const std::function<bool()>& firstRunSetup);
 
 // Whether the program runs with administrator rights (root). Per-user registration needs none.

@@ -1,6 +1,7 @@
 #pragma once
-// The one description of the stored settings: section, value name, type, field and default.
-// Defaults, reset, the first-run write, loading, the registry view and export walk this table.
+// The one description of the stored settings: section, value name, type, field, default and the
+// numbers the program can act on. Defaults, reset, the first-run write, loading, the registry view
+// and export walk this table.
 #include "core/config/registry_file.h"
 #include "core/config/settings.h"
 
@@ -12,13 +13,14 @@
 namespace vaultine {
 
 enum class ValueType {
-    Flag,  // 0 or 1, REG_DWORD
-    Code,  // a choice, REG_DWORD
-    Count, // a number, REG_DWORD
-    Bits,  // attribute bits, REG_DWORD
-    Path,  // text of at most 259 characters, REG_SZ with its NUL
-    Text,  // fixed-size text (keys, check values), REG_SZ with its NUL
-    Time,  // a SYSTEMTIME, REG_BINARY of 16 bytes
+    Flag,      // 0 or 1, REG_DWORD
+    Code,      // a choice, REG_DWORD
+    BitChoice, // a choice coded as one bit (1, 2 or 4), REG_DWORD
+    Count,     // a number, REG_DWORD
+    Bits,      // attribute bits, REG_DWORD
+    Path,      // text of at most 259 characters, REG_SZ with its NUL
+    Text,      // fixed-size text (keys, check values), REG_SZ with its NUL
+    Time,      // a SYSTEMTIME, REG_BINARY of 16 bytes
 };
 
 enum class DefaultKind {
@@ -40,10 +42,17 @@ struct SettingField {
     std::uint32_t size; // bytes of the stored value: 4, 16, or the text's size with its NUL
     DefaultKind defaultKind;
     std::uint32_t defaultNumber;
+    // The numbers the program acts on: min..max for flags, codes and counts, a single bit within
+    // min..max for bit choices, and for bits `max` is the mask of the bits that mean something.
+    // Unused for texts and times.
+    std::uint32_t min;
+    std::uint32_t max;
     std::string_view defaultText;
     FieldRef (*field)(Settings&);
 
     RegType regType() const;
+    // Whether a loaded number is one the program can act on; texts and times always are.
+    bool Accepts(std::uint32_t value) const;
     ConstFieldRef Get(const Settings& s) const;
     FieldRef Get(Settings& s) const { return field(s); }
 };

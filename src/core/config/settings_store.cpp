@@ -3,15 +3,18 @@
 #include "core/app/app_state.h"
 #include "core/app/host.h"
 #include "core/app/last_error.h"
+#include "core/app/report.h"
 #include "core/config/file_type.h"
 #include "core/config/registry_store.h"
 #include "core/crypto/key_set.h"
 #include "core/crypto/login_key.h"
+#include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vaultine {
 
@@ -41,6 +44,21 @@ int StoredKeyIndex(const SettingField& field) {
         if (&fields[5 + i] == &field)
             return i;
     return -1;
+}
+
+// A loaded number the program cannot act on (a hand-edited store, an imported file) would send the
+// engine down a branch it does not have; the field takes its default and the log says so.
+void KeepInRange(Host& host, AppState& app, const SettingField& field) {
+    FieldRef ref = field.Get(app.current);
+    std::uint32_t** number = std::get_if<std::uint32_t*>(&ref);
+    if (!number || field.Accepts(**number))
+        return;
+    const std::uint32_t fallback =
+        *std::get<const std::uint32_t*>(field.Get(std::as_const(app.defaults)));
+    AddProgramLogLine(host, app,
+                      text::FormatString(text::kStrSettingOutOfRange,
+                                         {field.section, field.valueName, **number, fallback}));
+    **number = fallback;
 }
 
 } // namespace
@@ -127,7 +145,8 @@ bool LoadSettings(Host& host, AppState& app) {
                 continue; // reported; the field keeps its default
             int keyIndex = StoredKeyIndex(*field);
             if (keyIndex < 0) {
-                ApplyStoredValue(*field, data, app.current);
+                if (ApplyStoredValue(*field, data, app.current))
+                    KeepInRange(host, app, *field);
                 continue;
             }
             // A stored key that does not unprotect stays empty, like an unreadable value.

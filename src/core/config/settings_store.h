@@ -26,7 +26,8 @@ RegData StoredValue(const SettingField& field, const Settings& s);
 bool ApplyStoredValue(const SettingField& field, const RegData& data, Settings& s);
 
 // Reads every stored value into `app.current`, the defaults kept for each that cannot be read;
-// the stored keys are unprotected under `app.loginKey`.
+// a number outside its field's range takes the default, with a line for the program log. The
+// stored keys are unprotected under `app.loginKey`.
 bool LoadSettings(Host& host, AppState& app);
 
 // Asks for the first login password through `choosePassword` (nothing when cancelled), writes

@@ -6,6 +6,8 @@
 #include "core/crypto/ripemd160.h"
 #include "core/ops/hex_text.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string.h>
 #include <sys/random.h>
@@ -52,6 +54,15 @@ std::optional<std::string> Transform(std::string_view loginKey, std::string_view
     explicit_bzero(&k2, sizeof k2);
     return out;
 }
+
+ssize_t SystemRandom(void* buffer, std::size_t size, unsigned flags) {
+    return ::getrandom(buffer, size, flags);
+}
+
+std::atomic<RandomSource> randomSource{SystemRandom};
+
+// Reads in a row that give no byte before the generator counts as failed.
+constexpr int kMaxFruitlessReads = 100;
 
 } // namespace
 
@@ -106,21 +117,33 @@ std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n) 
     return bytes;
 }
 
-std::vector<std::uint8_t> RandomKeyBytes(std::size_t n) {
+std::optional<std::vector<std::uint8_t>> RandomKeyBytes(std::size_t n) {
+    const RandomSource source = randomSource.load();
     std::vector<std::uint8_t> out;
     out.reserve(n);
     std::uint8_t pool[64];
-    while (out.size() < n) {
-        ssize_t got = ::getrandom(pool, sizeof pool, 0);
-        if (got <= 0)
-            continue; // interrupted: the generator never runs dry once seeded
+    // Interruptions and a busy generator are worth another read, but not without end.
+    for (int fruitless = 0; out.size() < n && fruitless <= kMaxFruitlessReads;) {
+        ssize_t got = source(pool, sizeof pool, 0);
+        if (got < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        const std::size_t before = out.size();
         // 255 is dropped rather than folded, so the bytes stay uniform over 0..254.
         for (ssize_t i = 0; i < got && out.size() < n; ++i)
             if (pool[i] != 255)
                 out.push_back(pool[i]);
+        fruitless = out.size() > before ? 0 : fruitless + 1;
     }
     ClearSecret(pool);
+    if (out.size() < n) {
+        ClearSecret(out);
+        return std::nullopt;
+    }
     return out;
+}
+
+RandomSource SetRandomSource(RandomSource source) {
+    return randomSource.exchange(source ? source : SystemRandom);
 }
 
 std::optional<std::string> ProtectKey(std::string_view loginKey, std::string_view entry,

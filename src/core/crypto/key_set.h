@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace vaultine {
@@ -43,8 +44,14 @@ struct KeySet {
 // Typed text as key bytes: the first n characters as bytes, zero bytes up to n.
 std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n);
 
-// n random bytes from the system's cryptographic generator, each in 0..254.
-std::vector<std::uint8_t> RandomKeyBytes(std::size_t n);
+// n random bytes from the system's cryptographic generator, each in 0..254. Nothing when the
+// generator fails, or is interrupted or busy many times in a row.
+std::optional<std::vector<std::uint8_t>> RandomKeyBytes(std::size_t n);
+
+// What RandomKeyBytes reads, with getrandom's signature; tests put a failing one in place, and
+// null puts getrandom back. Returns the one it replaces.
+using RandomSource = ssize_t (*)(void* buffer, std::size_t size, unsigned flags);
+RandomSource SetRandomSource(RandomSource source);
 
 // The protected text of an entry (2 * n hex digits, either case) under a login key of 64 hex
 // digits; the empty entry gives the empty text. Nothing on a bad length, digit or code.

@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vaultine {
 
@@ -87,6 +89,29 @@ std::string GetTempFolder() {
     if (folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+std::optional<std::string> GetHomeFolder() {
+    const char* env = std::getenv("HOME");
+    if (env && *env)
+        return std::string(env);
+    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 4096);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int err;
+    while ((err = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < (1U << 20))
+        buffer.resize(buffer.size() * 2);
+    if (err != 0 || !found || !found->pw_dir || !*found->pw_dir)
+        return std::nullopt;
+    return std::string(found->pw_dir);
+}
+
+bool ReportNoHomeFolder(Host& host, std::string_view operation) {
+    return ReportFailure(host, operation, LogPolicy::Log, text::kErrNoHomeFolder,
+                         {static_cast<unsigned long>(::getuid())});
 }
 
 std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder) {

@@ -50,6 +50,13 @@ std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder =
 // The temporary-files folder: $TMPDIR or /tmp, with a trailing separator.
 std::string GetTempFolder();
 
+// The user's home folder: $HOME when set and not empty, else the home of the real user's entry in
+// the password database. Nothing when neither gives one; callers then refuse to keep files rather
+// than fall back on a folder other users share.
+std::optional<std::string> GetHomeFolder();
+// Reports 6003, naming the user; returns false.
+bool ReportNoHomeFolder(Host& host, std::string_view operation);
+
 struct FileSizeTime {
     std::uint32_t sizeLow = 0;
     std::uint32_t sizeHigh = 0;

@@ -164,7 +164,10 @@ JobRun::JobRun(Host& host, JobKind kind, std::uint32_t loggingLevel, std::uint32
 JobRun::~JobRun() {
     if (worker_.joinable()) {
         RequestAbort();
+        // The worker may be waiting for an answer only this thread could give.
+        host_.BeginJobTeardown();
         worker_.join();
+        host_.EndJobTeardown();
     }
 }
 

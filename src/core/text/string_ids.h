@@ -903,5 +903,7 @@ inline constexpr int kStrFolderLinkLeftOut = 6566;
 inline constexpr int kStrDanglingLinkLeftOut = 6567;
 inline constexpr int kErrHardLinked = 6568;
 inline constexpr int kStrNotWiped = 6569;
+inline constexpr int kStrSettingOutOfRange = 6209;
+inline constexpr int kErrNoHomeFolder = 6003;
 
 } // namespace vaultine::text

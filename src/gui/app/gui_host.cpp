@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <algorithm>
+#include <condition_variable>
 
 namespace vaultine::gui {
 
@@ -15,87 +17,164 @@ QString Q(std::string_view s) {
 }
 } // namespace
 
+struct GuiHost::Waiter {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;     // the call has run
+    bool released = false; // a teardown let the caller go
+};
+
 GuiHost::GuiHost(QWidget* owner) : owner_(owner) {}
 
-void GuiHost::OnUiThread(const std::function<void()>& call) {
-    if (QThread::currentThread() == thread())
+bool GuiHost::OnUiThread(std::function<void()> call) {
+    if (QThread::currentThread() == thread()) {
         call();
-    else
-        QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+        return true;
+    }
+    auto waiter = std::make_shared<Waiter>();
+    {
+        std::lock_guard lock(mutex_);
+        if (tearingDown_)
+            return false;
+        waiting_.push_back(waiter);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [waiter, call = std::move(call)] {
+            {
+                std::lock_guard lock(waiter->mutex);
+                if (waiter->released)
+                    return; // its caller has gone on with the safe answer
+            }
+            call();
+            std::lock_guard lock(waiter->mutex);
+            waiter->done = true;
+            waiter->wake.notify_all();
+        },
+        Qt::QueuedConnection);
+    bool done = false;
+    {
+        std::unique_lock lock(waiter->mutex);
+        waiter->wake.wait(lock, [&] { return waiter->done || waiter->released; });
+        done = waiter->done;
+    }
+    std::lock_guard lock(mutex_);
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), waiter));
+    return done;
+}
+
+template <class Answer>
+Answer GuiHost::Ask(Answer safe, std::uint32_t* setting,
+                    std::function<Answer(QWidget* owner, std::uint32_t& setting)> dialog) {
+    struct State {
+        Answer answer;
+        std::uint32_t setting;
+    };
+    auto state = std::make_shared<State>(State{safe, setting ? *setting : 0});
+    if (!OnUiThread([this, state, dialog] { state->answer = dialog(owner_, state->setting); }))
+        return safe;
+    if (setting)
+        *setting = state->setting;
+    return state->answer;
+}
+
+void GuiHost::BeginJobTeardown() {
+    std::lock_guard lock(mutex_);
+    tearingDown_ = true;
+    for (const std::shared_ptr<Waiter>& waiter : waiting_) {
+        std::lock_guard hold(waiter->mutex);
+        waiter->released = true;
+        waiter->wake.notify_all();
+    }
+}
+
+void GuiHost::EndJobTeardown() {
+    std::lock_guard lock(mutex_);
+    tearingDown_ = false;
 }
 
 void GuiHost::ShowError(std::string_view caption, std::string_view text) {
-    OnUiThread([&] { QMessageBox::critical(owner_, Q(caption), Q(text)); });
+    OnUiThread([this, caption = Q(caption), text = Q(text)] {
+        QMessageBox::critical(owner_, caption, text);
+    });
 }
 
 void GuiHost::ShowInfo(std::string_view caption, std::string_view text) {
-    OnUiThread([&] { QMessageBox::information(owner_, Q(caption), Q(text)); });
+    OnUiThread([this, caption = Q(caption), text = Q(text)] {
+        QMessageBox::information(owner_, caption, text);
+    });
 }
 
 void GuiHost::AddStatusLine(std::string_view line) {
-    OnUiThread([&] { emit statusLineAdded(Q(line)); });
+    OnUiThread([this, line = Q(line)] { emit statusLineAdded(line); });
 }
 
 void GuiHost::ReplaceStatusLine(std::string_view line) {
-    OnUiThread([&] { emit statusLineReplaced(Q(line)); });
+    OnUiThread([this, line = Q(line)] { emit statusLineReplaced(line); });
 }
 
 void GuiHost::SetRunText(RunText which, std::string_view text) {
-    OnUiThread([&] { emit runTextChanged(static_cast<int>(which), Q(text)); });
+    OnUiThread(
+        [this, which, text = Q(text)] { emit runTextChanged(static_cast<int>(which), text); });
 }
 
 bool GuiHost::AskQuestion(std::string_view caption, std::string_view message) {
-    bool answer = false;
-    OnUiThread([&] { answer = gui::AskQuestion(owner_, Q(caption), Q(message)); });
-    return answer;
+    return Ask<bool>(false, nullptr,
+                     [caption = Q(caption), message = Q(message)](QWidget* owner, std::uint32_t&) {
+                         return gui::AskQuestion(owner, caption, message);
+                     });
 }
 
 bool GuiHost::AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) {
-    bool answer = false;
-    OnUiThread([&] { answer = gui::AskConfirmCancel(owner_, Q(message), confirmCancel); });
-    return answer;
+    // Torn down, the abort stands: the job is being ended anyway.
+    return Ask<bool>(true, &confirmCancel,
+                     [message = Q(message)](QWidget* owner, std::uint32_t& setting) {
+                         return gui::AskConfirmCancel(owner, message, setting);
+                     });
 }
 
 bool GuiHost::AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) {
-    bool answer = false;
-    OnUiThread([&] { answer = gui::AskReplaceItem(owner_, q, modeReplace); });
-    return answer;
+    return Ask<bool>(false, &modeReplace, [q](QWidget* owner, std::uint32_t& setting) {
+        return gui::AskReplaceItem(owner, q, setting);
+    });
 }
 
 bool GuiHost::AskOverwriteFile(const ItemQuestion& q, std::uint32_t& modeOverwrite) {
-    bool answer = false;
-    OnUiThread([&] { answer = gui::AskOverwriteFile(owner_, q, modeOverwrite); });
-    return answer;
+    return Ask<bool>(false, &modeOverwrite, [q](QWidget* owner, std::uint32_t& setting) {
+        return gui::AskOverwriteFile(owner, q, setting);
+    });
 }
 
 bool GuiHost::AskWipeItem(const ItemQuestion& q, std::uint32_t& confirmWipe) {
-    bool answer = false;
-    OnUiThread([&] { answer = gui::AskWipeItem(owner_, q, confirmWipe); });
-    return answer;
+    return Ask<bool>(false, &confirmWipe, [q](QWidget* owner, std::uint32_t& setting) {
+        return gui::AskWipeItem(owner, q, setting);
+    });
 }
 
 OutputExistsAnswer GuiHost::AskOutputExists(const ItemQuestion& q, std::uint32_t& modeOverwrite) {
-    OutputExistsAnswer answer = OutputExistsAnswer::Cancel;
-    OnUiThread([&] { answer = gui::AskOutputExists(owner_, q, modeOverwrite); });
-    return answer;
+    return Ask<OutputExistsAnswer>(OutputExistsAnswer::Cancel, &modeOverwrite,
+                                   [q](QWidget* owner, std::uint32_t& setting) {
+                                       return gui::AskOutputExists(owner, q, setting);
+                                   });
 }
 
 std::optional<std::string> GuiHost::AskSaveFileName(const SaveFileRequest& request) {
-    std::optional<std::string> answer;
-    OnUiThread([&] {
-        // The filter text pairs names and patterns with NUL separators.
-        QStringList parts = Q(request.filter).split(QChar(0), Qt::SkipEmptyParts);
-        QStringList filters;
-        for (int i = 0; i + 1 < parts.size(); i += 2)
-            filters << parts[i];
-        QFileDialog dialog(owner_, Q(request.title), Q(request.startName));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(Q(request.defaultExtension));
-        dialog.setNameFilters(filters);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            answer = dialog.selectedFiles().first().toStdString();
-    });
-    return answer;
+    return Ask<std::optional<std::string>>(
+        std::nullopt, nullptr, [request](QWidget* owner, std::uint32_t&) {
+            std::optional<std::string> answer;
+            // The filter text pairs names and patterns with NUL separators.
+            QStringList parts = Q(request.filter).split(QChar(0), Qt::SkipEmptyParts);
+            QStringList filters;
+            for (int i = 0; i + 1 < parts.size(); i += 2)
+                filters << parts[i];
+            QFileDialog dialog(owner, Q(request.title), Q(request.startName));
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(Q(request.defaultExtension));
+            dialog.setNameFilters(filters);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                answer = dialog.selectedFiles().first().toStdString();
+            return answer;
+        });
 }
 
 void GuiHost::Breathe() {

@@ -40,8 +40,13 @@ QString Short(const std::string& path) {
     return Q(AbbreviatePath(path, 50));
 }
 
+constexpr int kNo = 0, kYes = 1, kThird = 2;
+// Esc and the close box: no button's answer, so each question gives its safe one and keeps the
+// settings it shows as they were.
+constexpr int kDismissed = -1;
+
 // One question: the question picture at the top left, the texts, buttons in a row, and a context
-// menu that mirrors the buttons. A button's result is its index in `buttons`.
+// menu that mirrors the buttons. A button's result is the number it was added with.
 class QuestionDialog : public QDialog {
   public:
     QuestionDialog(QWidget* owner, const QString& caption, int widthDu, int heightDu)
@@ -111,7 +116,7 @@ class QuestionDialog : public QDialog {
   protected:
     void reject() override {
         if (!ignoreEscape)
-            QDialog::reject();
+            done(kDismissed);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
@@ -128,8 +133,6 @@ class QuestionDialog : public QDialog {
     QSize minimum_;
     std::vector<std::pair<QString, int>> menuItems_;
 };
-
-constexpr int kNo = 0, kYes = 1, kThird = 2;
 
 } // namespace
 

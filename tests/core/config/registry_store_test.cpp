@@ -2,11 +2,16 @@
 
 #include "core/app/app_state.h"
 #include "core/app/last_error.h"
+#include "core/app/report.h"
+#include "core/config/file_type.h"
+#include "core/ops/file_info.h"
+#include "core/text/string_ids.h"
 #include "support/config_home.h"
 #include "support/recording_host.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +21,7 @@ namespace {
 
 using testing::RecordingHost;
 using testing::ScopedConfigHome;
+using testing::ScopedEnv;
 
 TEST(RegistryStore, WritesReachTheFileOnlyOnFlushAndKeepModes) {
     ScopedConfigHome home;
@@ -171,6 +177,82 @@ TEST(InitUser, TwoProcessesRacingRunTheSetUpExactlyOnce) {
     EXPECT_EQ(WEXITSTATUS(status1), 0);
     EXPECT_EQ(WEXITSTATUS(status2), 0);
     EXPECT_EQ(testing::ReadFile(counter), "x");
+}
+
+TEST(HomeFolder, ComesFromThePasswordDatabaseWhenHomeIsUnsetOrEmpty) {
+    ScopedEnv home("HOME"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    const passwd* entry = ::getpwuid(::getuid());
+    if (!entry || !entry->pw_dir || !*entry->pw_dir)
+        GTEST_SKIP() << "this user has no home in the password database";
+    const std::string own = entry->pw_dir;
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value)
+            ::setenv("HOME", value, 1);
+        else
+            ::unsetenv("HOME");
+        EXPECT_EQ(GetHomeFolder(), own);
+        EXPECT_EQ(RegistryFolder(), own + "/.config/Holmcrest/Vaultine");
+        EXPECT_EQ(RegistryFilePath(), own + "/.config/Holmcrest/Vaultine/registry.reg");
+        EXPECT_EQ(DataHome(), own + "/.local/share");
+    }
+    ::setenv("HOME", "/home/elsewhere", 1);
+    EXPECT_EQ(GetHomeFolder(), "/home/elsewhere");
+    EXPECT_EQ(RegistryFolder(), "/home/elsewhere/.config/Holmcrest/Vaultine");
+    EXPECT_EQ(DataHome(), "/home/elsewhere/.local/share");
+}
+
+TEST(HomeFolder, WithoutOneNothingIsWrittenAndTheFailureIsReported) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become a user the password database does not know";
+    uid_t stranger = 61000;
+    while (::getpwuid(stranger))
+        ++stranger;
+    const bool sharedConfigBefore = std::filesystem::exists("/tmp/.config/Holmcrest");
+    const bool sharedDataBefore = std::filesystem::exists("/tmp/.local/share/applications");
+    const std::string expected =
+        FormatFailure("InitUser", text::kErrNoHomeFolder, {static_cast<unsigned long>(stranger)});
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Exit code bits name what went wrong; gtest cannot report from a child.
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        if (::setgid(stranger) != 0 || ::setuid(stranger) != 0)
+            _exit(64);
+        RecordingHost host;
+        int failed = 0;
+        if (GetHomeFolder() || !RegistryFolder().empty() || !RegistryFilePath().empty() ||
+            !DataHome().empty())
+            failed |= 1;
+        bool setUp = false;
+        if (InitUser(host, App(), [&] { return setUp = true; }) || setUp)
+            failed |= 2;
+        if (host.errors.size() != 1 || host.errors[0].text != expected)
+            failed |= 4;
+        RegKey key;
+        if (CreateRegKey(host, key, RegRoot::App, "General") ||
+            SaveRegValue(host, RegRoot::App, "General", "LogFile", RegString("/l")))
+            failed |= 8;
+        if (RegisterFileType(host, "/opt/vaultine/bin/vaultine") ||
+            host.errors.back().caption != "RegisterFileType()")
+            failed |= 16;
+        _exit(failed);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 64)
+        GTEST_SKIP() << "this machine does not let root become another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (!sharedConfigBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/tmp/.config/Holmcrest"));
+    }
+    if (!sharedDataBefore) {
+        EXPECT_FALSE(std::filesystem::exists("/tmp/.local/share/applications"));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/app/app_state.h"
 #include "core/app/last_error.h"
+#include "core/app/startup.h"
 #include "core/config/registry_export.h"
 #include "core/config/registry_store.h"
 #include "core/crypto/key_set.h"
@@ -11,6 +12,7 @@
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace vaultine {
 namespace {
@@ -153,6 +155,98 @@ TEST_F(SettingsStoreTest, UnreadableValuesKeepTheirDefaultsAndAreReportedOnce) {
     EXPECT_EQ(App().current.encryption.loggingLevel, 1U); // the default
     EXPECT_EQ(App().current.encryption.confirmWipe, 1U);  // a flag stored as text is missing
     EXPECT_EQ(App().current.encryption.threadLevel, 0U);  // the others keep their values
+}
+
+// Numbers a hand-edited or imported store may hold, the default each falls back to, and a number
+// at the edge of the field's range that loads as it is.
+struct RangeCase {
+    std::string_view section, name;
+    std::uint32_t bad, edge, fallback;
+};
+constexpr RangeCase kRangeCases[] = {
+    {"Encryption", "Encryption Type", 7, 0, 3},
+    {"Encryption", "Encryption Mode", 2, 0, 1},
+    {"Encryption", "Encryption Order", 2, 0, 1},
+    {"Encryption", "Compression Type", 2, 0, 1},
+    {"Encryption", "Output Mode", 2, 0, 1},
+    {"Encryption", "Wipe Passes", 0, 1, 3},
+    {"Decryption", "Wipe Passes", 99, 10, 3},
+    {"Wipe", "Wipe Passes", 11, 1, 5},
+    {"Encryption", "Mode Replace", 5, 4, 0},
+    {"Encryption", "Mode Overwrite", 3, 2, 0},
+    {"Decryption", "Mode OverWrite", 5, 4, 0},
+    {"Decryption", "Create Folder", 4, 3, 0},
+    {"Decryption", "Restore FileTime", 2, 1, 0},
+    {"Encryption", "Thread Level", 0xFFFFFFFF, 0, 2},
+    {"Decryption", "Logging Level", 3, 2, 1},
+    {"Wipe", "Attributes Wipe", 8, 7, 0},
+    {"Decryption", "Restore Attributes", 0x10, 0, 7},
+    {"General", "Maximal LogFile Size", 49, 50, 32767},
+    {"Filter Date", "Type", 3, 2, 4},
+    {"Filter Size", "Type", 0, 1, 4},
+    {"Filter Attribute", "Attribute", 0x10, 0x81, 167},
+    {"Encryption", "Confirm Wipe", 2, 0, 1},
+    {"Passwords", "Min Key Len", 33, 32, 6},
+};
+
+std::uint32_t Loaded(const RangeCase& c) {
+    return *std::get<const std::uint32_t*>(
+        FindSetting(c.section, c.name)->Get(std::as_const(App().current)));
+}
+
+std::string RangeLine(const RangeCase& c) {
+    return std::string(c.section) + "\\" + std::string(c.name) + " = " + std::to_string(c.bad) +
+           " is out of range; the default " + std::to_string(c.fallback) + " is used instead\r\n";
+}
+
+TEST_F(SettingsStoreTest, NumbersOutOfRangeLoadAsDefaultsAndAreLogged) {
+    ASSERT_TRUE(Install("secret"));
+    for (const RangeCase& c : kRangeCases)
+        ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, c.section, c.name, RegDword(c.bad)));
+    host_.errors.clear();
+    ASSERT_TRUE(Start("secret"));
+    for (const RangeCase& c : kRangeCases)
+        EXPECT_EQ(Loaded(c), c.fallback) << c.section << "/" << c.name;
+    // Logged once the log is open, not shown.
+    EXPECT_TRUE(host_.errors.empty());
+    App().current.general.logFile = home_.dir() / "VAULX.LOG";
+    App().current.encryption.temporaryFolder = home_.dir().path().string() + "/";
+    ASSERT_TRUE(OpenProgramLog(host_, App()));
+    CloseProgramLog(host_, App());
+    const std::string log = ReadFile(home_.dir() / "VAULX.LOG");
+    for (const RangeCase& c : kRangeCases)
+        EXPECT_NE(log.find(RangeLine(c)), std::string::npos) << RangeLine(c) << log;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("is out of range", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, std::size(kRangeCases));
+    EXPECT_TRUE(App().pendingLogLines.empty());
+
+    // The edges of each range load as stored, silently.
+    for (const RangeCase& c : kRangeCases)
+        ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, c.section, c.name, RegDword(c.edge)));
+    ASSERT_TRUE(Start("secret"));
+    for (const RangeCase& c : kRangeCases)
+        EXPECT_EQ(Loaded(c), c.edge) << c.section << "/" << c.name;
+    EXPECT_TRUE(App().pendingLogLines.empty());
+}
+
+TEST_F(SettingsStoreTest, ImportedNumbersOutOfRangeLoadAsDefaults) {
+    ASSERT_TRUE(Install("secret"));
+    const std::string file = home_.dir() / "edited.reg";
+    testing::WriteFile(
+        file, "REGEDIT4\r\n\r\n[" + SectionKeyPath("Encryption") +
+                  "]\r\n\"Encryption Type\"=dword:00000007\r\n"
+                  "\"Wipe Passes\"=dword:00000063\r\n\"Encryption Mode\"=dword:00000000\r\n");
+    ASSERT_TRUE(ImportRegistry(host_, file));
+    ASSERT_TRUE(Start("secret"));
+    EXPECT_EQ(App().current.encryption.encryptionType, 3U);
+    EXPECT_EQ(App().current.encryption.wipePasses, 3U);
+    EXPECT_EQ(App().current.encryption.encryptionMode, 0U); // in range: taken
+    EXPECT_EQ(App().pendingLogLines,
+              (std::vector<std::string>{
+                  "Encryption\\Encryption Type = 7 is out of range; the default 3 is used instead",
+                  "Encryption\\Wipe Passes = 99 is out of range; the default 3 is used instead"}));
 }
 
 TEST_F(SettingsStoreTest, PasswordChangeReprotectsEveryKeyAllOrNothing) {

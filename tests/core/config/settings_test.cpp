@@ -55,6 +55,57 @@ TEST(SettingsSchema, OddSpellingsAreKeptPerSection) {
     EXPECT_EQ(FindSetting(kSectionGeneral, "LogFile")->regType(), kRegSz);
 }
 
+TEST(SettingsSchema, EveryDefaultIsANumberItsRangeAccepts) {
+    const Settings s = Defaults();
+    int numbers = 0;
+    for (const SettingField& f : SettingsSchema()) {
+        ConstFieldRef ref = f.Get(s);
+        if (auto* n = std::get_if<const std::uint32_t*>(&ref)) {
+            ++numbers;
+            EXPECT_TRUE(f.Accepts(**n)) << f.section << "/" << f.valueName << " = " << **n;
+        }
+    }
+    EXPECT_GT(numbers, 0);
+}
+
+TEST(SettingsSchema, RangesFollowTheKindOfNumber) {
+    struct Case {
+        std::string_view section, name;
+        std::uint32_t value;
+        bool accepted;
+    } const cases[] = {
+        {kSectionEncryption, "Confirm Wipe", 1, true}, // flags are 0 or 1
+        {kSectionEncryption, "Confirm Wipe", 2, false},
+        {kSectionEncryption, "Encryption Type", 3, true},
+        {kSectionEncryption, "Encryption Type", 4, false}, // the legacy types only decrypt
+        {kSectionEncryption, "Wipe Passes", 0, false},
+        {kSectionEncryption, "Wipe Passes", 1, true},
+        {kSectionEncryption, "Wipe Passes", 10, true},
+        {kSectionEncryption, "Wipe Passes", 11, false},
+        {kSectionGeneral, "Maximal LogFile Size", 49, false},
+        {kSectionGeneral, "Maximal LogFile Size", 50, true},
+        {kSectionGeneral, "Maximal LogFile Size", 32768, false},
+        {kSectionFilterDate, "Type", 2, true}, // one bit of 1, 2, 4
+        {kSectionFilterDate, "Type", 3, false},
+        {kSectionFilterDate, "Type", 0, false},
+        {kSectionFilterDate, "Type", 8, false},
+        {kSectionWipe, "Attributes Wipe", 7, true}, // any of read-only, hidden, system
+        {kSectionWipe, "Attributes Wipe", 0, true},
+        {kSectionWipe, "Attributes Wipe", 0x10, false},
+        {kSectionFilterAttribute, "Attribute", 0xA7, true},
+        {kSectionFilterAttribute, "Attribute", 0x80, true},
+        {kSectionFilterAttribute, "Attribute", 0x08, false},
+        {kSectionFilterSize, "Max", 0xFFFFFFFF, true}, // plain counts take any number
+        {kSectionGeneral, "LogFile", 12345, true},     // not a number: nothing to check
+    };
+    for (const Case& c : cases) {
+        const SettingField* f = FindSetting(c.section, c.name);
+        ASSERT_TRUE(f) << c.section << "/" << c.name;
+        EXPECT_EQ(f->Accepts(c.value), c.accepted)
+            << c.section << "/" << c.name << " = " << c.value;
+    }
+}
+
 TEST(DefaultSettings, ValuesDifferPerSectionAsTabled) {
     Settings s = Defaults();
     EXPECT_EQ(Number(s, kSectionWipe, "Wipe Passes"), 5U);

@@ -219,6 +219,18 @@ TEST(EncodeDecode, OutputExistsQuestionAddsNewOrCancels) {
     ClearAbortRequest();
     EXPECT_EQ(GetLastErrorNumber(), 2581);
     EXPECT_EQ(ReadFile(s.archiveName), before);
+
+    // A cancel taken back asks again instead of starting a new container.
+    s.confirmCancel = 1;
+    f.host.outputExistsAnswers = {OutputExistsAnswer::Cancel, OutputExistsAnswer::Add};
+    f.host.yesNoAnswers = {false};
+    f.host.questions.clear();
+    WriteFile(dir / "z", "z");
+    FileList z = f.Select({dir / "z"});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, z, s));
+    EXPECT_EQ(f.host.questions.size(), 3U); // output exists, abort?, output exists
+    EXPECT_EQ(EntryNames(f, s.archiveName),
+              (std::vector<std::string>{dir / "z", dir / "x", dir / "y"}));
 }
 
 // A host that requests an abort when the run page shows a given output.

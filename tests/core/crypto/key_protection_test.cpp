@@ -4,7 +4,11 @@
 #include "core/ops/hex_text.h"
 #include "support/openssl_reference.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 namespace vaultine {
@@ -106,11 +110,70 @@ TEST(PasswordRules, Table) {
 TEST(KeyEntry, TypedTextAndRandomKeys) {
     EXPECT_EQ(KeyEntryBuffer("abc", 8), (Bytes{'a', 'b', 'c', 0, 0, 0, 0, 0}));
     EXPECT_EQ(KeyEntryBuffer("0123456789", 8), (Bytes{'0', '1', '2', '3', '4', '5', '6', '7'}));
-    Bytes random = RandomKeyBytes(100000);
-    ASSERT_EQ(random.size(), 100000U);
-    EXPECT_EQ(std::count(random.begin(), random.end(), 255), 0);
-    EXPECT_GT(std::count(random.begin(), random.end(), 254), 0);
+    std::optional<Bytes> random = RandomKeyBytes(100000);
+    ASSERT_TRUE(random);
+    ASSERT_EQ(random->size(), 100000U);
+    EXPECT_EQ(std::count(random->begin(), random->end(), 255), 0);
+    EXPECT_GT(std::count(random->begin(), random->end(), 254), 0);
     EXPECT_NE(RandomKeyBytes(56), RandomKeyBytes(56));
+}
+
+// A generator that plays a script: each step is a read's result (a byte count, filled with
+// `fill`, or minus an errno); the last step repeats.
+struct Step {
+    int result;
+    std::uint8_t fill = 0;
+};
+std::vector<Step> script;
+std::size_t reads = 0;
+
+ssize_t ScriptedSource(void* buffer, std::size_t size, unsigned) {
+    const Step& step = script[std::min(reads++, script.size() - 1)];
+    if (step.result < 0) {
+        errno = -step.result;
+        return -1;
+    }
+    std::size_t n = std::min(size, static_cast<std::size_t>(step.result));
+    std::memset(buffer, step.fill, n);
+    return static_cast<ssize_t>(n);
+}
+
+TEST(KeyEntry, RandomKeyBytesRetriesALittleThenGivesUp) {
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        std::optional<Bytes> expected;
+        std::size_t expectedReads; // 0: more than one, but bounded
+    } const cases[] = {
+        {"interrupted, busy, then answered",
+         {{-EINTR}, {-EAGAIN}, {-EINTR}, {64, 7}},
+         Bytes(8, 7),
+         4},
+        {"255 is never a key byte", {{64, 255}, {3, 1}, {64, 2}}, Bytes{1, 1, 1, 2, 2}, 3},
+        {"short reads add up", {{2, 9}}, Bytes(8, 9), 4},
+        {"no generator at all", {{-ENOSYS}}, std::nullopt, 1},
+        {"a bad buffer", {{-EFAULT}}, std::nullopt, 1},
+        {"interrupted for ever", {{-EINTR}}, std::nullopt, 0},
+        {"busy for ever", {{-EAGAIN}}, std::nullopt, 0},
+        {"answers with nothing", {{0}}, std::nullopt, 0},
+        {"answers only with 255", {{64, 255}}, std::nullopt, 0},
+        {"fails half-way", {{4, 3}, {-EIO}}, std::nullopt, 2},
+    };
+    RandomSource system = SetRandomSource(ScriptedSource);
+    for (const Case& c : cases) {
+        script = c.script;
+        reads = 0;
+        std::size_t n = c.expected ? c.expected->size() : 8;
+        EXPECT_EQ(RandomKeyBytes(n), c.expected) << c.name;
+        if (c.expectedReads) {
+            EXPECT_EQ(reads, c.expectedReads) << c.name;
+        } else {
+            EXPECT_GT(reads, 1U) << c.name;
+            EXPECT_LT(reads, 10000U) << c.name;
+        }
+    }
+    EXPECT_EQ(SetRandomSource(system), ScriptedSource);
+    EXPECT_TRUE(RandomKeyBytes(8));
 }
 
 TEST(CipherCode, FromTypeModeOrder) {
