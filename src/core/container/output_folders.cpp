@@ -29,11 +29,9 @@ std::vector<std::string_view> Components(std::string_view path) {
 FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool create) {
     FolderWalk walk;
     std::string folder = FolderOf(path);
-    std::string root(base);
-    while (root.size() > 1 && root.ends_with('/'))
-        root.pop_back();
-    if (root.empty())
-        root = ".";
+    while (base.size() > 1 && base.ends_with('/'))
+        base.remove_suffix(1);
+    const std::string root = base.empty() ? std::string(".") : std::string(base);
     // The part below the base, walked without links.
     std::string_view below;
     if (folder != root) {
