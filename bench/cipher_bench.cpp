@@ -12,7 +12,7 @@
 #include "core/crypto/des.h"
 #include "core/crypto/des3.h"
 #include "core/crypto/file_driver.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "core/crypto/key_file.h"
 #include "core/crypto/key_set.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 
 #include <unistd.h>
 

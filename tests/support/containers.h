@@ -4,7 +4,7 @@
 #include "core/container/decode.h"
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "support/job_fixture.h"
 
 #include <fcntl.h>

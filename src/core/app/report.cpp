@@ -4,33 +4,20 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/log/file_log.h"
-#include "core/text/string_table.h"
-
-#include <vector>
 
 namespace vaultine {
 
-std::string FormatFailure(std::string_view operation, int number,
-                          std::initializer_list<text::FormatArg> details) {
-    std::string_view format = text::LoadString(number);
-    if (!format.starts_with("%s"))
-        return text::FormatText(format, details);
-    std::string name = std::string(operation) + "()";
-    std::vector<text::FormatArg> args;
-    args.reserve(details.size() + 1);
-    args.emplace_back(name);
-    args.insert(args.end(), details.begin(), details.end());
-    return text::FormatText(format, args);
+bool Report(Host& host, const Failure& failure) {
+    if (failure.policy == LogPolicy::Log)
+        AddMsgToLog(host, App().programLog.get(), failure.message);
+    host.ShowError(failure.operation + "()", failure.message);
+    SetLastErrorNumber(failure.number);
+    return false;
 }
 
 bool ReportFailure(Host& host, std::string_view operation, LogPolicy policy, int number,
                    std::initializer_list<text::FormatArg> details) {
-    std::string message = FormatFailure(operation, number, details);
-    if (policy == LogPolicy::Log)
-        AddMsgToLog(host, App().programLog.get(), message);
-    host.ShowError(std::string(operation) + "()", message);
-    SetLastErrorNumber(number);
-    return false;
+    return Report(host, MakeFailure(operation, policy, number, details));
 }
 
 void AddProgramLogLine(Host& host, AppState& app, std::string_view line) {

@@ -3,24 +3,36 @@
 // name ("encode()") and its details, appended to the program log when that log is open and the
 // message is one that is logged, shown through the host with the same name as caption, and left
 // as the last-error number. Returns false so callers can `return ReportFailure(...)`.
+#include "core/io/failure.h"
 #include "core/text/format.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vaultine {
 
 class Host;
 struct AppState;
 
-enum class LogPolicy { Log, ShowOnly };
+// Reports a failure handed back by a helper or parser. Returns false.
+bool Report(Host& host, const Failure& failure);
 
-// The message text exactly as it would be shown: the operation's name with "()" fills the first
-// placeholder of texts that begin with "%s", the details fill the rest.
-std::string FormatFailure(std::string_view operation, int number,
-                          std::initializer_list<text::FormatArg> details);
+// Reports the failure of `status`, if any; returns whether it succeeded.
+inline bool Reported(Host& host, const Status& status) {
+    return status ? true : Report(host, status.failure());
+}
+// The value of `result`, or nothing after reporting its failure.
+template <class T>
+requires(!std::is_void_v<T>) std::optional<T> Reported(Host& host, Result<T>&& result) {
+    if (!result)
+        return Report(host, result.failure()), std::nullopt;
+    return std::move(*result);
+}
 
+// Makes and reports a failure in one step, where it is met at the edge.
 bool ReportFailure(Host& host, std::string_view operation, LogPolicy policy, int number,
                    std::initializer_list<text::FormatArg> details = {});
 

@@ -2,8 +2,8 @@
 
 #include "core/app/app_state.h"
 #include "core/app/command_line.h"
-#include "core/ops/date_text.h"
-#include "core/ops/file_info.h"
+#include "core/io/date_text.h"
+#include "core/io/file_info.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 

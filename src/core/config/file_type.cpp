@@ -2,8 +2,8 @@
 
 #include "core/app/last_error.h"
 #include "core/app/report.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/file_info.h"
+#include "core/io/atomic_file.h"
+#include "core/io/file_info.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>
@@ -80,7 +80,7 @@ std::string DesktopExecLine(std::string_view programPath) {
 bool RegisterFileType(Host& host, std::string_view programPath, std::string_view iconSvg) {
     const std::string data = DataHome();
     if (data.empty())
-        return ReportNoHomeFolder(host, "RegisterFileType");
+        return Report(host, NoHomeFolderFailure("RegisterFileType"));
     const std::string mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

@@ -4,9 +4,9 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
+#include "core/io/atomic_file.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>
@@ -166,7 +166,7 @@ bool CreateRegKey(Host& host, RegKey& key, RegRoot root, std::string_view name) 
     }
     if (int err = EnsureFolder())
         return RegistryFolder().empty()
-                   ? ReportNoHomeFolder(host, "CreateRegKey")
+                   ? Report(host, NoHomeFolderFailure("CreateRegKey"))
                    : ReportFailure(host, "CreateRegKey", LogPolicy::Log, text::kErrRegCreateKey,
                                    {key.displayPath, static_cast<long>(err)});
     RegKeys keys = ReadRegistryKeys();
@@ -264,7 +264,7 @@ bool SaveRegValue(Host& host, RegRoot root, std::string_view section, std::strin
 bool InitUser(Host& host, AppState& app, const std::function<bool()>& firstRunSetup) {
     StoreLock lock;
     if (!lock.locked())
-        return RegistryFolder().empty() ? ReportNoHomeFolder(host, "InitUser") : false;
+        return RegistryFolder().empty() ? Report(host, NoHomeFolderFailure("InitUser")) : false;
     RegKeys keys = ReadRegistryKeys();
     auto section = keys.find(SectionKeyPath("UnInstall"));
     bool installed = false;

@@ -11,12 +11,12 @@
 #include "core/container/output_folders.h"
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/key_set.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/date_text.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
-#include "core/ops/hex_text.h"
-#include "core/ops/paths.h"
+#include "core/io/atomic_file.h"
+#include "core/io/date_text.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
+#include "core/io/hex_text.h"
+#include "core/io/paths.h"
 #include "core/ops/wipe.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -343,7 +343,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             const std::uint64_t entry = h.lastWrite / 10000000ULL;
             switch (s.modeOverwrite) {
             case 0: {
-                std::optional<FileSizeTime> info = GetFileSizeTime(ctx.host, *outputPath);
+                std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(*outputPath));
                 std::time_t t = TimespecFromFileTime(h.lastWrite).tv_sec;
                 std::tm local{};
                 localtime_r(&t, &local);

@@ -5,7 +5,7 @@
 // failed.
 #include "core/config/settings.h"
 #include "core/container/entry_header.h"
-#include "core/ops/file_info.h"
+#include "core/io/file_info.h"
 #include "core/ops/job.h"
 #include "core/ops/output_groups.h"
 

@@ -11,12 +11,12 @@
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_stream.h"
 #include "core/crypto/key_set.h"
+#include "core/io/atomic_file.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
+#include "core/io/hex_text.h"
+#include "core/io/paths.h"
 #include "core/log/file_log.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
-#include "core/ops/hex_text.h"
-#include "core/ops/paths.h"
 #include "core/ops/wipe.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -361,7 +361,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     if (::lstat(outputPath.c_str(), &outputStat) == 0) {
         std::uint32_t choice = s.modeOverwrite;
         while (choice == 0) {
-            std::optional<FileSizeTime> info = GetFileSizeTime(ctx.host, outputPath);
+            std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(outputPath));
             ItemQuestion q{outputPath,
                            info ? DateSizeText(info->dateTimeText, info->sizeText) : std::string(),
                            {}};
@@ -426,7 +426,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         EntryHeader header;
         if (!GetHeader(ctx.host, header, input, s))
             return false;
-        std::optional<FileSizeTime> info = GetFileSizeTime(ctx.host, input);
+        std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(input));
         if (!info)
             return false;
         bool write = true;

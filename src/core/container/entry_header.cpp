@@ -4,8 +4,8 @@
 #include "core/app/last_error.h"
 #include "core/app/report.h"
 #include "core/container/legacy_header.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
 #include "core/text/string_ids.h"
 
 #include <algorithm>

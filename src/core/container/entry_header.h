@@ -2,7 +2,7 @@
 // One entry header of a container: its in-memory record and its byte layout (little-endian
 // whatever the host), the header sum, and reading and writing one header at a file position.
 #include "core/config/settings.h"
-#include "core/ops/file_times.h"
+#include "core/io/file_times.h"
 
 #include <array>
 #include <cstdint>

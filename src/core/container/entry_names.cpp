@@ -1,6 +1,6 @@
 #include "core/container/entry_names.h"
 
-#include "core/ops/paths.h"
+#include "core/io/paths.h"
 
 namespace vaultine {
 

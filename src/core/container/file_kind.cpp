@@ -2,7 +2,7 @@
 
 #include "core/container/entry_header.h"
 #include "core/container/legacy_header.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 
 #include <cstring>
 #include <fcntl.h>

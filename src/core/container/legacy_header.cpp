@@ -1,6 +1,6 @@
 #include "core/container/legacy_header.h"
 
-#include "core/ops/file_times.h"
+#include "core/io/file_times.h"
 
 #include <cstring>
 

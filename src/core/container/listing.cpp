@@ -7,8 +7,8 @@
 #include "core/container/entry_header.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/paths.h"
+#include "core/io/fd_io.h"
+#include "core/io/paths.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 

@@ -1,6 +1,6 @@
 #include "core/container/output_folders.h"
 
-#include "core/ops/atomic_file.h"
+#include "core/io/atomic_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

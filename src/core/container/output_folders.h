@@ -2,7 +2,7 @@
 // The folders extracted files go to. Below the folder the user chose, every folder is opened one
 // component at a time without following links and created with mkdirat, so a link planted inside
 // the output folder cannot lead an entry's folders or file outside it.
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 
 #include <string>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include "core/app/report.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "core/text/string_ids.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "core/crypto/blowfish.h"
 
 #include "core/crypto/blowfish_pi.h"
-#include "core/crypto/byte_order.h"
+#include "core/io/byte_order.h"
 
 #include <cstring>
 

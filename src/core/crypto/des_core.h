@@ -8,7 +8,7 @@
 // 24 of either the half or the half rotated right by 4, so a round is two XORs with the subkey
 // words and eight masked lookups in tables that merge each S-box with the P permutation.
 
-#include "core/crypto/byte_order.h"
+#include "core/io/byte_order.h"
 
 #include <bit>
 #include <cstddef>

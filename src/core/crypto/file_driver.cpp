@@ -4,8 +4,8 @@
 #include "core/app/last_error.h"
 #include "core/app/report.h"
 #include "core/crypto/key_set.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/hex_text.h"
+#include "core/io/fd_io.h"
+#include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
 
 #include <array>

@@ -7,10 +7,10 @@
 #include "core/crypto/des.h"
 #include "core/crypto/key_set.h"
 #include "core/crypto/ripemd160.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
-#include "core/ops/hex_text.h"
+#include "core/io/atomic_file.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
+#include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "core/crypto/des.h"
 #include "core/crypto/des3.h"
 #include "core/crypto/ripemd160.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 
 #include <atomic>
 #include <cerrno>

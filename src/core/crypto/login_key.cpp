@@ -9,7 +9,7 @@
 #include "core/crypto/key_set.h"
 #include "core/crypto/ripemd160.h"
 #include "core/log/file_log.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 

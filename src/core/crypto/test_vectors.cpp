@@ -5,7 +5,7 @@
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/file_driver.h"
 #include "core/crypto/key_set.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
 
 #include <array>

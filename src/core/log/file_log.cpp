@@ -3,9 +3,9 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
+#include "core/io/atomic_file.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
@@ -52,7 +52,7 @@ std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
     // The ".txt" name is not reserved by the unique-name service, so claim it exclusively and
     // draw again in the rare case another file holds it.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::optional<std::string> temp = GetFileNameTemp(host, folder);
+        std::optional<std::string> temp = Reported(host, GetFileNameTemp(folder));
         if (!temp)
             return nullptr;
         ::unlink(temp->c_str());

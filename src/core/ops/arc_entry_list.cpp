@@ -1,7 +1,7 @@
 #include "core/ops/arc_entry_list.h"
 
-#include "core/ops/date_text.h"
-#include "core/ops/file_times.h"
+#include "core/io/date_text.h"
+#include "core/io/file_times.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"

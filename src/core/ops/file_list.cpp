@@ -1,6 +1,6 @@
 #include "core/ops/file_list.h"
 
-#include "core/ops/date_text.h"
+#include "core/io/date_text.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 

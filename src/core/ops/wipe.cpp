@@ -6,11 +6,11 @@
 #include "core/app/last_error.h"
 #include "core/app/report.h"
 #include "core/crypto/des.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
+#include "core/io/paths.h"
 #include "core/log/file_log.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/file_info.h"
 #include "core/ops/output_groups.h"
-#include "core/ops/paths.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
@@ -320,7 +320,7 @@ std::optional<std::string> DescribeItem(Host& host, const std::string& path) {
             return text::FormatString(text::kStrDateSize,
                                       {item->dateText, std::to_string(st.st_size)});
     }
-    std::optional<FileSizeTime> record = GetFileSizeTime(host, path);
+    std::optional<FileSizeTime> record = Reported(host, GetFileSizeTime(path));
     if (!record)
         return std::nullopt;
     return text::FormatString(text::kStrDateSize, {record->dateTimeText, record->sizeText});

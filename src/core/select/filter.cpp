@@ -3,8 +3,8 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
-#include "core/ops/file_info.h"
-#include "core/ops/paths.h"
+#include "core/io/file_info.h"
+#include "core/io/paths.h"
 #include "core/select/pattern.h"
 #include "core/text/string_ids.h"
 

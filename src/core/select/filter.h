@@ -4,7 +4,7 @@
 // file. A sample set describes one file (`GetFilterFromFile`) and is tested against a filter set
 // (`MatchFilter`).
 #include "core/config/settings.h"
-#include "core/ops/file_times.h"
+#include "core/io/file_times.h"
 
 #include <cstdint>
 #include <optional>

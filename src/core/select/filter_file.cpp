@@ -3,7 +3,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "core/ops/list_file.h"
 #include "core/text/string_ids.h"
 

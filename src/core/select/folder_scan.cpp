@@ -2,7 +2,7 @@
 
 #include "core/app/abort_flag.h"
 #include "core/app/host.h"
-#include "core/ops/paths.h"
+#include "core/io/paths.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 

@@ -1,7 +1,7 @@
 #include "gui/ui/question_dialogs.h"
 
-#include "core/ops/file_info.h"
-#include "core/ops/paths.h"
+#include "core/io/file_info.h"
+#include "core/io/paths.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/app/about_box.h"

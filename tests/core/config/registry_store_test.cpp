@@ -4,7 +4,7 @@
 #include "core/app/last_error.h"
 #include "core/app/report.h"
 #include "core/config/file_type.h"
-#include "core/ops/file_info.h"
+#include "core/io/file_info.h"
 #include "core/text/string_ids.h"
 #include "support/config_home.h"
 #include "support/recording_host.h"

@@ -6,7 +6,7 @@
 
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "support/containers.h"
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"

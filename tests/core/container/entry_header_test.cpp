@@ -2,7 +2,7 @@
 
 #include "core/app/last_error.h"
 #include "core/config/settings.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

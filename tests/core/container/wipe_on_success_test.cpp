@@ -6,7 +6,7 @@
 
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "core/select/folder_scan.h"
 #include "core/text/string_ids.h"
 #include "support/containers.h"

@@ -2,7 +2,7 @@
 
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 #include "support/openssl_reference.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include "core/crypto/key_set.h"
 #include "core/crypto/login_key.h"
 
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 #include "support/openssl_reference.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/crypto/file_driver.h"
 #include "core/crypto/vector_file.h"
 #include "core/log/file_log.h"
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 #include "support/openssl_reference.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

@@ -1,5 +1,6 @@
+#include "core/app/report.h"
+#include "core/io/file_info.h"
 #include "core/ops/arc_entry_list.h"
-#include "core/ops/file_info.h"
 #include "core/ops/file_list.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -99,7 +100,7 @@ TEST_F(FileListTest, ItemCarriesSizeAndDateTexts) {
     std::filesystem::create_directory(P("folder"));
     RecordingHost host;
     std::optional<FileListItem> item = MakeFileListItem(P("big"));
-    std::optional<FileSizeTime> record = GetFileSizeTime(host, P("big"));
+    std::optional<FileSizeTime> record = Reported(host, GetFileSizeTime(P("big")));
     ASSERT_TRUE(item && record);
     EXPECT_EQ(item->size, 1234);
     EXPECT_EQ(item->sizeText, "      1234");

@@ -2,7 +2,7 @@
 #include "core/app/app_state.h"
 #include "core/app/last_error.h"
 #include "core/ops/list_file.h"
-#include "core/ops/paths.h"
+#include "core/io/paths.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
-#include "core/ops/atomic_file.h"
+#include "core/io/atomic_file.h"
 
-#include "core/ops/file_info.h"
+#include "core/io/file_info.h"
 
 #include <cerrno>
 #include <cstdio>

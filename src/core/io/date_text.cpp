@@ -1,4 +1,4 @@
-#include "core/ops/date_text.h"
+#include "core/io/date_text.h"
 
 #include <cctype>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "core/ops/file_times.h"
+#include "core/io/file_times.h"
 
 namespace vaultine {
 

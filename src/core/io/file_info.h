@@ -1,7 +1,8 @@
 #pragma once
 // Small operations on files and folders shared by the engine and the windows: existence, sizes
 // and times, unique temporary files, folder creation, free space, attributes, safe copies.
-#include "core/ops/file_times.h"
+#include "core/io/failure.h"
+#include "core/io/file_times.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,8 +11,6 @@
 #include <sys/types.h>
 
 namespace vaultine {
-
-class Host;
 
 // Windows attribute bits, as stored in containers and compared by filters.
 enum FileAttribute : std::uint32_t {
@@ -44,8 +43,8 @@ std::optional<std::uint32_t> GetFileAttributesWin(std::string_view path);
 std::optional<FileTimes> GetFileTimesOf(std::string_view path);
 
 // Creates an empty file (mode 0600) with a unique name "vau<unique>.TMP" in `folder` (the
-// temporary-files folder when empty) and returns its path. Reports 2009 or 2011 on failure.
-std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder = {});
+// temporary-files folder when empty) and returns its path; fails with 2009 or 2011.
+Result<std::string> GetFileNameTemp(std::string_view folder = {});
 
 // The temporary-files folder: $TMPDIR or /tmp, with a trailing separator.
 std::string GetTempFolder();
@@ -54,8 +53,8 @@ std::string GetTempFolder();
 // the password database. Nothing when neither gives one; callers then refuse to keep files rather
 // than fall back on a folder other users share.
 std::optional<std::string> GetHomeFolder();
-// Reports 6003, naming the user; returns false.
-bool ReportNoHomeFolder(Host& host, std::string_view operation);
+// 6003, naming the user.
+Failure NoHomeFolderFailure(std::string_view operation);
 
 struct FileSizeTime {
     std::uint32_t sizeLow = 0;
@@ -65,8 +64,8 @@ struct FileSizeTime {
     std::int64_t seconds = 0; // last write, seconds since 1970 (for ordering)
     std::string dateTimeText; // last write, "%8s  %8s": short date and 24-hour time
 };
-// Fills the size-and-time record of a file; reports 2014, 2010 or 2015 (shown, not logged).
-std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path);
+// Fills the size-and-time record of a file; fails with 2014, 2010 or 2015 (shown, not logged).
+Result<FileSizeTime> GetFileSizeTime(std::string_view path);
 
 // Size (low 32 bits) and last-write time; zeros when the file cannot be opened. No message.
 struct SizeWriteTime {
@@ -79,13 +78,13 @@ SizeWriteTime GetFileSizeWriteTime(std::string_view path);
 std::uint64_t GetFileUnitCount(std::string_view path, std::uint32_t unit);
 
 // Sets the access and modification times (Linux cannot set a creation time; it is ignored).
-// Reports 2000 or 2021, logged and shown.
-bool SetFileTimeDate(Host& host, std::string_view path, FileTime creation, FileTime lastAccess,
-                     FileTime lastWrite);
+// Fails with 2000 or 2021, logged and shown.
+Status SetFileTimeDate(std::string_view path, FileTime creation, FileTime lastAccess,
+                       FileTime lastWrite);
 
-// Creates every missing folder above the file name of `path`; reports 2040 when the folder part
-// does not exist afterwards.
-bool CreateSubDirs(Host& host, std::string_view path);
+// Creates every missing folder above the file name of `path`; fails with 2040 when the folder
+// part does not exist afterwards.
+Status CreateSubDirs(std::string_view path);
 
 // Free bytes available to the caller on the file system holding `path` (its nearest existing
 // folder); 0 when unknown.

@@ -1,5 +1,5 @@
-#include "core/ops/date_text.h"
-#include "core/ops/hex_text.h"
+#include "core/io/date_text.h"
+#include "core/io/hex_text.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/ops/text_file.h"
+#include "core/io/text_file.h"
 
 namespace vaultine {
 

@@ -1,4 +1,4 @@
-#include "core/ops/hex_text.h"
+#include "core/io/hex_text.h"
 
 namespace vaultine {
 

@@ -1,7 +1,8 @@
-#include "core/ops/file_info.h"
+#include "core/io/file_info.h"
 
 #include "core/app/last_error.h"
-#include "core/ops/text_file.h"
+#include "core/app/report.h"
+#include "core/io/text_file.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -22,8 +23,8 @@ using testing::WriteFile;
 TEST(GetFileNameTemp, CreatesUniqueEmptyPrivateFiles) {
     TempDir dir;
     RecordingHost host;
-    auto a = GetFileNameTemp(host, dir.path().string());
-    auto b = GetFileNameTemp(host, dir.path().string() + "/");
+    auto a = Reported(host, GetFileNameTemp(dir.path().string()));
+    auto b = Reported(host, GetFileNameTemp(dir.path().string() + "/"));
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b);
     std::string name = std::filesystem::path(*a).filename().string();
@@ -38,7 +39,7 @@ TEST(GetFileNameTemp, CreatesUniqueEmptyPrivateFiles) {
 
 TEST(GetFileNameTemp, MissingFolderIsReported) {
     RecordingHost host;
-    EXPECT_FALSE(GetFileNameTemp(host, "/nonexistent-vaultine-folder"));
+    EXPECT_FALSE(Reported(host, GetFileNameTemp("/nonexistent-vaultine-folder")));
     ASSERT_EQ(host.errors.size(), 1U);
     EXPECT_EQ(host.errors[0].caption, "GetFileNameTemp()");
     EXPECT_EQ(GetLastErrorNumber(), 2011);
@@ -49,7 +50,7 @@ TEST(GetFileSizeTime, SizeTextAndTimes) {
     RecordingHost host;
     std::string file = dir / "f.bin";
     WriteFile(file, std::string(1234, 'x'));
-    auto record = GetFileSizeTime(host, file);
+    auto record = Reported(host, GetFileSizeTime(file));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->sizeLow, 1234U);
     EXPECT_EQ(record->sizeText, "1234");
@@ -61,12 +62,12 @@ TEST(GetFileSizeTime, SizeTextAndTimes) {
     std::string big = dir / "big.bin";
     WriteFile(big, "");
     ASSERT_EQ(::truncate(big.c_str(), 5LL * 1024 * 1024 * 1024), 0);
-    auto bigRecord = GetFileSizeTime(host, big);
+    auto bigRecord = Reported(host, GetFileSizeTime(big));
     ASSERT_TRUE(bigRecord);
     EXPECT_EQ(bigRecord->sizeText, "> 4 GB");
     EXPECT_EQ(bigRecord->sizeHigh, 1U);
 
-    EXPECT_FALSE(GetFileSizeTime(host, dir / "missing"));
+    EXPECT_FALSE(Reported(host, GetFileSizeTime(dir / "missing")));
     EXPECT_EQ(GetLastErrorNumber(), 2014);
     EXPECT_EQ(host.errors.back().caption, "GetFileSizeTime()");
 }
@@ -78,12 +79,12 @@ TEST(SetFileTimeDate, WritesAccessAndModificationTimes) {
     WriteFile(file, "x");
     // 1998-12-25 10:00:00 UTC as a Windows file time.
     const FileTime when = (913629600LL + kFileTimeEpochOffset) * 10000000LL;
-    ASSERT_TRUE(SetFileTimeDate(host, file, when, when, when + 10000000));
+    ASSERT_TRUE(Reported(host, SetFileTimeDate(file, when, when, when + 10000000)));
     auto times = GetFileTimesOf(file);
     ASSERT_TRUE(times);
     EXPECT_EQ(times->lastAccess, when);
     EXPECT_EQ(times->lastWrite, when + 10000000);
-    EXPECT_FALSE(SetFileTimeDate(host, dir / "missing", when, when, when));
+    EXPECT_FALSE(Reported(host, SetFileTimeDate(dir / "missing", when, when, when)));
     EXPECT_EQ(GetLastErrorNumber(), 2000);
 }
 
@@ -98,15 +99,15 @@ TEST(CreateSubDirs, CreatesEveryMissingFolderButNotTheFile) {
     TempDir dir;
     RecordingHost host;
     std::string path = dir / "a/b/c/file.txt";
-    ASSERT_TRUE(CreateSubDirs(host, path));
+    ASSERT_TRUE(Reported(host, CreateSubDirs(path)));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_TRUE(CreateSubDirs(host, path)); // existing folders are fine
-    EXPECT_TRUE(CreateSubDirs(host, ""));
+    EXPECT_TRUE(Reported(host, CreateSubDirs(path))); // existing folders are fine
+    EXPECT_TRUE(Reported(host, CreateSubDirs("")));
 
     // A file standing where a folder must go: reported with 2040.
     WriteFile(dir / "blocker", "x");
-    EXPECT_FALSE(CreateSubDirs(host, dir / "blocker/sub/file.txt"));
+    EXPECT_FALSE(Reported(host, CreateSubDirs(dir / "blocker/sub/file.txt")));
     EXPECT_EQ(GetLastErrorNumber(), 2040);
     EXPECT_EQ(host.errors.back().caption, "CreateSubDirs()");
 }

@@ -1,4 +1,4 @@
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 
 #include <cerrno>
 #include <unistd.h>

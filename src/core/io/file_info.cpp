@@ -1,12 +1,9 @@
-#include "core/ops/file_info.h"
+#include "core/io/file_info.h"
 
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
-#include "core/ops/atomic_file.h"
-#include "core/ops/date_text.h"
-#include "core/ops/fd_io.h"
-#include "core/ops/paths.h"
+#include "core/io/atomic_file.h"
+#include "core/io/date_text.h"
+#include "core/io/fd_io.h"
+#include "core/io/paths.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>
@@ -109,49 +106,43 @@ std::optional<std::string> GetHomeFolder() {
     return std::string(found->pw_dir);
 }
 
-bool ReportNoHomeFolder(Host& host, std::string_view operation) {
-    return ReportFailure(host, operation, LogPolicy::Log, text::kErrNoHomeFolder,
-                         {static_cast<unsigned long>(::getuid())});
+Failure NoHomeFolderFailure(std::string_view operation) {
+    return MakeFailure(operation, LogPolicy::Log, text::kErrNoHomeFolder,
+                       {static_cast<unsigned long>(::getuid())});
 }
 
-std::optional<std::string> GetFileNameTemp(Host& host, std::string_view folder) {
+Result<std::string> GetFileNameTemp(std::string_view folder) {
     std::string dir = folder.empty() ? GetTempFolder() : Str(folder);
     if (dir.empty())
-        return ReportFailure(host, "GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempPath,
-                             {static_cast<long>(ENOENT)}),
-               std::nullopt;
+        return MakeFailure("GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempPath,
+                           {static_cast<long>(ENOENT)});
     if (dir.back() != '/')
         dir += '/';
     std::string pattern = dir + "vauXXXXXX.TMP";
     if (pattern.size() + 1 > PathLimit()) {
-        ReportFailure(host, "GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
-                      {dir, static_cast<long>(ENAMETOOLONG)});
-        return std::nullopt;
+        return MakeFailure("GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
+                           {dir, static_cast<long>(ENAMETOOLONG)});
     }
     int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0) {
-        ReportFailure(host, "GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
-                      {dir, static_cast<long>(errno)});
-        return std::nullopt;
+        return MakeFailure("GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
+                           {dir, static_cast<long>(errno)});
     }
     ::close(fd);
-    SetLastErrorNumber(0);
     return pattern;
 }
 
-std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path) {
+Result<FileSizeTime> GetFileSizeTime(std::string_view path) {
     // Without O_NONBLOCK a pipe would hold the caller until something writes to it.
     UniqueFd fd(::open(Str(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        ReportFailure(host, "GetFileSizeTime", LogPolicy::ShowOnly, text::kErrCreateFileRead,
-                      {path, static_cast<long>(errno)});
-        return std::nullopt;
+        return MakeFailure("GetFileSizeTime", LogPolicy::ShowOnly, text::kErrCreateFileRead,
+                           {path, static_cast<long>(errno)});
     }
     struct statx st {};
     if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
-        ReportFailure(host, "GetFileSizeTime", LogPolicy::ShowOnly, text::kErrGetFileSize,
-                      {static_cast<long>(errno)});
-        return std::nullopt;
+        return MakeFailure("GetFileSizeTime", LogPolicy::ShowOnly, text::kErrGetFileSize,
+                           {static_cast<long>(errno)});
     }
     FileSizeTime record;
     record.sizeLow = static_cast<std::uint32_t>(st.stx_size);
@@ -167,7 +158,6 @@ std::optional<FileSizeTime> GetFileSizeTime(Host& host, std::string_view path) {
     std::snprintf(text, sizeof text, "%8s  %8s", PadDateText(GetShortDateText(local)).c_str(),
                   PadDateText(GetTimeText(local)).c_str());
     record.dateTimeText = text;
-    SetLastErrorNumber(0);
     return record;
 }
 
@@ -185,30 +175,27 @@ std::uint64_t GetFileUnitCount(std::string_view path, std::uint32_t unit) {
     return static_cast<std::uint64_t>(st.st_size) / unit;
 }
 
-bool SetFileTimeDate(Host& host, std::string_view path, FileTime /*creation*/, FileTime lastAccess,
-                     FileTime lastWrite) {
+Status SetFileTimeDate(std::string_view path, FileTime /*creation*/, FileTime lastAccess,
+                       FileTime lastWrite) {
     UniqueFd fd(::open(Str(path).c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0)
-        return ReportFailure(host, "SetFileTimeDate", LogPolicy::Log, text::kErrCreateFileWrite,
-                             {path, static_cast<long>(errno)});
+        return MakeFailure("SetFileTimeDate", LogPolicy::Log, text::kErrCreateFileWrite,
+                           {path, static_cast<long>(errno)});
     timespec times[2] = {TimespecFromFileTime(lastAccess), TimespecFromFileTime(lastWrite)};
     if (::futimens(fd.get(), times) != 0)
-        return ReportFailure(host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
-                             {static_cast<long>(errno)});
-    SetLastErrorNumber(0);
-    return true;
+        return MakeFailure("SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
+                           {static_cast<long>(errno)});
+    return {};
 }
 
-bool CreateSubDirs(Host& host, std::string_view path) {
+Status CreateSubDirs(std::string_view path) {
     if (path.empty()) {
-        SetLastErrorNumber(0);
-        return true;
+        return {};
     }
     std::string folder(path);
     std::size_t slash = folder.rfind('/');
     if (slash == std::string::npos) {
-        SetLastErrorNumber(0);
-        return true;
+        return {};
     }
     folder.resize(slash == 0 ? 1 : slash);
     // Every level from the top down; an existing folder is fine, the final check decides.
@@ -217,10 +204,9 @@ bool CreateSubDirs(Host& host, std::string_view path) {
             ::mkdir(folder.substr(0, i).c_str(), 0777);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return ReportFailure(host, "CreateSubDirs", LogPolicy::ShowOnly, text::kErrCreateDirectory,
-                             {folder});
-    SetLastErrorNumber(0);
-    return true;
+        return MakeFailure("CreateSubDirs", LogPolicy::ShowOnly, text::kErrCreateDirectory,
+                           {folder});
+    return {};
 }
 
 std::uint64_t GetFreeDiskSpace(std::string_view path) {

@@ -1,6 +1,6 @@
-#include "core/ops/atomic_file.h"
+#include "core/io/atomic_file.h"
 
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

@@ -4,7 +4,7 @@
 // temporary name that is removed on every failure path; only complete data is given the target's
 // name, in one step, so a reader sees the old file or the new one and never half of either. A
 // crash or kill leaves at most an unnamed file, which the file system reclaims by itself.
-#include "core/ops/fd_io.h"
+#include "core/io/fd_io.h"
 
 #include <fcntl.h>
 #include <string>

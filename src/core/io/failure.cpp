@@ -1,0 +1,28 @@
+#include "core/io/failure.h"
+
+#include "core/text/string_table.h"
+
+#include <vector>
+
+namespace vaultine {
+
+std::string FormatFailure(std::string_view operation, int number,
+                          std::initializer_list<text::FormatArg> details) {
+    std::string_view format = text::LoadString(number);
+    if (!format.starts_with("%s"))
+        return text::FormatText(format, details);
+    std::string name = std::string(operation) + "()";
+    std::vector<text::FormatArg> args;
+    args.reserve(details.size() + 1);
+    args.emplace_back(name);
+    args.insert(args.end(), details.begin(), details.end());
+    return text::FormatText(format, args);
+}
+
+Failure MakeFailure(std::string_view operation, LogPolicy policy, int number,
+                    std::initializer_list<text::FormatArg> details) {
+    return Failure{std::string(operation), number, policy,
+                   FormatFailure(operation, number, details)};
+}
+
+} // namespace vaultine
