@@ -7,6 +7,7 @@
 #include "core/app/quiet_host.h"
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
+#include "core/jobs/decryption.h"
 #include "core/ops/output_groups.h"
 
 #include <benchmark/benchmark.h>
@@ -60,13 +61,9 @@ const fs::path& Container() {
 
 // The wizard's listing; the number of entries listed, or 0 after a failure.
 std::size_t ListLikeTheWizard(QuietHost& host, const std::string& container) {
-    OutputGroups selection;
-    AddOutputGroup(container, selection, false);
-    ArcEntryList entries;
-    ListingTotals totals;
+    const std::string containers[] = {container};
     std::size_t rows = 0;
-    if (!ListArcFiles(
-            host, selection, entries, kRestoreMinimal, [&](const ArcEntry&) { ++rows; }, totals))
+    if (!PlanDecryption(host, containers, kRestoreMinimal, {}, [&](const ArcEntry&) { ++rows; }))
         return 0;
     return rows;
 }

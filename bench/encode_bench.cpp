@@ -2,8 +2,8 @@
 // run instead, in the same run: Blowfish CBC with and without compression, on a 256 MiB corpus
 // (half text-like, half incompressible, in 16 MiB files) and on 10,000 small files.
 //
-// The engine writes one container of the folder's files with EncryptToArchive and extracts it
-// again with DecryptJob. The pipelines bundle the same folder with tar, then run
+// The engine writes one container of the folder's files with EncryptSelection and extracts it
+// again with DecryptContainers. The pipelines bundle the same folder with tar, then run
 // `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and the reverse. The pipelines
 // sync what the engine syncs, inside the timing: the container it writes (extracted files are
 // synced by neither). Times are wall-clock, since the pipelines run in other processes.
@@ -17,6 +17,8 @@
 #include "core/container/encode.h"
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
+#include "core/jobs/decryption.h"
+#include "core/jobs/encryption.h"
 #include "core/ops/file_list.h"
 #include "core/ops/output_groups.h"
 
@@ -168,13 +170,8 @@ std::optional<std::string> EngineEncode(const std::vector<std::string>& files,
     ctx.keyText = kKeyHex;
     ctx.ivText = kIvHex;
     FileList selection;
-    std::uint64_t bytes = 0;
     for (const std::string& path : files)
-        if (FileListItem* item = AddFileListItem(path, selection, false))
-            bytes += item->size;
-    counters.files = static_cast<std::uint32_t>(selection.size());
-    counters.filesLeft = counters.files.load();
-    counters.bytesTotal = bytes;
+        AddFileListItem(path, selection, false);
     EncryptionSettings s;
     s.encryptionType = kEncBlowfish;
     s.encryptionMode = 1; // CBC
@@ -183,8 +180,8 @@ std::optional<std::string> EngineEncode(const std::vector<std::string>& files,
     s.archiveName = container;
     s.extensionName = "vaulx";
     s.modeOverwrite = 2;
-    if (!EncryptToArchive(ctx, selection, s))
-        return host.lastError.empty() ? "EncryptToArchive failed" : host.lastError;
+    if (!EncryptSelection(ctx, selection, s))
+        return host.lastError.empty() ? "EncryptSelection failed" : host.lastError;
     return std::nullopt;
 }
 
@@ -194,23 +191,17 @@ std::optional<std::string> EngineDecode(const std::string& container, const fs::
     JobContext ctx{host, counters};
     ctx.keyText = kKeyHex;
     ctx.ivText = kIvHex;
-    OutputGroups selection;
-    AddOutputGroup(container, selection, false);
-    ArcEntryList entries;
-    ListingTotals totals;
-    if (!ListArcFiles(host, selection, entries, kRestoreMinimal, nullptr, totals))
-        return "ListArcFiles failed: " + host.lastError;
-    SetRestoreOffsets(selection, StoredNameRestoreRule(kRestoreMinimal, false));
-    counters.files = static_cast<std::uint32_t>(totals.files);
-    counters.filesLeft = counters.files.load();
-    counters.bytesTotal = totals.bytes;
+    const std::string containers[] = {container};
+    std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, kRestoreMinimal);
+    if (!plan)
+        return "PlanDecryption failed: " + host.lastError;
     DecryptionSettings s;
     s.outputFolder = output.string();
     s.createFolder = kRestoreMinimal;
     s.modeOverwrite = 2;
     s.temporaryFolder = fs::temp_directory_path().string();
-    if (!DecryptJob(ctx, selection, s))
-        return "DecryptJob failed: " + host.lastError;
+    if (!DecryptContainers(ctx, *plan, s))
+        return "DecryptContainers failed: " + host.lastError;
     return std::nullopt;
 }
 

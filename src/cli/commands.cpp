@@ -13,8 +13,10 @@
 #include "core/crypto/key_set.h"
 #include "core/io/file_info.h"
 #include "core/io/hex_text.h"
-#include "core/ops/list_file.h"
 #include "core/io/paths.h"
+#include "core/jobs/decryption.h"
+#include "core/jobs/encryption.h"
+#include "core/ops/list_file.h"
 #include "core/ops/wipe.h"
 #include "core/select/filter.h"
 #include "core/select/folder_scan.h"
@@ -266,15 +268,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
         }
         ctx.ivText = BytesToHex(*iv);
     }
-    std::uint64_t bytes = 0;
-    for (const FileListItem& item : selection)
-        bytes += static_cast<std::uint32_t>(item.size);
-    run.counters().files = static_cast<std::uint32_t>(selection.size());
-    run.counters().filesLeft = static_cast<std::uint32_t>(selection.size());
-    run.counters().bytesTotal = bytes;
-    bool ok = RunJob(host, run, common.quiet, [&](JobContext& c) {
-        return o.perFile ? EncryptPerFile(c, selection, s) : EncryptToArchive(c, selection, s);
-    });
+    bool ok = RunJob(host, run, common.quiet,
+                     [&](JobContext& c) { return EncryptSelection(c, selection, s); });
     if (ok && !common.quiet)
         for (const std::string& out : created)
             std::cout << EscapeForTerminal(out) << '\n';
@@ -303,8 +298,7 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     s.loggingLevel = 0;
     s.temporaryFolder = settings.decryption.temporaryFolder;
 
-    OutputGroups selection;
-    bool legacy = false;
+    std::vector<std::string> containers;
     for (const std::string& c : o.containers) {
         std::string full = std::filesystem::absolute(c, ec).lexically_normal().string();
         if (int err = Unreadable(full)) {
@@ -316,49 +310,15 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
             host.Print("error: " + c + " is not a container this program can read");
             return kExitFailed;
         }
-        legacy = legacy || kind == kKindLegacy;
-        AddOutputGroup(full, selection, false);
+        containers.push_back(full);
     }
-    // Reverse the front-inserted groups so containers are decrypted in the order given.
-    OutputGroups ordered;
-    std::vector<std::string> names;
-    for (const OutputGroup& g : selection)
-        names.insert(names.begin(), g.name);
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
-        AddOutputGroup(*it, ordered, false);
-    ArcEntryList entries;
-    ListingTotals totals;
-    if (!ListArcFiles(host, ordered, entries, s.createFolder, nullptr, totals))
+    std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, s.createFolder, o.only);
+    if (!plan)
         return ExitFor(false);
-    std::set<std::string> matched; // the --only names some entry answered to
-    if (!o.only.empty())
-        for (OutputGroup& g : ordered)
-            for (auto it = g.names.begin(); it != g.names.end();) {
-                const std::string& n = it->name;
-                std::string file(PathFindFileName(n));
-                bool keep = false;
-                for (const std::string& wanted : o.only)
-                    if (wanted == n || wanted == file) {
-                        matched.insert(wanted);
-                        keep = true;
-                    }
-                std::string name = n;
-                ++it;
-                if (!keep)
-                    RemoveNameFromGroups(name, ordered);
-            }
-    SetRestoreOffsets(ordered, StoredNameRestoreRule(s.createFolder, legacy));
 
     // A key file's key depends on its length: by default that of the first enciphered entry
     // (Triple-DES counted with three keys unless --key-length says otherwise).
-    std::size_t keyBytes = 0;
-    for (const ArcEntry& e : entries) {
-        static constexpr std::size_t kBytes[] = {0, 8, 24, 56, 8, 16, 24, 0};
-        if (e.encryptionType < 8 && kBytes[e.encryptionType]) {
-            keyBytes = kBytes[e.encryptionType];
-            break;
-        }
-    }
+    std::size_t keyBytes = plan->keyBytes;
     if (common.key.length)
         keyBytes = common.key.length;
     JobRun run(host, JobKind::Decrypt, 0, settings.decryption.threadLevel, s.confirmCancel,
@@ -373,19 +333,10 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
         ctx.keyText = *key;
         ClearSecret(*key);
     }
-    std::uint32_t files = 0;
-    for (const OutputGroup& g : ordered)
-        files += static_cast<std::uint32_t>(g.names.size());
-    run.counters().files = files;
-    run.counters().filesLeft = files;
-    run.counters().bytesTotal = totals.bytes;
-    for (const std::string& name : o.only)
-        if (!matched.contains(name))
-            host.AddWarningLine(name + ": no entry of that name, nothing restored for it");
-    bool ok =
-        RunJob(host, run, common.quiet, [&](JobContext& c) { return DecryptJob(c, ordered, s); });
-    run.context().outcome.notRestored +=
-        static_cast<std::uint32_t>(o.only.size() - std::min(o.only.size(), matched.size()));
+    for (const std::string& name : plan->unmatched)
+        host.AddWarningLine(name + ": no entry of that name, nothing restored for it");
+    bool ok = RunJob(host, run, common.quiet,
+                     [&](JobContext& c) { return DecryptContainers(c, *plan, s); });
     return ExitAfter(host, run.context(), ok);
 }
 

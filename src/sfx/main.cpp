@@ -11,6 +11,7 @@
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/crypto/key_set.h"
+#include "core/jobs/decryption.h"
 #include "core/text/string_ids.h"
 
 #include <clocale>
@@ -126,16 +127,14 @@ int main(int argc, char** argv) {
         std::fputs("error: no encrypted files are attached to this program\n", stderr);
         return 1;
     }
-    OutputGroups selection;
-    AddOutputGroup(kSelf, selection, false);
-    ArcEntryList entries;
-    ListingTotals totals;
+    const std::string self[] = {kSelf};
+    std::optional<DecryptionPlan> plan;
     if (list || verify) {
-        if (!ListArcFiles(host, selection, entries, 0, nullptr, totals))
+        if (!(plan = PlanDecryption(host, self, 0)))
             return ExitFor(false);
     }
     if (list) {
-        for (const ArcEntry& e : entries)
+        for (const ArcEntry& e : plan->entries)
             std::printf("%-40s %s %12u %s %s\n", e.name.c_str(), e.dateText.c_str(), e.originalSize,
                         e.encryptionText.c_str(), e.compressionText.c_str());
         return 0;
@@ -163,13 +162,12 @@ int main(int argc, char** argv) {
     s.wipeOnSuccess = 0;
     s.loggingLevel = 0;
 
-    if (!verify && !ListArcFiles(host, selection, entries, s.createFolder, nullptr, totals))
+    if (!verify && !(plan = PlanDecryption(host, self, s.createFolder)))
         return ExitFor(false);
-    SetRestoreOffsets(selection, StoredNameRestoreRule(s.createFolder, false));
     JobRun run(host, JobKind::Decrypt, 0, 1, s.confirmCancel, nullptr);
     JobContext& ctx = run.context();
     bool needsKey = false;
-    for (const ArcEntry& e : entries)
+    for (const ArcEntry& e : plan->entries)
         needsKey = needsKey || e.encryptionType != 0;
     if (needsKey) {
         std::optional<std::string> k = ObtainKey(host, key, 56, false);
@@ -184,11 +182,8 @@ int main(int argc, char** argv) {
         });
         return ExitFor(ok);
     }
-    run.counters().files = static_cast<std::uint32_t>(totals.files);
-    run.counters().filesLeft = static_cast<std::uint32_t>(totals.files);
-    run.counters().bytesTotal = totals.bytes;
     bool ok =
-        RunJob(host, run, quiet, [&](JobContext& c) { return decode(c, *selection.begin(), s); });
+        RunJob(host, run, quiet, [&](JobContext& c) { return DecryptContainers(c, *plan, s); });
     if (ok && run.context().outcome.notRestored)
         return 4; // each entry not restored was named
     return ExitFor(ok);

@@ -5,6 +5,7 @@
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
 #include "core/io/fd_io.h"
+#include "core/jobs/decryption.h"
 #include "support/job_fixture.h"
 
 #include <fcntl.h>
@@ -53,15 +54,9 @@ inline DecryptionSettings Dec(const std::string& out, std::uint32_t createFolder
 
 // Lists a container, chooses every entry with the offsets of `mode`, and decrypts it.
 inline bool DecryptAll(JobFixture& f, const std::string& container, DecryptionSettings s) {
-    OutputGroups selection;
-    AddOutputGroup(container, selection, false);
-    ArcEntryList entries;
-    ListingTotals totals;
-    if (!ListArcFiles(f.host, selection, entries, s.createFolder, nullptr, totals))
-        return false;
-    SetRestoreOffsets(selection, StoredNameRestoreRule(s.createFolder, false));
-    f.counters.filesLeft = static_cast<std::uint32_t>(totals.files);
-    return DecryptJob(f.ctx, selection, s);
+    const std::string containers[] = {container};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, s.createFolder);
+    return plan && DecryptContainers(f.ctx, *plan, s);
 }
 
 // A container written by hand: plain entries with the given stored names. `tweak` may change

@@ -401,6 +401,11 @@ bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettin
         ContainerOutcome done;
         if (!decode(ctx, group, s, &done))
             return false;
+#ifdef VAULTINE_COMPACT
+        // The self-extractor never wipes (its own file is the container); leaving the wiping
+        // out keeps its stub within the size the format fixes.
+        continue;
+#endif
         if (!s.wipeOnSuccess)
             continue;
         // A container goes only when every one of its entries is back and confirmed by its check

@@ -3,6 +3,7 @@
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/container/sfx_stub.h"
+#include "core/jobs/encryption.h"
 
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
@@ -96,8 +97,7 @@ TEST(EncodeDecode, RoundTripsEveryCipherModeCompressionOutputModeAndStub) {
                     s.outputMode = outputMode;
                     s.convertToSfx = sfx;
                     s.archiveName = dir / "archive.vaulx";
-                    ASSERT_TRUE(outputMode ? EncryptToArchive(f.ctx, selection, s)
-                                           : EncryptPerFile(f.ctx, selection, s))
+                    ASSERT_TRUE(EncryptSelection(f.ctx, selection, s))
                         << (f.host.errors.empty() ? "" : f.host.errors[0].text);
                     std::vector<std::string> outputs = f.created;
                     ASSERT_EQ(outputs.size(), outputMode ? 1U : 3U);

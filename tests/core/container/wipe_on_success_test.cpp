@@ -3,6 +3,7 @@
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/listing.h"
+#include "core/jobs/decryption.h"
 
 #include "core/app/abort_flag.h"
 #include "core/app/last_error.h"
@@ -37,13 +38,10 @@ using testing::WriteFile;
 
 // Every entry of the container, chosen with the offsets of `mode`.
 OutputGroups ChooseAll(JobFixture& f, const std::string& container, std::uint32_t mode) {
-    OutputGroups selection;
-    AddOutputGroup(container, selection, false);
-    ArcEntryList entries;
-    ListingTotals totals;
-    EXPECT_TRUE(ListArcFiles(f.host, selection, entries, mode, nullptr, totals));
-    SetRestoreOffsets(selection, StoredNameRestoreRule(mode, false));
-    return selection;
+    const std::string containers[] = {container};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, mode);
+    EXPECT_TRUE(plan);
+    return plan ? std::move(plan->groups) : OutputGroups();
 }
 
 TEST(WipeOnSuccess, AContainerGoesOnlyWhenEveryEntryCameBackChecked) {

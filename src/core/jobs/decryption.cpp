@@ -1,0 +1,76 @@
+#include "core/jobs/decryption.h"
+
+#include "core/container/decode.h"
+#include "core/container/file_kind.h"
+#include "core/io/paths.h"
+
+namespace vaultine {
+
+namespace {
+
+// The key bytes an entry of this encryption type needs; 0 for plain and unknown types.
+std::size_t KeyBytesOfEntryType(std::uint32_t type) {
+    static constexpr std::size_t kBytes[] = {0, 8, 24, 56, 8, 16, 24, 0};
+    return type < std::size(kBytes) ? kBytes[type] : 0;
+}
+
+// Keeps in each group only the entries named in `only`, by stored name or file name; returns
+// the names no entry answered to.
+std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std::string> only) {
+    std::vector<bool> matched(only.size());
+    for (OutputGroup& g : groups)
+        for (auto it = g.names.begin(); it != g.names.end();) {
+            const std::string& n = it->name;
+            const std::string_view file = PathFindFileName(n);
+            bool keep = false;
+            for (std::size_t i = 0; i < only.size(); ++i)
+                if (only[i] == n || only[i] == file)
+                    matched[i] = keep = true;
+            std::string name = n;
+            ++it;
+            if (!keep)
+                RemoveNameFromGroups(name, groups);
+        }
+    std::vector<std::string> unmatched;
+    for (std::size_t i = 0; i < only.size(); ++i)
+        if (!matched[i])
+            unmatched.push_back(only[i]);
+    return unmatched;
+}
+
+} // namespace
+
+std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::string> containers,
+                                             std::uint32_t restoreMode,
+                                             std::span<const std::string> only,
+                                             const std::function<void(const ArcEntry&)>& row) {
+    DecryptionPlan plan;
+    bool legacy = false;
+    // A list inserts at its front, so the last container goes in first.
+    for (auto it = containers.rbegin(); it != containers.rend(); ++it) {
+        AddOutputGroup(*it, plan.groups, false);
+        legacy = legacy || ClassifyContainer(*it).kind == kKindLegacy;
+    }
+    if (!ListArcFiles(host, plan.groups, plan.entries, restoreMode, row, plan.totals))
+        return std::nullopt;
+    if (!only.empty())
+        plan.unmatched = ChooseEntries(plan.groups, only);
+    SetRestoreOffsets(plan.groups, StoredNameRestoreRule(restoreMode, legacy));
+    for (const OutputGroup& g : plan.groups)
+        plan.chosen += static_cast<std::uint32_t>(g.names.size());
+    for (const ArcEntry& e : plan.entries)
+        if ((plan.keyBytes = KeyBytesOfEntryType(e.encryptionType)) != 0)
+            break;
+    return plan;
+}
+
+bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSettings& s) {
+    ctx.counters.files = plan.chosen;
+    ctx.counters.filesLeft = plan.chosen;
+    ctx.counters.bytesTotal = plan.totals.bytes;
+    const bool ok = DecryptJob(ctx, plan.groups, s);
+    ctx.outcome.notRestored += static_cast<std::uint32_t>(plan.unmatched.size());
+    return ok;
+}
+
+} // namespace vaultine

@@ -1,0 +1,50 @@
+#pragma once
+// Decrypting containers, from the outside: the tool, the self-extractor, the desktop program,
+// the benchmarks and the tests read a plan from the containers' headers and run it on a job's
+// worker. Nothing else puts the steps of a decryption together.
+#include "core/config/settings.h"
+#include "core/container/listing.h"
+#include "core/ops/arc_entry_list.h"
+#include "core/ops/job.h"
+#include "core/ops/output_groups.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vaultine {
+
+class Host;
+
+// What a decryption will restore, read from the containers' headers.
+struct DecryptionPlan {
+    OutputGroups groups;      // one per container, in the order given, with the chosen entries and
+                              // where the part of each name kept on restoring begins
+    ArcEntryList entries;     // every entry of every container, as the entry lists show them
+    ListingTotals totals;     // of every entry
+    std::uint32_t chosen = 0; // the entries to restore
+    // The key length of the first enciphered entry (Triple-DES counted with three keys); 0 when
+    // no entry is enciphered.
+    std::size_t keyBytes = 0;
+    std::vector<std::string> unmatched; // names asked for that no entry answers to
+};
+
+// Lists the containers for `restoreMode` ("Create Folder"), choosing the entries whose stored
+// name or file name is in `only` (every entry when it is empty). `row` sees each entry as the
+// listing adds it. Nothing, with the failure reported, when a container cannot be read; an
+// unknown file gives nothing without a message.
+std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::string> containers,
+                                             std::uint32_t restoreMode,
+                                             std::span<const std::string> only = {},
+                                             const std::function<void(const ArcEntry&)>& row = {});
+
+// The worker routine that runs a plan: the job's counters start from the plan, each chosen entry
+// is restored below the settings' output folder (the settings are the job's own copy), and
+// names asked for that no entry answered to count as not restored.
+bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSettings& s);
+
+} // namespace vaultine

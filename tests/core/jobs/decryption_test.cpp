@@ -1,0 +1,87 @@
+#include "core/jobs/decryption.h"
+
+#include "support/containers.h"
+#include "support/job_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace vaultine {
+namespace {
+
+using testing::Dec;
+using testing::HandContainer;
+using testing::JobFixture;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> GroupNames(const OutputGroup& g) {
+    std::vector<std::string> names;
+    for (const GroupName& n : g.names)
+        names.push_back(n.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PlanDecryption, KeepsTheContainersInOrderAndChoosesByStoredOrFileName) {
+    TempDir dir;
+    const std::string a = dir / "a.vaulx", b = dir / "b.vaulx";
+    HandContainer(a, {{"docs/one.txt", "1"}, {"docs/two.txt", "22"}});
+    HandContainer(b, {{"x/three.txt", "333"}}, false, [](EntryHeader& h, std::size_t) {
+        h.encryptionType = 2; // only listed here, never decoded
+    });
+    JobFixture f;
+    const std::vector<std::string> containers = {b, a};
+    const std::vector<std::string> only = {"two.txt", "x/three.txt", "missing.txt"};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, kRestoreNone, only);
+    ASSERT_TRUE(plan);
+
+    std::vector<std::string> order;
+    for (const OutputGroup& g : plan->groups)
+        order.push_back(g.name);
+    EXPECT_EQ(order, containers);
+    EXPECT_EQ(GroupNames(*plan->groups.Find(a)), std::vector<std::string>{"docs/two.txt"});
+    EXPECT_EQ(GroupNames(*plan->groups.Find(b)), std::vector<std::string>{"x/three.txt"});
+    EXPECT_EQ(plan->groups.Find(a)->names.begin()->keptOffset, 5); // "two.txt"
+    EXPECT_EQ(plan->chosen, 2U);
+    EXPECT_EQ(plan->totals.files, 3U);
+    EXPECT_EQ(plan->totals.bytes, 6U);
+    EXPECT_EQ(plan->entries.size(), 3U);
+    EXPECT_EQ(plan->unmatched, std::vector<std::string>{"missing.txt"});
+    EXPECT_EQ(plan->keyBytes, 24U); // Triple-DES, counted with three keys
+}
+
+TEST(PlanDecryption, PlainContainersNeedNoKeyAndUnknownFilesGiveNoPlan) {
+    TempDir dir;
+    HandContainer(dir / "a.vaulx", {{"one.txt", "1"}});
+    WriteFile(dir / "plain.txt", "not a container");
+    JobFixture f;
+    const std::vector<std::string> plain = {dir / "a.vaulx"};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, plain, kRestoreMinimal);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->keyBytes, 0U);
+    EXPECT_TRUE(plan->unmatched.empty());
+    const std::vector<std::string> unknown = {dir / "a.vaulx", dir / "plain.txt"};
+    EXPECT_FALSE(PlanDecryption(f.host, unknown, kRestoreMinimal));
+}
+
+TEST(DecryptContainers, RestoresTheChosenEntriesAndCountsNamesThatMatchedNothing) {
+    TempDir dir;
+    HandContainer(dir / "a.vaulx", {{"one.txt", "1"}, {"two.txt", "22"}});
+    JobFixture f;
+    const std::vector<std::string> containers = {dir / "a.vaulx"};
+    const std::vector<std::string> only = {"one.txt", "nothing.txt"};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, kRestoreNone, only);
+    ASSERT_TRUE(plan);
+    DecryptionSettings s = Dec(dir / "out");
+    ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
+    EXPECT_EQ(ReadFile(dir / "out/one.txt"), "1");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/two.txt"));
+    EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
+    EXPECT_EQ(f.counters.files, 1U);
+    EXPECT_EQ(f.counters.bytesTotal, 3U);
+}
+
+} // namespace
+} // namespace vaultine
