@@ -3,6 +3,7 @@
 #include "core/app/last_error.h"
 
 #include <atomic>
+#include <utility>
 
 namespace vaultine {
 
@@ -10,10 +11,12 @@ namespace {
 // Lock-free so a signal handler may set it.
 std::atomic<bool> abortRequest{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// The stop of the job the thread runs; none outside a job.
+thread_local std::stop_token jobStop;
 } // namespace
 
 bool AbortRequested() {
-    return abortRequest.load(std::memory_order_relaxed);
+    return abortRequest.load(std::memory_order_relaxed) || jobStop.stop_requested();
 }
 
 void RequestAbort() {
@@ -29,6 +32,12 @@ bool AbortSeen() {
         return false;
     SetLastErrorNumber(kUserAbort);
     return true;
+}
+
+StopScope::StopScope(std::stop_token token) : previous_(std::exchange(jobStop, std::move(token))) {}
+
+StopScope::~StopScope() {
+    jobStop = std::move(previous_);
 }
 
 } // namespace vaultine

@@ -370,16 +370,16 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
                 choice = answer == OutputExistsAnswer::Add ? 1 : 2;
                 break;
             }
-            RequestAbort();
             bool stand = !s.confirmCancel ||
                          ctx.host.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread),
                                                    s.confirmCancel);
             if (stand) {
+                ctx.stop.request_stop();
                 ctx.Status(text::FormatString(text::kStrThreadAborted, {ctx.threadId}), 1);
                 SetLastErrorNumber(kUserAbort);
                 return false;
             }
-            ClearAbortRequest(); // not cancelled after all: the question again
+            // Not cancelled after all: the question again.
         }
         if (choice == 1) {
             oldKind = ClassifyContainer(outputPath);

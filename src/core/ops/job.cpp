@@ -163,7 +163,7 @@ JobRun::JobRun(Host& host, JobKind kind, std::uint32_t loggingLevel, std::uint32
 
 JobRun::~JobRun() {
     if (worker_.joinable()) {
-        RequestAbort();
+        context_.stop.request_stop();
         // The worker may be waiting for an answer only this thread could give.
         host_.BeginJobTeardown();
         worker_.join();
@@ -173,6 +173,7 @@ JobRun::~JobRun() {
 
 void JobRun::Open(const std::vector<std::string>& summary) {
     ClearAbortRequest();
+    context_.stop = std::stop_source(); // a request can't be taken back, so a new one
     counters_.bytesDone = 0;
     elapsed_ = 0;
     for (const std::string& line : summary)
@@ -189,6 +190,7 @@ bool JobRun::Start(Routine routine) {
         worker_ = std::thread([this, routine = std::move(routine), started, gate] {
             started->set_value(CurrentThreadId());
             gate.wait();
+            StopScope stop(context_.stop.get_token());
             ApplyThreadLevel(threadLevel_);
             bool ok = routine(context_);
             result_ = ok ? 1 : 0;
@@ -214,7 +216,7 @@ void JobRun::EndLine() {
     if (result_ == 1) {
         Line(text::FormatString(text::kStrThreadCompleted, {context_.threadId}));
         succeeded_ = true;
-    } else if (!AbortRequested()) {
+    } else if (!AbortRequested() && !context_.stop.stop_requested()) {
         Line(FormatFailure("OnTimerThread", text::kErrThreadFailed,
                            {context_.threadId, static_cast<long>(GetLastErrorNumber())}));
     }
@@ -244,7 +246,7 @@ bool JobRun::Abort() {
         stand = host_.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread), confirmCancel_);
     if (!stand)
         return false;
-    RequestAbort();
+    context_.stop.request_stop();
     Line(text::FormatString(text::kStrThreadAborted, {context_.threadId}));
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,9 @@ struct JobContext {
     // container is free or the job is aborted.
     std::uint32_t lockWaitSeconds = 0;
     JobOutcome outcome{};
+    // The job's own stop request (see abort_flag.h); the worker of a JobRun sees it through
+    // AbortRequested().
+    std::stop_source stop{};
 
     // Adds a line to the status list and, at `level` or above, to the program log.
     void Status(std::string_view line, std::uint32_t level) const;
@@ -99,8 +103,10 @@ class JobRun {
     bool running() const { return running_; }
     bool succeeded() const { return succeeded_; }
     int threadId() const { return context_.threadId; }
-    // The user's abort: asks first when "Confirm Cancel" is on; true when the request stands.
+    // The user's abort of this job alone: asks first when "Confirm Cancel" is on; true when the
+    // request stands.
     bool Abort();
+    bool stopRequested() const { return context_.stop.stop_requested(); }
     // Waits for the worker (for drivers without an event loop) and writes the end line.
     bool Wait();
 

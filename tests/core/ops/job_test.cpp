@@ -3,6 +3,7 @@
 #include "core/app/abort_flag.h"
 #include "support/recording_host.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vaultine {
@@ -80,6 +82,7 @@ TEST(JobRunTest, DestroyingAJobWhoseWorkerWaitsForAnAnswerReleasesIt) {
     ASSERT_TRUE(run->Start([&](JobContext& c) {
         bool replace = c.host.AskReplaceItem({"/a/x", "", ""}, modeReplace);
         host.Note(replace ? "worker replaces" : "worker skips");
+        host.Note(AbortRequested() ? "worker stops" : "worker goes on");
         return true;
     }));
     ASSERT_TRUE(host.WaitUntilAsked());
@@ -91,11 +94,55 @@ TEST(JobRunTest, DestroyingAJobWhoseWorkerWaitsForAnAnswerReleasesIt) {
         destroyed.wait();
         FAIL() << "the destructor waited for a worker that waited for an answer";
     }
-    EXPECT_EQ(host.Events(), (std::vector<std::string>{"asked /a/x", "teardown begins",
-                                                       "worker skips", "teardown ends"}));
+    EXPECT_EQ(host.Events(),
+              (std::vector<std::string>{"asked /a/x", "teardown begins", "worker skips",
+                                        "worker stops", "teardown ends"}));
     EXPECT_EQ(modeReplace, 0U);
-    EXPECT_TRUE(AbortRequested());
-    ClearAbortRequest();
+    EXPECT_FALSE(AbortRequested()); // the job's own stop, not the whole program's
+}
+
+TEST(JobRunTest, TwoJobsInOneProcessStopOneAtATime) {
+    testing::RecordingHost host;
+    std::uint32_t confirmCancel = 0;
+    JobRun a(host, JobKind::Encrypt, 0, 1, confirmCancel, nullptr);
+    JobRun b(host, JobKind::Decrypt, 0, 1, confirmCancel, nullptr);
+    std::atomic<bool> aRunning{false}, bRunning{false};
+    // Each worker polls as the engine's loops do, until its own job is stopped (or a minute).
+    auto routine = [](std::atomic<bool>& running) {
+        return [&running](JobContext&) {
+            running = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (std::chrono::steady_clock::now() < end)
+                if (AbortSeen())
+                    return false;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        };
+    };
+    a.Open({});
+    b.Open({});
+    ASSERT_TRUE(a.Start(routine(aRunning)));
+    ASSERT_TRUE(b.Start(routine(bRunning)));
+    while (!aRunning || !bRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    ASSERT_TRUE(a.Abort());
+    EXPECT_FALSE(a.Wait());
+    EXPECT_TRUE(a.stopRequested());
+    EXPECT_FALSE(b.stopRequested());
+    EXPECT_FALSE(b.Poll()); // still working
+    EXPECT_FALSE(AbortRequested());
+
+    ASSERT_TRUE(b.Abort());
+    EXPECT_FALSE(b.Wait());
+    // Stopped by the user: each says so, and neither writes the line of a failed worker.
+    int aborted = 0;
+    for (const std::string& line : host.statusLines) {
+        EXPECT_EQ(line.find("failed with errno"), std::string::npos) << line;
+        aborted += line.find("aborted by user") != std::string::npos;
+    }
+    EXPECT_EQ(aborted, 2);
 }
 
 } // namespace
