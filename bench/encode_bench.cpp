@@ -17,6 +17,7 @@
 #include "core/container/encode.h"
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
+#include "core/io/hex_text.h"
 #include "core/jobs/decryption.h"
 #include "core/jobs/encryption.h"
 #include "core/ops/file_list.h"
@@ -167,8 +168,8 @@ std::optional<std::string> EngineEncode(const std::vector<std::string>& files,
     QuietHost host;
     JobCounters counters;
     JobContext ctx{host, counters};
-    ctx.keyText = kKeyHex;
-    ctx.ivText = kIvHex;
+    ctx.key = SecretBytes::FromHex(kKeyHex, kMaxKeyBytes);
+    HexToBytes(kIvHex, ctx.iv);
     FileList selection;
     for (const std::string& path : files)
         AddFileListItem(path, selection, false);
@@ -189,8 +190,8 @@ std::optional<std::string> EngineDecode(const std::string& container, const fs::
     QuietHost host;
     JobCounters counters;
     JobContext ctx{host, counters};
-    ctx.keyText = kKeyHex;
-    ctx.ivText = kIvHex;
+    ctx.key = SecretBytes::FromHex(kKeyHex, kMaxKeyBytes);
+    HexToBytes(kIvHex, ctx.iv);
     const std::string containers[] = {container};
     std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, kRestoreMinimal);
     if (!plan)

@@ -246,7 +246,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
             ObtainKey(host, common.key, KeyBytesFor(s.encryptionType, s.encryptionOrder), true);
         if (!key)
             return kExitUsage;
-        ctx.keyText = *key;
+        ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
         ClearSecret(*key);
     }
     if (!o.ivHex.empty()) {
@@ -255,9 +255,9 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
             host.Print("error: --iv-hex takes at most 16 hexadecimal digits");
             return kExitUsage;
         }
-        ctx.ivText = *iv;
+        HexToBytes(*iv, ctx.iv);
     } else if (!o.ivText.empty()) {
-        ctx.ivText = *KeyTextToHex(o.ivText, 8, false);
+        HexToBytes(*KeyTextToHex(o.ivText, 8, false), ctx.iv);
     } else {
         // A fresh IV for every run.
         std::optional<std::vector<std::uint8_t>> iv = RandomKeyBytes(8);
@@ -266,7 +266,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
                        "initial vector; give one with --iv-hex");
             return kExitFailed;
         }
-        ctx.ivText = BytesToHex(*iv);
+        std::copy(iv->begin(), iv->end(), ctx.iv.begin());
     }
     bool ok = RunJob(host, run, common.quiet,
                      [&](JobContext& c) { return EncryptSelection(c, selection, s); });
@@ -330,7 +330,7 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
         std::optional<std::string> key = ObtainKey(host, common.key, n, false);
         if (!key)
             return kExitUsage;
-        ctx.keyText = *key;
+        ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
         ClearSecret(*key);
     }
     for (const std::string& name : plan->unmatched)
@@ -425,7 +425,7 @@ int Verify(const CommonOptions& common, const std::vector<std::string>& containe
             std::optional<std::string> key = ObtainKey(host, common.key, 56, false);
             if (!key)
                 return kExitUsage;
-            ctx.keyText = *key;
+            ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
             keyRead = true;
         }
         bool ok = VerifyContainer(ctx, c, [&](const EntryHeader& h, bool good) {

@@ -11,6 +11,7 @@
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/crypto/key_set.h"
+#include "core/io/hex_text.h"
 #include "core/jobs/decryption.h"
 #include "core/text/string_ids.h"
 
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
         std::optional<std::string> k = ObtainKey(host, key, 56, false);
         if (!k)
             return 2;
-        ctx.keyText = *k;
+        ctx.key = SecretBytes::FromHex(*k, kMaxKeyBytes);
         ClearSecret(*k);
     }
     if (verify) {

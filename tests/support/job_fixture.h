@@ -1,6 +1,7 @@
 #pragma once
 // Runs the engine's job routines directly on a test host, with a selection built from paths.
 #include "core/app/app_state.h"
+#include "core/io/hex_text.h"
 #include "core/ops/file_list.h"
 #include "core/ops/job.h"
 #include "support/recording_host.h"
@@ -22,8 +23,8 @@ struct JobFixture {
         ctx.createdOutputs = &created;
     }
     void SetKey(const std::string& keyHex, const std::string& ivHex = "0123456789ABCDEF") {
-        ctx.keyText = keyHex;
-        ctx.ivText = ivHex;
+        ctx.key = SecretBytes::FromHex(keyHex, kMaxKeyBytes);
+        HexToBytes(ivHex, ctx.iv);
     }
     // A selection of existing paths, in the order given, and the job's counters for it.
     FileList Select(const std::vector<std::string>& paths, bool sorted = false) {

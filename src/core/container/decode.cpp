@@ -102,11 +102,8 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamDecoder> decoder;
     if (kind) {
-        std::vector<std::uint8_t> key(BlockCipher::KeyBytes(*kind));
-        HexToBytes(ctx.keyText, key);
-        cipher =
-            std::make_unique<BlockCipher>(*kind, h.encryptionMode == 1, key.data(), h.iv.data());
-        ClearSecret(key);
+        cipher = std::make_unique<BlockCipher>(*kind, h.encryptionMode == 1, ctx.key.bytes(),
+                                               h.iv.data());
         decoder = std::make_unique<CipherStreamDecoder>(*cipher, afterCipher);
         ctx.Status(text::FormatString(
                        CipherMessage(true, h.encryptionType, h.encryptionMode, h.encryptionOrder),

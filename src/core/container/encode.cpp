@@ -173,7 +173,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
     const std::string fileName = FileNameOf(input);
     ctx.host.SetRunText(RunText::Input,
                         text::FormatString(text::kStrInputFile, {AbbreviatePath(input, 50)}));
-    HexToBytes(ctx.ivText, header.iv);
+    header.iv = ctx.iv;
     off_t position = ::lseek(container, 0, SEEK_CUR);
     if (position < 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
@@ -222,11 +222,8 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
         if (!kind)
             return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
                                  {static_cast<int>(header.encryptionType)});
-        std::vector<std::uint8_t> key(BlockCipher::KeyBytes(*kind));
-        HexToBytes(ctx.keyText, key);
-        cipher = std::make_unique<BlockCipher>(*kind, header.encryptionMode == 1, key.data(),
+        cipher = std::make_unique<BlockCipher>(*kind, header.encryptionMode == 1, ctx.key.bytes(),
                                                header.iv.data());
-        ClearSecret(key);
         encoder = std::make_unique<CipherStreamEncoder>(*cipher, toContainer);
     }
     ByteSink afterCompression = [&](const std::uint8_t* d, std::size_t n) {

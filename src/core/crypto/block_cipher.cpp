@@ -1,7 +1,10 @@
 #include "core/crypto/block_cipher.h"
 
 #include "core/crypto/des3.h"
+#include "core/crypto/secret_bytes.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string.h>
 
@@ -26,15 +29,32 @@ std::size_t BlockCipher::KeyBytes(CipherKind kind) {
 
 BlockCipher::BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key, const std::uint8_t* iv)
     : kind_(kind), cbc_(cbc) {
+    Init(key, iv);
+}
+
+BlockCipher::BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t> key,
+                         const std::uint8_t* iv)
+    : kind_(kind), cbc_(cbc) {
+    if (key.size() >= KeyBytes(kind)) {
+        Init(key.data(), iv);
+        return;
+    }
+    std::array<std::uint8_t, kMaxKeyBytes> padded{};
+    std::copy(key.begin(), key.end(), padded.begin());
+    Init(padded.data(), iv);
+    explicit_bzero(padded.data(), padded.size());
+}
+
+void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
     // The predecessor's ciphers had no CBC form.
-    if (kind == CipherKind::LegacyDes1 || kind == CipherKind::LegacyDes2 ||
-        kind == CipherKind::LegacyDes3)
+    if (kind_ == CipherKind::LegacyDes1 || kind_ == CipherKind::LegacyDes2 ||
+        kind_ == CipherKind::LegacyDes3)
         cbc_ = false;
-    if (kind == CipherKind::Blowfish) {
+    if (kind_ == CipherKind::Blowfish) {
         bf_ = new BlowfishSchedule;
         bf_set_key(key, 56, *bf_);
     } else {
-        for (std::size_t i = 0; i < KeyBytes(kind) / 8; ++i)
+        for (std::size_t i = 0; i < KeyBytes(kind_) / 8; ++i)
             des_set_key(key + 8 * i, des_[i]);
     }
     if (cbc_ && iv)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace vaultine {
@@ -27,6 +28,9 @@ class BlockCipher {
     // Key bytes: 8, 16, 24 (DES kinds by their key count) or 56 (Blowfish).
     BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key,
                 const std::uint8_t* iv /* 8 bytes; ignored in ECB */);
+    // The same with the key's bytes from the front of `key`, zeros where it is shorter.
+    BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t> key,
+                const std::uint8_t* iv);
     ~BlockCipher();
     BlockCipher(const BlockCipher&) = delete;
     BlockCipher& operator=(const BlockCipher&) = delete;
@@ -38,6 +42,8 @@ class BlockCipher {
     static std::size_t KeyBytes(CipherKind kind);
 
   private:
+    void Init(const std::uint8_t* key, const std::uint8_t* iv);
+
     CipherKind kind_;
     bool cbc_;
     DesSchedule des_[3]{};

@@ -4,8 +4,10 @@
 // line. The worker writes only the counters and the last-error number; the driver polls.
 #include "core/config/settings.h"
 #include "core/container/compression.h"
+#include "core/crypto/secret_bytes.h"
 #include "core/log/file_log.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -45,8 +47,10 @@ struct JobContext {
     FileLog* log = nullptr;         // the program log
     std::uint32_t loggingLevel = 0; // the job's "Logging Level"
     int threadId = 0;
-    std::string keyText{};                              // the job's key, hexadecimal
-    std::string ivText{};                               // the job's initial vector, hexadecimal
+    // The job's key, kMaxKeyBytes long: each cipher takes the bytes it needs from the front
+    // (a shorter key is padded with zeros).
+    SecretBytes key{};
+    std::array<std::uint8_t, 8> iv{};                   // the job's initial vector
     FileLog* outputList = nullptr;                      // encryption: receives each output path
     std::vector<std::string>* createdOutputs = nullptr; // encryption: sorted output paths
     // How long a job waits for another program writing the same container; 0 waits until the

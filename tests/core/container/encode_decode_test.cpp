@@ -3,6 +3,7 @@
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/container/sfx_stub.h"
+#include "core/io/hex_text.h"
 #include "core/jobs/encryption.h"
 
 #include "core/app/abort_flag.h"
@@ -250,8 +251,8 @@ TEST(EncodeDecode, AbortDuringTheSecondOutputKeepsTheFirstAndWritesNoSecond) {
     host.trigger = "two";
     JobCounters counters;
     JobContext ctx{host, counters};
-    ctx.keyText = kKey;
-    ctx.ivText = "0011223344556677";
+    ctx.key = SecretBytes::FromHex(kKey, kMaxKeyBytes);
+    HexToBytes("0011223344556677", ctx.iv);
     for (const char* name : {"one", "two", "three"})
         WriteFile(dir / name, Content(100000, 3, false));
     FileList sel;
@@ -464,8 +465,8 @@ TEST(JobRunTest, RunsOnAWorkerAndListsItsOutputsWhenClosed) {
     EncryptionSettings s = Enc(3, 1, 0, 1);
     JobRun run(host, JobKind::Encrypt, 2, 1, confirmCancel, nullptr);
     ASSERT_TRUE(run.OpenOutputList(dir.path().string()));
-    run.context().keyText = kKey;
-    run.context().ivText = "0011223344556677";
+    run.context().key = SecretBytes::FromHex(kKey, kMaxKeyBytes);
+    HexToBytes("0011223344556677", run.context().iv);
     run.counters().files = 2;
     run.counters().filesLeft = 2;
     run.Open(SummaryLines(JobKind::Encrypt, Settings{}, 2, 11));

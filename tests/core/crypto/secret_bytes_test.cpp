@@ -1,0 +1,69 @@
+#include "core/crypto/secret_bytes.h"
+
+#include "core/crypto/block_cipher.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace vaultine {
+namespace {
+
+std::vector<std::uint8_t> Bytes(const SecretBytes& s) {
+    return {s.bytes().begin(), s.bytes().end()};
+}
+
+TEST(SecretBytes, FromHexFillsTheFrontAndPadsWithZeros) {
+    SecretBytes key = SecretBytes::FromHex("0123ab", 5);
+    EXPECT_EQ(Bytes(key), (std::vector<std::uint8_t>{0x01, 0x23, 0xAB, 0x00, 0x00}));
+    SecretBytes longer = SecretBytes::FromHex("00112233445566778899", 2);
+    EXPECT_EQ(Bytes(longer), (std::vector<std::uint8_t>{0x00, 0x11}));
+    EXPECT_TRUE(SecretBytes().empty());
+    EXPECT_EQ(SecretBytes(0).size(), 0U);
+}
+
+TEST(SecretBytes, CopiesAreIndependentAndMovesEmptyTheSource) {
+    const std::array<std::uint8_t, 3> raw{1, 2, 3};
+    SecretBytes a(raw);
+    SecretBytes b = a;
+    b.data()[0] = 9;
+    EXPECT_EQ(Bytes(a), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Bytes(b), (std::vector<std::uint8_t>{9, 2, 3}));
+    SecretBytes c = std::move(a);
+    EXPECT_TRUE(a.empty()); // NOLINT(bugprone-use-after-move): the moved-from state is defined
+    EXPECT_EQ(a.data(), nullptr);
+    EXPECT_EQ(Bytes(c), (std::vector<std::uint8_t>{1, 2, 3}));
+    c = std::move(b);
+    EXPECT_EQ(Bytes(c), (std::vector<std::uint8_t>{9, 2, 3}));
+    c = c; // self-assignment keeps the bytes
+    EXPECT_EQ(Bytes(c), (std::vector<std::uint8_t>{9, 2, 3}));
+}
+
+// A key shorter than the cipher takes counts as padded with zeros, as the hexadecimal text of
+// a short key always did.
+TEST(SecretBytes, ACipherTakesTheFrontOfAKeyAndZerosBeyondIt) {
+    struct Case {
+        CipherKind kind;
+        std::size_t given;
+    };
+    for (const Case c : {Case{CipherKind::Des, 5}, Case{CipherKind::TripleDesEee, 20},
+                         Case{CipherKind::Blowfish, 56}, Case{CipherKind::Blowfish, 13}}) {
+        std::array<std::uint8_t, kMaxKeyBytes> padded{};
+        for (std::size_t i = 0; i < c.given; ++i)
+            padded[i] = static_cast<std::uint8_t>(0x31 + 7 * i);
+        const SecretBytes key(std::span<const std::uint8_t>(padded.data(), c.given));
+        const std::array<std::uint8_t, 8> iv{8, 7, 6, 5, 4, 3, 2, 1};
+        std::array<std::uint8_t, 16> viaPointer{}, viaSpan{};
+        viaPointer.fill(0x5A);
+        viaSpan.fill(0x5A);
+        BlockCipher(c.kind, true, padded.data(), iv.data()).Encrypt(viaPointer.data(), 16);
+        BlockCipher(c.kind, true, key.bytes(), iv.data()).Encrypt(viaSpan.data(), 16);
+        EXPECT_EQ(viaPointer, viaSpan) << static_cast<int>(c.kind) << " " << c.given;
+        std::array<std::uint8_t, 16> plain{};
+        plain.fill(0x5A);
+        EXPECT_NE(viaSpan, plain);
+    }
+}
+
+} // namespace
+} // namespace vaultine
