@@ -1,5 +1,4 @@
 // Feeds arbitrary bytes to the kind detection and the header reader of all three kinds.
-#include "core/app/quiet_host.h"
 #include "core/container/entry_header.h"
 #include "core/container/file_kind.h"
 
@@ -9,15 +8,14 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vaultine::QuietHost host;
     std::span<const std::uint8_t> bytes(data, size);
     for (int kind : {vaultine::kKindPlain, vaultine::kKindLegacy}) {
         // Read entries one after another, as a listing does, until the end or a failure.
         std::size_t pos = 0;
         for (int i = 0; i < 64 && pos < size; ++i) {
             vaultine::EntryHeader header;
-            auto result = vaultine::ParseHeaderBytes(host, bytes.subspan(pos), header, kind);
-            if (result != vaultine::ReadHeaderResult::Entry)
+            auto result = vaultine::ParseHeaderBytes(bytes.subspan(pos), header, kind);
+            if (!result || *result != vaultine::ReadHeaderResult::Entry)
                 break;
             std::size_t headerBytes =
                 (kind == vaultine::kKindLegacy ? 2 : 3) +

@@ -2,7 +2,6 @@
 // and what it accepts must be written back and read again as the same set (when it still fits). The
 // same bytes also go through LoadFilterFromFile as a file.
 #include "core/select/filter_file.h"
-#include "core/app/quiet_host.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0)
         return 0;
     if (::write(fd, data, size) == static_cast<ssize_t>(size)) {
-        QuietHost host;
         FilterSet loaded;
-        LoadFilterFromFile(host, "/proc/self/fd/" + std::to_string(fd), loaded);
+        const Status read = ReadFilterFile("/proc/self/fd/" + std::to_string(fd), loaded);
+        if (read.ok() != (ParseFilterFile(bytes, scratch).result == FilterFileParse::Ok) &&
+            size <= kCrcLineLimit + kFilterBodyLimit)
+            std::abort(); // the file reader and the parser disagree on the same bytes
     }
     ::close(fd);
     return 0;

@@ -78,12 +78,12 @@ bool ParseOwnBody(std::span<const std::uint8_t> body, EntryHeader& h) {
 
 // Reads one header through `read`, which behaves like ReadFull.
 template <class Read>
-ReadHeaderResult ReadHeaderWith(Host& host, Read&& read, EntryHeader& header,
-                                std::uint32_t& headerLength, int kind) {
+Result<ReadHeaderResult> ReadHeaderWith(Read&& read, EntryHeader& header,
+                                        std::uint32_t& headerLength, int kind) {
     auto shortRead = [&](std::size_t wanted, ssize_t got) {
-        ReportFailure(host, kReadHeader, LogPolicy::Log, text::kErrReadFile,
-                      {static_cast<unsigned long>(wanted), static_cast<long>(got < 0 ? errno : 0)});
-        return ReadHeaderResult::Failed;
+        return MakeFailure(
+            kReadHeader, LogPolicy::Log, text::kErrReadFile,
+            {static_cast<unsigned long>(wanted), static_cast<long>(got < 0 ? errno : 0)});
     };
     const std::size_t lengthBytes = kind == kKindLegacy ? 1 : 2;
     std::uint8_t prefix[2] = {0, 0};
@@ -92,32 +92,27 @@ ReadHeaderResult ReadHeaderWith(Host& host, Read&& read, EntryHeader& header,
             return shortRead(1, n);
     const std::uint32_t length = prefix[0] | static_cast<std::uint32_t>(prefix[1]) << 8;
     headerLength = length;
-    if (length == 0) {
-        SetLastErrorNumber(0);
+    if (length == 0)
         return ReadHeaderResult::End;
-    }
     std::uint8_t sum = 0;
     if (ssize_t n = read(&sum, 1); n != 1)
         return shortRead(1, n);
     std::vector<std::uint8_t> body(length);
     if (ssize_t n = read(body.data(), length); n != static_cast<ssize_t>(length))
         return shortRead(length, n);
-    if (calc_headersum(body) != sum) {
-        ReportFailure(host, kReadHeader, LogPolicy::Log, text::kErrHeaderSum,
-                      {static_cast<unsigned>(sum)});
-        return ReadHeaderResult::Failed;
-    }
+    if (calc_headersum(body) != sum)
+        return MakeFailure(kReadHeader, LogPolicy::Log, text::kErrHeaderSum,
+                           {static_cast<unsigned>(sum)});
     header = EntryHeader{};
     bool ok = kind == kKindLegacy ? ParseLegacyBody(body, header) : ParseOwnBody(body, header);
     if (!ok) {
-        ReportFailure(host, kReadHeader, LogPolicy::Log, text::kErrInconsistentHeader,
-                      {static_cast<unsigned long>(length),
-                       static_cast<unsigned long>(header.nameLength),
-                       static_cast<unsigned long>(header.extraLength), header.name});
+        Failure failure = MakeFailure(
+            kReadHeader, LogPolicy::Log, text::kErrInconsistentHeader,
+            {static_cast<unsigned long>(length), static_cast<unsigned long>(header.nameLength),
+             static_cast<unsigned long>(header.extraLength), header.name});
         header = EntryHeader{};
-        return ReadHeaderResult::Failed;
+        return failure;
     }
-    SetLastErrorNumber(0);
     return ReadHeaderResult::Entry;
 }
 
@@ -211,15 +206,28 @@ bool write_header(Host& host, int fd, const EntryHeader& header) {
     return true;
 }
 
-ReadHeaderResult read_header(Host& host, int fd, EntryHeader& header, std::uint32_t& headerLength,
-                             int kind) {
-    return ReadHeaderWith(
-        host, [fd](void* p, std::size_t n) { return ReadFull(fd, p, n); }, header, headerLength,
-        kind);
+Result<ReadHeaderResult> ReadHeader(int fd, EntryHeader& header, std::uint32_t& headerLength,
+                                    int kind) {
+    return ReadHeaderWith([fd](void* p, std::size_t n) { return ReadFull(fd, p, n); }, header,
+                          headerLength, kind);
 }
 
-ReadHeaderResult ParseHeaderBytes(Host& host, std::span<const std::uint8_t> bytes,
-                                  EntryHeader& header, int kind) {
+ReadHeaderResult ReportedHeader(Host& host, const Result<ReadHeaderResult>& read) {
+    if (!read) {
+        Report(host, read.failure());
+        return ReadHeaderResult::Failed;
+    }
+    SetLastErrorNumber(0);
+    return *read;
+}
+
+ReadHeaderResult read_header(Host& host, int fd, EntryHeader& header, std::uint32_t& headerLength,
+                             int kind) {
+    return ReportedHeader(host, ReadHeader(fd, header, headerLength, kind));
+}
+
+Result<ReadHeaderResult> ParseHeaderBytes(std::span<const std::uint8_t> bytes, EntryHeader& header,
+                                          int kind) {
     std::size_t pos = 0;
     auto read = [&](void* p, std::size_t n) {
         std::size_t take = std::min(n, bytes.size() - pos);
@@ -228,7 +236,7 @@ ReadHeaderResult ParseHeaderBytes(Host& host, std::span<const std::uint8_t> byte
         return static_cast<ssize_t>(take);
     };
     std::uint32_t length = 0;
-    return ReadHeaderWith(host, read, header, length, kind);
+    return ReadHeaderWith(read, header, length, kind);
 }
 
 bool ValidEncryptionType(Host& host, std::string_view name, std::uint32_t type) {

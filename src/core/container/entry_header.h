@@ -2,6 +2,7 @@
 // One entry header of a container: its in-memory record and its byte layout (little-endian
 // whatever the host), the header sum, and reading and writing one header at a file position.
 #include "core/config/settings.h"
+#include "core/io/failure.h"
 #include "core/io/file_times.h"
 
 #include <array>
@@ -79,14 +80,20 @@ bool write_header(Host& host, int fd, const EntryHeader& header);
 
 enum class ReadHeaderResult { Entry, End, Failed };
 
-// Reads one header at the file's current position (own kinds 1 and 2, or legacy kind 3). End is
-// the end marker (last-error number 0); Failed has been reported. `headerLength` receives L.
+// Reads one header at the file's current position (own kinds 1 and 2, or legacy kind 3): Entry,
+// End for the end marker, or the failure (never Failed). `headerLength` receives L.
+Result<ReadHeaderResult> ReadHeader(int fd, EntryHeader& header, std::uint32_t& headerLength,
+                                    int kind);
+// The same from a byte string that holds the header whole.
+Result<ReadHeaderResult> ParseHeaderBytes(std::span<const std::uint8_t> bytes, EntryHeader& header,
+                                          int kind);
+
+// A header read as its reporting callers take it: Failed once the failure has been reported,
+// else the last-error number is 0.
+ReadHeaderResult ReportedHeader(Host& host, const Result<ReadHeaderResult>& read);
+// ReadHeader, reported.
 ReadHeaderResult read_header(Host& host, int fd, EntryHeader& header, std::uint32_t& headerLength,
                              int kind);
-
-// Reads a header from a byte string that holds it whole; for tests and the fuzzer.
-ReadHeaderResult ParseHeaderBytes(Host& host, std::span<const std::uint8_t> bytes,
-                                  EntryHeader& header, int kind);
 
 // True for the encryption types this program can decode (0 to 6); otherwise shows 2551.
 bool ValidEncryptionType(Host& host, std::string_view name, std::uint32_t type);

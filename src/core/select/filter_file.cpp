@@ -221,29 +221,34 @@ bool SaveFilterToFile(Host& host, std::string_view path, const FilterSet& set) {
     return true;
 }
 
-bool LoadFilterFromFile(Host& host, std::string_view path, FilterSet& set) {
+Status ReadFilterFile(std::string_view path, FilterSet& set) {
     UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return ReportFailure(host, "LoadFilterFromFile", LogPolicy::Log, text::kErrCreateFileRead,
-                             {path, static_cast<long>(errno)});
+        return MakeFailure("LoadFilterFromFile", LogPolicy::Log, text::kErrCreateFileRead,
+                           {path, static_cast<long>(errno)});
     // One byte more than a filter file can hold tells an oversized file from a full one.
     std::string bytes(kCrcLineLimit + kFilterBodyLimit + 1, '\0');
     ssize_t n = ReadFull(fd.get(), bytes.data(), bytes.size());
     if (n < 0)
-        return ReportFailure(host, "LoadFilterFromFile", LogPolicy::Log, text::kErrReadFile,
-                             {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
+        return MakeFailure("LoadFilterFromFile", LogPolicy::Log, text::kErrReadFile,
+                           {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
     bytes.resize(static_cast<std::size_t>(n));
     FilterFileParse parse = ParseFilterFile(bytes, set);
     switch (parse.result) {
     case FilterFileParse::CrcMismatch:
-        return ReportFailure(host, "LoadFilterFromFile", LogPolicy::Log, text::kErrCrc,
-                             {parse.computedCrc, parse.storedCrc, path});
+        return MakeFailure("LoadFilterFromFile", LogPolicy::Log, text::kErrCrc,
+                           {parse.computedCrc, parse.storedCrc, path});
     case FilterFileParse::Invalid:
-        return ReportFailure(host, "LoadFilterFromFile", LogPolicy::Log, text::kErrNotFilterFile,
-                             {path});
+        return MakeFailure("LoadFilterFromFile", LogPolicy::Log, text::kErrNotFilterFile, {path});
     case FilterFileParse::Ok:
         break;
     }
+    return {};
+}
+
+bool LoadFilterFromFile(Host& host, std::string_view path, FilterSet& set) {
+    if (!Reported(host, ReadFilterFile(path, set)))
+        return false;
     SetLastErrorNumber(0);
     return true;
 }

@@ -4,6 +4,7 @@
 //   [Name] fAll pszName fCase fSubFolder [Date] fAll nType stFrom stTo nMonth nDay
 //   [Size] fAll nType dwMin dwMax dwAtLeast dwAtMost [Attrib] fAll dwAttrib fExact
 // one "key=value" a line, "\n" line ends, dates as yyyymmdd. The body is at most 2048 bytes.
+#include "core/io/failure.h"
 #include "core/select/filter.h"
 
 #include <cstddef>
@@ -34,9 +35,11 @@ FilterFileParse ParseFilterFile(std::string_view bytes, FilterSet& set);
 // Writes the set as a filter file, replacing an old one only once complete. Reports 2000 or 2001.
 bool SaveFilterToFile(Host& host, std::string_view path, const FilterSet& set);
 
-// Reads a filter file into `set` (the working set). Reports 2014, 2007, 2559 when the body does
-// not match its CRC, or 6653 when the file is not laid out as a filter file; the set is then left
-// as it was.
+// Reads a filter file into `set` (the working set). Fails with 2014, 2007, 2559 when the body
+// does not match its CRC, or 6653 when the file is not laid out as a filter file; the set is
+// then left as it was.
+Status ReadFilterFile(std::string_view path, FilterSet& set);
+// The same, reported.
 bool LoadFilterFromFile(Host& host, std::string_view path, FilterSet& set);
 
 } // namespace vaultine

@@ -128,7 +128,8 @@ TEST(EntryHeader, DamagedHeadersAreRejectedWithTheirMessage) {
     for (const Case& c : cases) {
         RecordingHost host;
         EntryHeader r;
-        EXPECT_EQ(ParseHeaderBytes(host, c.bytes, r, 1), ReadHeaderResult::Failed) << c.what;
+        EXPECT_EQ(ReportedHeader(host, ParseHeaderBytes(c.bytes, r, 1)), ReadHeaderResult::Failed)
+            << c.what;
         EXPECT_EQ(GetLastErrorNumber(), c.number) << c.what;
         ASSERT_EQ(host.errors.size(), 1U) << c.what;
         EXPECT_EQ(host.errors[0].caption, "read_header()") << c.what;

@@ -122,7 +122,9 @@ TEST_F(LegacyHeader, FieldsMarkersAndName) {
         RecordingHost host;
         EntryHeader h;
         auto entry = LegacyEntry(LegacyBody(marker, 0, "REPORT12.TXT"));
-        ASSERT_EQ(ParseHeaderBytes(host, entry, h, kKindLegacy), ReadHeaderResult::Entry) << marker;
+        ASSERT_EQ(ReportedHeader(host, ParseHeaderBytes(entry, h, kKindLegacy)),
+                  ReadHeaderResult::Entry)
+            << marker;
         EXPECT_EQ(h.encryptionType, type);
         EXPECT_EQ(h.name, "REPORT12.TXT");
         EXPECT_EQ(h.nameLength, 12U);
@@ -146,7 +148,8 @@ TEST_F(LegacyHeader, HourMovesBackSixHoursOnTheSameDay) {
         RecordingHost host;
         EntryHeader h;
         auto entry = LegacyEntry(LegacyBody("-DES-", day + c.hour * 3600 + c.minute * 60, "N"));
-        ASSERT_EQ(ParseHeaderBytes(host, entry, h, kKindLegacy), ReadHeaderResult::Entry);
+        ASSERT_EQ(ReportedHeader(host, ParseHeaderBytes(entry, h, kKindLegacy)),
+                  ReadHeaderResult::Entry);
         const FileTime expected =
             (static_cast<std::uint64_t>(day + c.expectedHour * 3600 + c.minute * 60) +
              kFileTimeEpochOffset) *
@@ -161,15 +164,17 @@ TEST_F(LegacyHeader, EndMarkerAndDamage) {
     RecordingHost host;
     EntryHeader h;
     const std::vector<std::uint8_t> end = {0};
-    EXPECT_EQ(ParseHeaderBytes(host, end, h, kKindLegacy), ReadHeaderResult::End);
+    EXPECT_EQ(ReportedHeader(host, ParseHeaderBytes(end, h, kKindLegacy)), ReadHeaderResult::End);
 
     auto body = LegacyBody("-DES-", 0, "NAME");
     body[19] = 200; // a name length past the body
-    EXPECT_EQ(ParseHeaderBytes(host, LegacyEntry(body), h, kKindLegacy), ReadHeaderResult::Failed);
+    EXPECT_EQ(ReportedHeader(host, ParseHeaderBytes(LegacyEntry(body), h, kKindLegacy)),
+              ReadHeaderResult::Failed);
     EXPECT_EQ(GetLastErrorNumber(), 6461);
     auto entry = LegacyEntry(LegacyBody("-DES-", 0, "NAME"));
     entry[1] ^= 1;
-    EXPECT_EQ(ParseHeaderBytes(host, entry, h, kKindLegacy), ReadHeaderResult::Failed);
+    EXPECT_EQ(ReportedHeader(host, ParseHeaderBytes(entry, h, kKindLegacy)),
+              ReadHeaderResult::Failed);
     EXPECT_EQ(GetLastErrorNumber(), 2550);
 }
 
