@@ -9,6 +9,7 @@
 #include "core/container/encode.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/key_file.h"
 #include "core/crypto/key_set.h"
 #include "core/io/file_info.h"
@@ -104,19 +105,6 @@ std::uint32_t Choice(const std::string& value, std::initializer_list<const char*
         ++i;
     }
     return 0;
-}
-
-std::size_t KeyBytesFor(std::uint32_t type, std::uint32_t order) {
-    switch (type) {
-    case 1:
-        return 8;
-    case 2:
-        return order ? 24 : 16;
-    case 3:
-        return 56;
-    default:
-        return 0;
-    }
 }
 
 void SetupHost(TerminalHost& host, const CommonOptions& common) {
@@ -240,8 +228,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     // Unattended, a run waiting for another one writing the same container gives up in time.
     ctx.lockWaitSeconds = host.interactive ? 0 : 120;
     if (s.encryptionType != 0) {
-        std::optional<std::string> key =
-            ObtainKey(host, common.key, KeyBytesFor(s.encryptionType, s.encryptionOrder), true);
+        const CipherRow* row = FindCipher(s.encryptionType, s.encryptionMode, s.encryptionOrder);
+        std::optional<std::string> key = ObtainKey(host, common.key, row ? row->keyBytes : 0, true);
         if (!key)
             return kExitUsage;
         ctx.keyText = *key;
@@ -353,11 +341,9 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     // (Triple-DES counted with three keys unless --key-length says otherwise).
     std::size_t keyBytes = 0;
     for (const ArcEntry& e : entries) {
-        static constexpr std::size_t kBytes[] = {0, 8, 24, 56, 8, 16, 24, 0};
-        if (e.encryptionType < 8 && kBytes[e.encryptionType]) {
-            keyBytes = kBytes[e.encryptionType];
+        keyBytes = LongestKeyBytes(e.encryptionType);
+        if (keyBytes)
             break;
-        }
     }
     if (common.key.length)
         keyBytes = common.key.length;

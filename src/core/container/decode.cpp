@@ -10,6 +10,7 @@
 #include "core/container/gzip_stream.h"
 #include "core/container/output_folders.h"
 #include "core/crypto/block_cipher.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/key_set.h"
 #include "core/io/atomic_file.h"
 #include "core/io/date_text.h"
@@ -50,16 +51,11 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
                                   const ByteSink& sink) {
     EntryDecodeResult result;
     const bool compressed = h.compressionType == kCompZip;
-    std::optional<CipherKind> kind;
-    if (h.encryptionType == kEncBlowfish && h.encryptionMode <= 1)
-        kind = CipherKind::Blowfish;
-    else if ((h.encryptionType == kEncDes && h.encryptionMode <= 1) ||
-             (h.encryptionType == kEncTripleDes && h.encryptionMode <= 1 &&
-              h.encryptionOrder <= 1) ||
-             (h.encryptionType >= kEncLegacyDes1 && h.encryptionType <= kEncLegacyDes3))
-        kind = CipherKindForDesType(h.encryptionType, h.encryptionOrder);
+    // A combination no row takes runs no cipher: its stored bytes are read as they are.
+    const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
+    const bool enciphered = row && row->kind;
     const std::string fileName = FileNameOf(h.name);
-    const char* cipherName = h.encryptionType == kEncBlowfish ? "bf" : "des";
+    const char* cipherName = DriverNameOf(h.encryptionType);
 
     JobCounters& c = ctx.counters;
     c.stage.runningBytes = 0;
@@ -101,17 +97,14 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     };
     std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamDecoder> decoder;
-    if (kind) {
-        std::vector<std::uint8_t> key(BlockCipher::KeyBytes(*kind));
+    if (enciphered) {
+        std::vector<std::uint8_t> key(row->keyBytes);
         HexToBytes(ctx.keyText, key);
-        cipher =
-            std::make_unique<BlockCipher>(*kind, h.encryptionMode == 1, key.data(), h.iv.data());
+        cipher = std::make_unique<BlockCipher>(*row->kind, h.encryptionMode == kModeCbc, key.data(),
+                                               h.iv.data());
         ClearSecret(key);
         decoder = std::make_unique<CipherStreamDecoder>(*cipher, afterCipher);
-        ctx.Status(text::FormatString(
-                       CipherMessage(true, h.encryptionType, h.encryptionMode, h.encryptionOrder),
-                       {fileName}),
-                   2);
+        ctx.Status(text::FormatString(row->decryptMessage, {fileName}), 2);
         result.enciphered = true;
     }
     if (compressed)
@@ -165,7 +158,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
 }
 
 bool IsChecked(const EntryHeader& h) {
-    return h.encryptionType >= kEncDes && h.encryptionType <= kEncBlowfish;
+    return IsOwnCipherType(h.encryptionType);
 }
 
 bool DamagedStream(Host& host) {

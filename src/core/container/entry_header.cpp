@@ -232,7 +232,7 @@ ReadHeaderResult ParseHeaderBytes(Host& host, std::span<const std::uint8_t> byte
 }
 
 bool ValidEncryptionType(Host& host, std::string_view name, std::uint32_t type) {
-    if (type <= kEncLegacyDes3)
+    if (IsDecodableType(type))
         return true;
     return ReportFailure(host, "ValidEncryptionType", LogPolicy::ShowOnly,
                          text::kErrUnknownEncryptionType, {name});

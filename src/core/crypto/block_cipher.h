@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace vaultine {
@@ -35,8 +34,6 @@ class BlockCipher {
     void Encrypt(std::uint8_t* buffer, std::size_t length);
     void Decrypt(std::uint8_t* buffer, std::size_t length);
 
-    static std::size_t KeyBytes(CipherKind kind);
-
   private:
     CipherKind kind_;
     bool cbc_;
@@ -44,8 +41,5 @@ class BlockCipher {
     BlowfishSchedule* bf_ = nullptr; // 4 KiB: kept off the stack of the caller
     std::uint8_t chain_[8]{};
 };
-
-// The cipher of the des driver's type code (1, 2, 4, 5, 6) and order; nothing for other codes.
-std::optional<CipherKind> CipherKindForDesType(int type, int order);
 
 } // namespace vaultine
