@@ -5,6 +5,7 @@
 #include "core/app/app_state.h"
 #include "core/app/last_error.h"
 #include "core/app/startup.h"
+#include "core/config/setting_codes.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/file_kind.h"
@@ -183,8 +184,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     s.extensionName = o.extension;
     s.modeOverwrite = Choice(o.onExists, {"ask", "add", "new"});
     s.modeReplace = Choice(o.replace, {"ask", "never", "always", "newer", "older"});
-    if (!host.interactive && s.modeReplace == 0)
-        s.modeReplace = 1; // unattended: never replace
+    if (!host.interactive && CodeAs<ExistingItemRule>(s.modeReplace) == ExistingItemRule::Ask)
+        s.modeReplace = StoredCode(ExistingItemRule::Never); // unattended: never replace
     s.wipeOnSuccess = o.wipe ? 1 : 0;
     s.wipePasses = o.passes;
     s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
@@ -205,7 +206,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
         host.Print("error: nothing to encrypt");
         return kExitUsage;
     }
-    if (!host.interactive && s.modeOverwrite == 0) {
+    if (!host.interactive &&
+        CodeAs<ExistingOutputRule>(s.modeOverwrite) == ExistingOutputRule::Ask) {
         // Unattended, an existing output is never touched unless a flag says how.
         std::vector<std::string> outputs;
         if (o.perFile)
@@ -281,8 +283,8 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
         s.outputFolder.pop_back();
     s.createFolder = Choice(o.restore, {"minimal", "maximal", "none", "complete"});
     s.modeOverwrite = Choice(o.overwrite, {"ask", "never", "always", "newer", "older"});
-    if (!host.interactive && s.modeOverwrite == 0)
-        s.modeOverwrite = 1; // unattended: never overwrite
+    if (!host.interactive && CodeAs<ExistingItemRule>(s.modeOverwrite) == ExistingItemRule::Ask)
+        s.modeOverwrite = StoredCode(ExistingItemRule::Never); // unattended: never overwrite
     s.restoreFileTime = o.fileTime == "now" ? 1 : 0;
     s.wipeOnSuccess = o.wipe ? 1 : 0;
     s.wipePasses = o.passes;

@@ -4,6 +4,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/config/setting_codes.h"
 #include "core/container/encode.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
@@ -319,7 +320,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         std::optional<std::string> outputPath;
         if (it != chosen.end()) {
             outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), it->second,
-                                      s.createFolder == kRestoreComplete);
+                                      CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete);
             if (!outputPath)
                 ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
         }
@@ -334,8 +335,8 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         } else if (write && ::lstat(outputPath->c_str(), &st) == 0) {
             const std::uint64_t existing = FileTimeFromTimespec(st.st_mtim) / 10000000ULL;
             const std::uint64_t entry = h.lastWrite / 10000000ULL;
-            switch (s.modeOverwrite) {
-            case 0: {
+            switch (CodeAs<ExistingItemRule>(s.modeOverwrite)) {
+            case ExistingItemRule::Ask: {
                 std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(*outputPath));
                 std::time_t t = TimespecFromFileTime(h.lastWrite).tv_sec;
                 std::tm local{};
@@ -351,15 +352,15 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
                 write = ctx.host.AskOverwriteFile(q, s.modeOverwrite);
                 break;
             }
-            case 1:
+            case ExistingItemRule::Never:
                 write = false;
                 break;
-            case 2:
+            case ExistingItemRule::Always:
                 break;
-            case 3:
+            case ExistingItemRule::Newer:
                 write = existing > entry;
                 break;
-            case 4:
+            case ExistingItemRule::Older:
                 write = existing < entry;
                 break;
             default:

@@ -4,6 +4,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/config/setting_codes.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/listing.h"
@@ -114,17 +115,17 @@ bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry
         inputSeconds >= static_cast<std::uint64_t>(kFileTimeEpochOffset)
             ? inputSeconds - static_cast<std::uint64_t>(kFileTimeEpochOffset)
             : 0;
-    switch (s.modeReplace) {
-    case 0: {
+    switch (CodeAs<ExistingItemRule>(s.modeReplace)) {
+    case ExistingItemRule::Ask: {
         ItemQuestion q{input, DateSizeText(entry.dateText, entry.originalSizeText),
                        DateSizeText(info.dateTimeText, info.sizeText)};
         return ctx.host.AskReplaceItem(q, s.modeReplace);
     }
-    case 2:
+    case ExistingItemRule::Always:
         return true;
-    case 3:
+    case ExistingItemRule::Newer:
         return inputUnix > entrySeconds;
-    case 4:
+    case ExistingItemRule::Older:
         return inputUnix <= entrySeconds;
     default:
         return false;
@@ -330,15 +331,16 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     bool adding = false;
     struct stat outputStat {};
     if (::lstat(outputPath.c_str(), &outputStat) == 0) {
-        std::uint32_t choice = s.modeOverwrite;
-        while (choice == 0) {
+        ExistingOutputRule choice = CodeAs<ExistingOutputRule>(s.modeOverwrite);
+        while (choice == ExistingOutputRule::Ask) {
             std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(outputPath));
             ItemQuestion q{outputPath,
                            info ? DateSizeText(info->dateTimeText, info->sizeText) : std::string(),
                            {}};
             OutputExistsAnswer answer = ctx.host.AskOutputExists(q, s.modeOverwrite);
             if (answer != OutputExistsAnswer::Cancel) {
-                choice = answer == OutputExistsAnswer::Add ? 1 : 2;
+                choice = answer == OutputExistsAnswer::Add ? ExistingOutputRule::Add
+                                                           : ExistingOutputRule::New;
                 break;
             }
             RequestAbort();
@@ -352,7 +354,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             }
             ClearAbortRequest(); // not cancelled after all: the question again
         }
-        if (choice == 1) {
+        if (choice == ExistingOutputRule::Add) {
             oldKind = ClassifyContainer(outputPath);
             if (oldKind.kind == kKindUnknown) {
                 if (GetLastErrorNumber() == 0) // readable, but no container
