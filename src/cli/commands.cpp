@@ -5,10 +5,12 @@
 #include "core/app/app_state.h"
 #include "core/app/last_error.h"
 #include "core/app/startup.h"
+#include "core/config/setting_codes.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/key_file.h"
 #include "core/crypto/key_set.h"
 #include "core/io/file_info.h"
@@ -108,19 +110,6 @@ std::uint32_t Choice(const std::string& value, std::initializer_list<const char*
     return 0;
 }
 
-std::size_t KeyBytesFor(std::uint32_t type, std::uint32_t order) {
-    switch (type) {
-    case 1:
-        return 8;
-    case 2:
-        return order ? 24 : 16;
-    case 3:
-        return 56;
-    default:
-        return 0;
-    }
-}
-
 void SetupHost(TerminalHost& host, const CommonOptions& common) {
     host.verbose = common.verbose;
     host.interactive = StdinIsTerminal() && !common.key.fromStdin;
@@ -197,8 +186,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     s.extensionName = o.extension;
     s.modeOverwrite = Choice(o.onExists, {"ask", "add", "new"});
     s.modeReplace = Choice(o.replace, {"ask", "never", "always", "newer", "older"});
-    if (!host.interactive && s.modeReplace == 0)
-        s.modeReplace = 1; // unattended: never replace
+    if (!host.interactive && CodeAs<ExistingItemRule>(s.modeReplace) == ExistingItemRule::Ask)
+        s.modeReplace = StoredCode(ExistingItemRule::Never); // unattended: never replace
     s.wipeOnSuccess = o.wipe ? 1 : 0;
     s.wipePasses = o.passes;
     s.writeZerosAtLastPass = o.noZeros ? 0 : 1;
@@ -219,7 +208,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
         host.Print("error: nothing to encrypt");
         return kExitUsage;
     }
-    if (!host.interactive && s.modeOverwrite == 0) {
+    if (!host.interactive &&
+        CodeAs<ExistingOutputRule>(s.modeOverwrite) == ExistingOutputRule::Ask) {
         // Unattended, an existing output is never touched unless a flag says how.
         std::vector<std::string> outputs;
         if (o.perFile)
@@ -242,8 +232,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     // Unattended, a run waiting for another one writing the same container gives up in time.
     ctx.lockWaitSeconds = host.interactive ? 0 : 120;
     if (s.encryptionType != 0) {
-        std::optional<std::string> key =
-            ObtainKey(host, common.key, KeyBytesFor(s.encryptionType, s.encryptionOrder), true);
+        const CipherRow* row = FindCipher(s.encryptionType, s.encryptionMode, s.encryptionOrder);
+        std::optional<std::string> key = ObtainKey(host, common.key, row ? row->keyBytes : 0, true);
         if (!key)
             return kExitUsage;
         ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
@@ -288,8 +278,8 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
         s.outputFolder.pop_back();
     s.createFolder = Choice(o.restore, {"minimal", "maximal", "none", "complete"});
     s.modeOverwrite = Choice(o.overwrite, {"ask", "never", "always", "newer", "older"});
-    if (!host.interactive && s.modeOverwrite == 0)
-        s.modeOverwrite = 1; // unattended: never overwrite
+    if (!host.interactive && CodeAs<ExistingItemRule>(s.modeOverwrite) == ExistingItemRule::Ask)
+        s.modeOverwrite = StoredCode(ExistingItemRule::Never); // unattended: never overwrite
     s.restoreFileTime = o.fileTime == "now" ? 1 : 0;
     s.wipeOnSuccess = o.wipe ? 1 : 0;
     s.wipePasses = o.passes;

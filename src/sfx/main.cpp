@@ -7,6 +7,7 @@
 #include "core/app/app_state.h"
 #include "core/app/last_error.h"
 #include "core/app/startup.h"
+#include "core/config/setting_codes.h"
 #include "core/container/decode.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
@@ -158,8 +159,8 @@ int main(int argc, char** argv) {
         s.outputFolder.pop_back();
     s.createFolder = static_cast<std::uint32_t>(IndexOf(restore, kRestoreNames, 4));
     s.modeOverwrite = static_cast<std::uint32_t>(IndexOf(overwrite, kOverwriteNames, 5));
-    if (!host.interactive && s.modeOverwrite == 0)
-        s.modeOverwrite = 1;
+    if (!host.interactive && CodeAs<ExistingItemRule>(s.modeOverwrite) == ExistingItemRule::Ask)
+        s.modeOverwrite = StoredCode(ExistingItemRule::Never);
     s.wipeOnSuccess = 0;
     s.loggingLevel = 0;
 

@@ -1,5 +1,7 @@
 #include "core/config/settings_schema.h"
 
+#include "core/crypto/cipher_table.h"
+
 #include <algorithm>
 #include <array>
 
@@ -22,9 +24,9 @@ constexpr SettingField kSchema[] = {
     {"Encryption", "ListFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "VAULX.ENC", FIELD(encryption.listFile)},
     {"Encryption", "Output Mode", ValueType::Code, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.outputMode)},
     {"Encryption", "Logging Level", ValueType::Code, 4, DefaultKind::Constant, 1, 0, 2, "", FIELD(encryption.loggingLevel)},
-    {"Encryption", "Encryption Type", ValueType::Code, 4, DefaultKind::Constant, 3, 0, 3, "", FIELD(encryption.encryptionType)},
-    {"Encryption", "Encryption Mode", ValueType::Code, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.encryptionMode)},
-    {"Encryption", "Encryption Order", ValueType::Code, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.encryptionOrder)},
+    {"Encryption", "Encryption Type", ValueType::Code, 4, DefaultKind::Constant, kEncBlowfish, 0, kLastWritableType, "", FIELD(encryption.encryptionType)},
+    {"Encryption", "Encryption Mode", ValueType::Code, 4, DefaultKind::Constant, kModeCbc, 0, kModeCbc, "", FIELD(encryption.encryptionMode)},
+    {"Encryption", "Encryption Order", ValueType::Code, 4, DefaultKind::Constant, kOrderEee, 0, kOrderEee, "", FIELD(encryption.encryptionOrder)},
     {"Encryption", "Compression Type", ValueType::Code, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.compressionType)},
     {"Encryption", "Thread Level", ValueType::Code, 4, DefaultKind::Constant, 2, 0, 2, "", FIELD(encryption.threadLevel)},
     {"Encryption", "Wipe On Success", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(encryption.wipeOnSuccess)},

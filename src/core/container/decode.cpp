@@ -4,12 +4,14 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/config/setting_codes.h"
 #include "core/container/encode.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/output_folders.h"
 #include "core/crypto/block_cipher.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/key_set.h"
 #include "core/io/atomic_file.h"
 #include "core/io/date_text.h"
@@ -50,16 +52,11 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
                                   const ByteSink& sink) {
     EntryDecodeResult result;
     const bool compressed = h.compressionType == kCompZip;
-    std::optional<CipherKind> kind;
-    if (h.encryptionType == kEncBlowfish && h.encryptionMode <= 1)
-        kind = CipherKind::Blowfish;
-    else if ((h.encryptionType == kEncDes && h.encryptionMode <= 1) ||
-             (h.encryptionType == kEncTripleDes && h.encryptionMode <= 1 &&
-              h.encryptionOrder <= 1) ||
-             (h.encryptionType >= kEncLegacyDes1 && h.encryptionType <= kEncLegacyDes3))
-        kind = CipherKindForDesType(h.encryptionType, h.encryptionOrder);
+    // A combination no row takes runs no cipher: its stored bytes are read as they are.
+    const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
+    const bool enciphered = row && row->kind;
     const std::string fileName = FileNameOf(h.name);
-    const char* cipherName = h.encryptionType == kEncBlowfish ? "bf" : "des";
+    const char* cipherName = DriverNameOf(h.encryptionType);
 
     JobCounters& c = ctx.counters;
     c.stage.runningBytes = 0;
@@ -101,14 +98,11 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     };
     std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamDecoder> decoder;
-    if (kind) {
-        cipher = std::make_unique<BlockCipher>(*kind, h.encryptionMode == 1, ctx.key.bytes(),
-                                               h.iv.data());
+    if (enciphered) {
+        cipher = std::make_unique<BlockCipher>(*row->kind, h.encryptionMode == kModeCbc,
+                                               ctx.key.bytes(), h.iv.data());
         decoder = std::make_unique<CipherStreamDecoder>(*cipher, afterCipher);
-        ctx.Status(text::FormatString(
-                       CipherMessage(true, h.encryptionType, h.encryptionMode, h.encryptionOrder),
-                       {fileName}),
-                   2);
+        ctx.Status(text::FormatString(row->decryptMessage, {fileName}), 2);
         result.enciphered = true;
     }
     if (compressed)
@@ -162,7 +156,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
 }
 
 bool IsChecked(const EntryHeader& h) {
-    return h.encryptionType >= kEncDes && h.encryptionType <= kEncBlowfish;
+    return IsOwnCipherType(h.encryptionType);
 }
 
 bool DamagedStream(Host& host) {
@@ -323,7 +317,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         std::optional<std::string> outputPath;
         if (it != chosen.end()) {
             outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), it->second,
-                                      s.createFolder == kRestoreComplete);
+                                      CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete);
             if (!outputPath)
                 ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
         }
@@ -338,8 +332,8 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         } else if (write && ::lstat(outputPath->c_str(), &st) == 0) {
             const std::uint64_t existing = FileTimeFromTimespec(st.st_mtim) / 10000000ULL;
             const std::uint64_t entry = h.lastWrite / 10000000ULL;
-            switch (s.modeOverwrite) {
-            case 0: {
+            switch (CodeAs<ExistingItemRule>(s.modeOverwrite)) {
+            case ExistingItemRule::Ask: {
                 std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(*outputPath));
                 std::time_t t = TimespecFromFileTime(h.lastWrite).tv_sec;
                 std::tm local{};
@@ -355,15 +349,15 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
                 write = ctx.host.AskOverwriteFile(q, s.modeOverwrite);
                 break;
             }
-            case 1:
+            case ExistingItemRule::Never:
                 write = false;
                 break;
-            case 2:
+            case ExistingItemRule::Always:
                 break;
-            case 3:
+            case ExistingItemRule::Newer:
                 write = existing > entry;
                 break;
-            case 4:
+            case ExistingItemRule::Older:
                 write = existing < entry;
                 break;
             default:

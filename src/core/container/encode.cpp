@@ -4,12 +4,14 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/config/setting_codes.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/listing.h"
 #include "core/container/sfx_stub.h"
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_stream.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/key_set.h"
 #include "core/io/atomic_file.h"
 #include "core/io/fd_io.h"
@@ -113,17 +115,17 @@ bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry
         inputSeconds >= static_cast<std::uint64_t>(kFileTimeEpochOffset)
             ? inputSeconds - static_cast<std::uint64_t>(kFileTimeEpochOffset)
             : 0;
-    switch (s.modeReplace) {
-    case 0: {
+    switch (CodeAs<ExistingItemRule>(s.modeReplace)) {
+    case ExistingItemRule::Ask: {
         ItemQuestion q{input, DateSizeText(entry.dateText, entry.originalSizeText),
                        DateSizeText(info.dateTimeText, info.sizeText)};
         return ctx.host.AskReplaceItem(q, s.modeReplace);
     }
-    case 2:
+    case ExistingItemRule::Always:
         return true;
-    case 3:
+    case ExistingItemRule::Newer:
         return inputUnix > entrySeconds;
-    case 4:
+    case ExistingItemRule::Older:
         return inputUnix <= entrySeconds;
     default:
         return false;
@@ -131,31 +133,6 @@ bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry
 }
 
 } // namespace
-
-int CipherMessage(bool decrypt, std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
-    switch (type) {
-    case 1:
-        return decrypt ? (mode ? text::kStrDecDesICbc : text::kStrDecDesIEcb)
-                       : (mode ? text::kStrEncDesICbc : text::kStrEncDesIEcb);
-    case 2:
-        if (mode)
-            return decrypt ? (order ? text::kStrDecDesIIICbcEee : text::kStrDecDesIIICbcEde)
-                           : (order ? text::kStrEncDesIIICbcEee : text::kStrEncDesIIICbcEde);
-        return decrypt ? (order ? text::kStrDecDesIIIEcbEee : text::kStrDecDesIIIEcbEde)
-                       : (order ? text::kStrEncDesIIIEcbEee : text::kStrEncDesIIIEcbEde);
-    case 3:
-        return decrypt ? (mode ? text::kStrDecBlowFishCbc : text::kStrDecBlowFishEcb)
-                       : (mode ? text::kStrEncBlowFishCbc : text::kStrEncBlowFishEcb);
-    case 4:
-        return decrypt ? text::kStrDecVlxDesI : 0;
-    case 5:
-        return decrypt ? text::kStrDecVlxDesII : 0;
-    case 6:
-        return decrypt ? text::kStrDecVlxDesIII : 0;
-    default:
-        return 0;
-    }
-}
 
 std::string OutputPathOf(std::string_view groupName, bool sfx) {
     std::string name(groupName);
@@ -214,15 +191,16 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
     };
     std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamEncoder> encoder;
+    const CipherRow* row = nullptr;
     if (encrypt) {
-        std::optional<CipherKind> kind =
-            header.encryptionType == kEncBlowfish
-                ? std::optional(CipherKind::Blowfish)
-                : CipherKindForDesType(header.encryptionType, header.encryptionOrder);
-        if (!kind)
+        // Any mode but CBC runs ECB, and any order but EEE runs EDE.
+        row = FindCipher(header.encryptionType,
+                         header.encryptionMode == kModeCbc ? kModeCbc : kModeEcb,
+                         header.encryptionOrder == kOrderEee ? kOrderEee : kOrderEde);
+        if (!row || !row->kind || !row->writable)
             return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
                                  {static_cast<int>(header.encryptionType)});
-        cipher = std::make_unique<BlockCipher>(*kind, header.encryptionMode == 1, ctx.key.bytes(),
+        cipher = std::make_unique<BlockCipher>(*row->kind, row->mode == kModeCbc, ctx.key.bytes(),
                                                header.iv.data());
         encoder = std::make_unique<CipherStreamEncoder>(*cipher, toContainer);
     }
@@ -236,10 +214,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
         deflater = std::make_unique<GzipDeflater>(afterCompression);
         ctx.host.AddStatusLine(text::FormatString(text::kStrCompressing, {fileName}));
     } else if (encrypt) {
-        ctx.Status(text::FormatString(CipherMessage(false, header.encryptionType,
-                                                    header.encryptionMode, header.encryptionOrder),
-                                      {fileName}),
-                   2);
+        ctx.Status(text::FormatString(row->encryptMessage, {fileName}), 2);
     }
 
     // One pass over the input, 16 KiB a step, with the abort check per step.
@@ -255,7 +230,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
         ssize_t n = ReadFull(in.get(), buffer.data(), buffer.size());
         if (n < 0)
             return stageFailure(compress  ? "zip"
-                                : encrypt ? (header.encryptionType == 3 ? "bf" : "des")
+                                : encrypt ? DriverNameOf(header.encryptionType)
                                           : "CopyTmpFile2ArcFile",
                                 text::kErrReadFile, buffer.size());
         if (n == 0)
@@ -283,11 +258,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
                                 static_cast<int>(ratio / 10), static_cast<int>(ratio % 10)}),
             2);
         if (encrypt)
-            ctx.Status(
-                text::FormatString(CipherMessage(false, header.encryptionType,
-                                                 header.encryptionMode, header.encryptionOrder),
-                                   {fileName}),
-                2);
+            ctx.Status(text::FormatString(row->encryptMessage, {fileName}), 2);
     }
     if (encrypt && !encoder->Finish())
         return stageFailure("CopyTmpFile2ArcFile", text::kErrWriteFile, kCopyPiece);
@@ -337,10 +308,11 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             EncryptionSettings& s, std::vector<std::string>* stored) {
     const char* op = "encode";
     const std::string outputPath(outputPathView);
-    if (s.encryptionType > kEncBlowfish)
+    if (!IsWritableType(s.encryptionType))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
                              {static_cast<int>(s.encryptionType)});
-    if (s.encryptionType != kEncNone && (s.encryptionMode > 1 || s.encryptionOrder > 1))
+    if (s.encryptionType != kEncNone &&
+        (s.encryptionMode > kModeCbc || s.encryptionOrder > kOrderEee))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrBadCipherChoice,
                              {static_cast<unsigned long>(s.encryptionMode),
                               static_cast<unsigned long>(s.encryptionOrder)});
@@ -356,15 +328,16 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     bool adding = false;
     struct stat outputStat {};
     if (::lstat(outputPath.c_str(), &outputStat) == 0) {
-        std::uint32_t choice = s.modeOverwrite;
-        while (choice == 0) {
+        ExistingOutputRule choice = CodeAs<ExistingOutputRule>(s.modeOverwrite);
+        while (choice == ExistingOutputRule::Ask) {
             std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(outputPath));
             ItemQuestion q{outputPath,
                            info ? DateSizeText(info->dateTimeText, info->sizeText) : std::string(),
                            {}};
             OutputExistsAnswer answer = ctx.host.AskOutputExists(q, s.modeOverwrite);
             if (answer != OutputExistsAnswer::Cancel) {
-                choice = answer == OutputExistsAnswer::Add ? 1 : 2;
+                choice = answer == OutputExistsAnswer::Add ? ExistingOutputRule::Add
+                                                           : ExistingOutputRule::New;
                 break;
             }
             bool stand = !s.confirmCancel ||
@@ -378,7 +351,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             }
             // Not cancelled after all: the question again.
         }
-        if (choice == 1) {
+        if (choice == ExistingOutputRule::Add) {
             oldKind = ClassifyContainer(outputPath);
             if (oldKind.kind == kKindUnknown) {
                 if (GetLastErrorNumber() == 0) // readable, but no container

@@ -37,7 +37,4 @@ bool add(JobContext& ctx, int container, EntryHeader& header);
 // Copies one entry of an old container unchanged; `oldContainer` is positioned at its data.
 bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header);
 
-// The "Encrypting %s using ..." and "Decrypting %s using ..." message numbers; 0 for none.
-int CipherMessage(bool decrypt, std::uint32_t type, std::uint32_t mode, std::uint32_t order);
-
 } // namespace vaultine

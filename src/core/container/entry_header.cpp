@@ -240,7 +240,7 @@ Result<ReadHeaderResult> ParseHeaderBytes(std::span<const std::uint8_t> bytes, E
 }
 
 bool ValidEncryptionType(Host& host, std::string_view name, std::uint32_t type) {
-    if (type <= kEncLegacyDes3)
+    if (IsDecodableType(type))
         return true;
     return ReportFailure(host, "ValidEncryptionType", LogPolicy::ShowOnly,
                          text::kErrUnknownEncryptionType, {name});

@@ -2,6 +2,7 @@
 // One entry header of a container: its in-memory record and its byte layout (little-endian
 // whatever the host), the header sum, and reading and writing one header at a file position.
 #include "core/config/settings.h"
+#include "core/crypto/cipher_table.h"
 #include "core/io/failure.h"
 #include "core/io/file_times.h"
 
@@ -20,18 +21,6 @@ inline constexpr std::uint32_t kEntryMagic = 0x10071937;
 inline constexpr std::uint32_t kHeaderFixedSize = 64; // body bytes before the name
 inline constexpr std::uint8_t kHostSystemWindows9x = 1;
 inline constexpr std::uint8_t kHostSystemNt = 2; // what this program writes
-
-// Encryption type codes of the header.
-enum EncryptionType : std::uint8_t {
-    kEncNone = 0,
-    kEncDes = 1,
-    kEncTripleDes = 2,
-    kEncBlowfish = 3,
-    kEncLegacyDes1 = 4,
-    kEncLegacyDes2 = 5,
-    kEncLegacyDes3 = 6,
-    kEncLegacyXor = 7,
-};
 
 enum CompressionType : std::uint8_t { kCompNone = 0, kCompZip = 1 };
 

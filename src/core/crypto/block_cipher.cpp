@@ -1,5 +1,6 @@
 #include "core/crypto/block_cipher.h"
 
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/des3.h"
 #include "core/crypto/secret_bytes.h"
 
@@ -10,23 +11,6 @@
 
 namespace vaultine {
 
-std::size_t BlockCipher::KeyBytes(CipherKind kind) {
-    switch (kind) {
-    case CipherKind::Des:
-    case CipherKind::LegacyDes1:
-        return 8;
-    case CipherKind::TripleDesEde:
-    case CipherKind::LegacyDes2:
-        return 16;
-    case CipherKind::TripleDesEee:
-    case CipherKind::LegacyDes3:
-        return 24;
-    case CipherKind::Blowfish:
-        return 56;
-    }
-    return 0;
-}
-
 BlockCipher::BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key, const std::uint8_t* iv)
     : kind_(kind), cbc_(cbc) {
     Init(key, iv);
@@ -35,7 +19,7 @@ BlockCipher::BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key, con
 BlockCipher::BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t> key,
                          const std::uint8_t* iv)
     : kind_(kind), cbc_(cbc) {
-    if (key.size() >= KeyBytes(kind)) {
+    if (key.size() >= KeyBytesOf(kind)) {
         Init(key.data(), iv);
         return;
     }
@@ -54,7 +38,7 @@ void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
         bf_ = new BlowfishSchedule;
         bf_set_key(key, 56, *bf_);
     } else {
-        for (std::size_t i = 0; i < KeyBytes(kind_) / 8; ++i)
+        for (std::size_t i = 0; i < KeyBytesOf(kind_) / 8; ++i)
             des_set_key(key + 8 * i, des_[i]);
     }
     if (cbc_ && iv)
@@ -112,23 +96,6 @@ void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {
     case CipherKind::Blowfish:
         cbc_ ? bf_cbc_decrypt(b, b, n, *bf_, chain_) : bf_ecb_decrypt(b, b, n, *bf_);
         break;
-    }
-}
-
-std::optional<CipherKind> CipherKindForDesType(int type, int order) {
-    switch (type) {
-    case 1:
-        return CipherKind::Des;
-    case 2:
-        return order == 1 ? CipherKind::TripleDesEee : CipherKind::TripleDesEde;
-    case 4:
-        return CipherKind::LegacyDes1;
-    case 5:
-        return CipherKind::LegacyDes2;
-    case 6:
-        return CipherKind::LegacyDes3;
-    default:
-        return std::nullopt;
     }
 }
 

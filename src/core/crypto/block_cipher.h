@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -39,8 +38,6 @@ class BlockCipher {
     void Encrypt(std::uint8_t* buffer, std::size_t length);
     void Decrypt(std::uint8_t* buffer, std::size_t length);
 
-    static std::size_t KeyBytes(CipherKind kind);
-
   private:
     void Init(const std::uint8_t* key, const std::uint8_t* iv);
 
@@ -50,8 +47,5 @@ class BlockCipher {
     BlowfishSchedule* bf_ = nullptr; // 4 KiB: kept off the stack of the caller
     std::uint8_t chain_[8]{};
 };
-
-// The cipher of the des driver's type code (1, 2, 4, 5, 6) and order; nothing for other codes.
-std::optional<CipherKind> CipherKindForDesType(int type, int order);
 
 } // namespace vaultine

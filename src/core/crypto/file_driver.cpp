@@ -102,17 +102,17 @@ bool RunCipherFile(Host& host, const char* name, bool log, std::string_view inpu
 
 bool des(Host& host, std::string_view input, std::string_view output, std::string_view keyText,
          std::string_view ivText, int type, int mode, int order, int direction, RunRecord* record) {
-    std::optional<CipherKind> kind = CipherKindForDesType(type, order);
-    if (!kind)
-        return ReportFailure(host, "des", LogPolicy::Log, text::kErrCannotEncrypt, {type});
-    if (direction == kEncrypt && type >= 4)
+    // Any mode but CBC runs ECB, and any order but EEE runs EDE.
+    const CipherRow* row = FindCipher(type, mode == kModeCbc ? kModeCbc : kModeEcb,
+                                      order == kOrderEee ? kOrderEee : kOrderEde);
+    if (!row || !row->kind || row->kind == CipherKind::Blowfish ||
+        (direction == kEncrypt && !row->writable))
         return ReportFailure(host, "des", LogPolicy::Log, text::kErrCannotEncrypt, {type});
     KeyMaterial m;
-    std::size_t keyBytes = BlockCipher::KeyBytes(*kind);
-    HexToBytes(keyText, std::span(m.key.data(), keyBytes));
+    HexToBytes(keyText, std::span(m.key.data(), row->keyBytes));
     if (mode == kModeCbc)
         HexToBytes(ivText, m.iv);
-    BlockCipher cipher(*kind, mode == kModeCbc, m.key.data(), m.iv.data());
+    BlockCipher cipher(*row->kind, mode == kModeCbc, m.key.data(), m.iv.data());
     return RunCipherFile(host, "des", true, input, output, cipher, direction, record);
 }
 

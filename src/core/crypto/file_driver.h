@@ -3,6 +3,7 @@
 // job's worker, check the abort request once per 16 KiB load, and hand back the plaintext count
 // and CRC-32 that the container stores and checks.
 #include "core/crypto/cipher_stream.h"
+#include "core/crypto/cipher_table.h"
 
 #include <string_view>
 
@@ -10,7 +11,6 @@ namespace vaultine {
 
 class Host;
 
-enum CipherMode : int { kModeEcb = 0, kModeCbc = 1 };
 enum CipherDirection : int { kEncrypt = 0, kDecrypt = 1 };
 
 // DES type 1, Triple-DES type 2 (order 0 EDE, 1 EEE), and the decrypt-only legacy types 4, 5, 6.

@@ -71,39 +71,6 @@ KeySet::~KeySet() {
     ClearSecret(currentIv);
 }
 
-std::uint8_t CipherCodeFor(std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
-    switch (type) {
-    case 1:
-        return static_cast<std::uint8_t>(1 + mode);
-    case 2:
-        return static_cast<std::uint8_t>(4 + mode + 2 * order);
-    case 3:
-        return static_cast<std::uint8_t>(8 + mode);
-    default:
-        return 0;
-    }
-}
-
-std::size_t KeyBytesForCode(std::uint8_t code) {
-    switch (code) {
-    case kCodeDesEcb:
-    case kCodeDesCbc:
-    case kCodeIv:
-        return 8;
-    case kCodeDes3EcbEde:
-    case kCodeDes3CbcEde:
-        return 16;
-    case kCodeDes3EcbEee:
-    case kCodeDes3CbcEee:
-        return 24;
-    case kCodeBfEcb:
-    case kCodeBfCbc:
-        return 56;
-    default:
-        return 0;
-    }
-}
-
 std::uint8_t CodeOfStoredKey(int storedKey) {
     static constexpr std::uint8_t kCodes[kStoredKeyCount] = {
         kCodeDesEcb,     kCodeDesCbc,     kCodeIv, kCodeDes3EcbEde, kCodeDes3CbcEde,

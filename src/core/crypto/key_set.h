@@ -2,6 +2,8 @@
 // Key slots, the key a job is handed, and the protected form of stored keys: each stored key is
 // enciphered with two-key Triple-DES (EDE, ECB) under the first 16 bytes of the RIPEMD-160 digest
 // of the login key, and kept as upper-case hexadecimal text.
+#include "core/crypto/cipher_table.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,24 +14,6 @@
 
 namespace vaultine {
 
-// Key slots: 1 DES ECB, 2 DES CBC, 3 an initialisation vector, 4/5 Triple-DES ECB/CBC EDE,
-// 6/7 Triple-DES ECB/CBC EEE, 8/9 Blowfish ECB/CBC.
-enum CipherCode : std::uint8_t {
-    kCodeDesEcb = 1,
-    kCodeDesCbc = 2,
-    kCodeIv = 3,
-    kCodeDes3EcbEde = 4,
-    kCodeDes3CbcEde = 5,
-    kCodeDes3EcbEee = 6,
-    kCodeDes3CbcEee = 7,
-    kCodeBfEcb = 8,
-    kCodeBfCbc = 9,
-};
-
-// The slot of "Encryption Type" (1 DES, 2 Triple-DES, 3 Blowfish), mode and order; 0 for none.
-std::uint8_t CipherCodeFor(std::uint32_t type, std::uint32_t mode, std::uint32_t order);
-// Key bytes of a slot (8, 16, 24 or 56); 0 for an unknown code.
-std::size_t KeyBytesForCode(std::uint8_t code);
 // The cipher code each stored value of "Passwords" is protected with, by stored order.
 std::uint8_t CodeOfStoredKey(int storedKey);
 

@@ -3,6 +3,7 @@
 #include "core/app/last_error.h"
 #include "core/app/report.h"
 #include "core/crypto/block_cipher.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/file_driver.h"
 #include "core/crypto/key_set.h"
 #include "core/io/hex_text.h"
@@ -11,46 +12,16 @@
 #include <array>
 #include <cerrno>
 #include <new>
-#include <optional>
 #include <span>
 #include <vector>
 
 namespace vaultine {
 namespace {
 
-struct Slot {
-    CipherKind kind;
-    bool cbc;
-};
-
-std::optional<Slot> DesSlot(int code) {
-    switch (code) {
-    case kCodeDesEcb:
-        return Slot{CipherKind::Des, false};
-    case kCodeDesCbc:
-        return Slot{CipherKind::Des, true};
-    case kCodeDes3EcbEde:
-        return Slot{CipherKind::TripleDesEde, false};
-    case kCodeDes3CbcEde:
-        return Slot{CipherKind::TripleDesEde, true};
-    case kCodeDes3EcbEee:
-        return Slot{CipherKind::TripleDesEee, false};
-    case kCodeDes3CbcEee:
-        return Slot{CipherKind::TripleDesEee, true};
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<Slot> BlowfishSlot(int code) {
-    switch (code) {
-    case kCodeBfEcb:
-        return Slot{CipherKind::Blowfish, false};
-    case kCodeBfCbc:
-        return Slot{CipherKind::Blowfish, true};
-    default:
-        return std::nullopt;
-    }
+// The row of a slot whose cipher the driver runs: Blowfish for bf1024, the DES kinds for des1024.
+const CipherRow* SlotRow(int code, bool blowfish) {
+    const CipherRow* row = code > 0 ? FindCipherBySlot(static_cast<std::uint32_t>(code)) : nullptr;
+    return row && (row->kind == CipherKind::Blowfish) == blowfish ? row : nullptr;
 }
 
 struct KeyMaterial {
@@ -62,16 +33,17 @@ struct KeyMaterial {
     }
 };
 
-bool RunTestVector(Host& host, const char* name, LogPolicy policy, std::optional<Slot> slot,
+bool RunTestVector(Host& host, const char* name, LogPolicy policy, const CipherRow* row,
                    std::string& plainText, std::string& cipherText, std::string_view ivText,
                    std::string_view keyText, int code, int direction) {
-    if (!slot)
+    if (!row)
         return ReportFailure(host, name, policy, text::kErrTestVectorCode, {code});
+    const bool cbc = row->mode == kModeCbc;
     KeyMaterial m;
-    HexToBytes(keyText, std::span(m.key.data(), BlockCipher::KeyBytes(slot->kind)));
-    if (slot->cbc)
+    HexToBytes(keyText, std::span(m.key.data(), row->keyBytes));
+    if (cbc)
         HexToBytes(ivText, m.iv);
-    BlockCipher cipher(slot->kind, slot->cbc, m.key.data(), m.iv.data());
+    BlockCipher cipher(*row->kind, cbc, m.key.data(), m.iv.data());
 
     std::vector<std::uint8_t> buffer;
     try {
@@ -97,13 +69,13 @@ bool RunTestVector(Host& host, const char* name, LogPolicy policy, std::optional
 
 bool des1024(Host& host, std::string& plainText, std::string& cipherText, std::string_view ivText,
              std::string_view keyText, int code, int direction) {
-    return RunTestVector(host, "des1024", LogPolicy::Log, DesSlot(code), plainText, cipherText,
-                         ivText, keyText, code, direction);
+    return RunTestVector(host, "des1024", LogPolicy::Log, SlotRow(code, false), plainText,
+                         cipherText, ivText, keyText, code, direction);
 }
 
 bool bf1024(Host& host, std::string& plainText, std::string& cipherText, std::string_view ivText,
             std::string_view keyText, int code, int direction) {
-    return RunTestVector(host, "bf1024", LogPolicy::ShowOnly, BlowfishSlot(code), plainText,
+    return RunTestVector(host, "bf1024", LogPolicy::ShowOnly, SlotRow(code, true), plainText,
                          cipherText, ivText, keyText, code, direction);
 }
 

@@ -2,17 +2,12 @@
 
 #include "core/container/decode.h"
 #include "core/container/file_kind.h"
+#include "core/crypto/cipher_table.h"
 #include "core/io/paths.h"
 
 namespace vaultine {
 
 namespace {
-
-// The key bytes an entry of this encryption type needs; 0 for plain and unknown types.
-std::size_t KeyBytesOfEntryType(std::uint32_t type) {
-    static constexpr std::size_t kBytes[] = {0, 8, 24, 56, 8, 16, 24, 0};
-    return type < std::size(kBytes) ? kBytes[type] : 0;
-}
 
 // Keeps in each group only the entries named in `only`, by stored name or file name; returns
 // the names no entry answered to.
@@ -59,7 +54,7 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
     for (const OutputGroup& g : plan.groups)
         plan.chosen += static_cast<std::uint32_t>(g.names.size());
     for (const ArcEntry& e : plan.entries)
-        if ((plan.keyBytes = KeyBytesOfEntryType(e.encryptionType)) != 0)
+        if ((plan.keyBytes = LongestKeyBytes(e.encryptionType)) != 0)
             break;
     return plan;
 }

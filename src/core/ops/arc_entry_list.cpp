@@ -1,5 +1,6 @@
 #include "core/ops/arc_entry_list.h"
 
+#include "core/crypto/cipher_table.h"
 #include "core/io/date_text.h"
 #include "core/io/file_times.h"
 #include "core/text/format.h"
@@ -11,32 +12,9 @@
 namespace vaultine {
 
 std::string EncryptionListText(std::uint32_t type, std::uint32_t mode) {
-    const bool ecb = mode == 0, cbc = mode == 1;
-    int id = 0;
-    switch (type) {
-    case 0:
-        id = text::kStrListNoEncryption;
-        break;
-    case 1:
-    case 4:
-        id = ecb ? text::kStrListDesEcb : cbc ? text::kStrListDesCbc : 0;
-        break;
-    case 2:
-    case 6:
-        id = ecb ? text::kStrListDes3Ecb : cbc ? text::kStrListDes3Cbc : 0;
-        break;
-    case 3:
-        id = ecb ? text::kStrListBfEcb : cbc ? text::kStrListBfCbc : 0;
-        break;
-    case 5:
-        id = ecb ? text::kStrListDes2Ecb : 0;
-        break;
-    case 7:
-        id = ecb ? text::kStrListXor : 0;
-        break;
-    default:
-        break;
-    }
+    // The list shows no order: every order of a type and mode has the same text.
+    const CipherRow* row = FindCipher(type, mode, kOrderEde);
+    const int id = row ? row->listText : 0;
     return id ? std::string(text::LoadString(id)) : std::string();
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/host.h"
 #include "core/app/last_error.h"
 #include "core/app/report.h"
+#include "core/crypto/cipher_table.h"
 #include "core/log/file_log.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -111,40 +112,8 @@ std::vector<std::string> SummaryLines(JobKind kind, const Settings& s, std::uint
 
 std::string AlgorithmLine(JobKind kind, std::uint32_t type, std::uint32_t mode,
                           std::uint32_t order) {
-    const bool enc = kind == JobKind::Encrypt;
-    int number = 0;
-    switch (type) {
-    case 0:
-        number = enc ? text::kStrLineEncNone : text::kStrLineDecNone;
-        break;
-    case 1:
-        number = mode ? (enc ? text::kStrLineEncDesICbc : text::kStrLineDecDesICbc)
-                      : (enc ? text::kStrLineEncDesIEcb : text::kStrLineDecDesIEcb);
-        break;
-    case 2:
-        if (mode)
-            number = order ? (enc ? text::kStrLineEncDesIIICbcEee : text::kStrLineDecDesIIICbcEee)
-                           : (enc ? text::kStrLineEncDesIIICbcEde : text::kStrLineDecDesIIICbcEde);
-        else
-            number = order ? (enc ? text::kStrLineEncDesIIIEcbEee : text::kStrLineDecDesIIIEcbEee)
-                           : (enc ? text::kStrLineEncDesIIIEcbEde : text::kStrLineDecDesIIIEcbEde);
-        break;
-    case 3:
-        number = mode ? (enc ? text::kStrLineEncBlowFishCbc : text::kStrLineDecBlowFishCbc)
-                      : (enc ? text::kStrLineEncBlowFishEcb : text::kStrLineDecBlowFishEcb);
-        break;
-    case 4:
-        number = enc ? 0 : text::kStrLineDecVlxDesI;
-        break;
-    case 5:
-        number = enc ? 0 : text::kStrLineDecVlxDesII;
-        break;
-    case 6:
-        number = enc ? 0 : text::kStrLineDecVlxDesIII;
-        break;
-    default:
-        break;
-    }
+    const CipherRow* row = FindCipherNonzero(type, mode, order);
+    const int number = !row ? 0 : kind == JobKind::Encrypt ? row->encryptLine : row->decryptLine;
     return number ? std::string(text::LoadString(number)) : std::string();
 }
 

@@ -1,5 +1,7 @@
 #include "core/ops/output_groups.h"
 
+#include "core/config/setting_codes.h"
+
 #include <new>
 #include <vector>
 
@@ -68,7 +70,7 @@ std::int32_t MaximalOffset(std::string_view name, bool legacy) {
     return name.starts_with('/') && !legacy ? 1 : 0;
 }
 
-void ApplyNativeRule(std::uint32_t mode, bool legacy, std::span<const std::string_view> names,
+void ApplyNativeRule(RestoreMode mode, bool legacy, std::span<const std::string_view> names,
                      std::span<std::int32_t> offsets) {
     switch (mode) {
     case kRestoreMinimal: {
@@ -131,10 +133,10 @@ template <class Item, class ForEach> void ApplyRule(const RestoreRule& rule, For
 } // namespace
 
 RestoreRule NativeRestoreRule(std::uint32_t mode, bool legacy) {
-    return
-        [mode, legacy](std::span<const std::string_view> names, std::span<std::int32_t> offsets) {
-            ApplyNativeRule(mode, legacy, names, offsets);
-        };
+    return [mode = CodeAs<RestoreMode>(mode), legacy](std::span<const std::string_view> names,
+                                                      std::span<std::int32_t> offsets) {
+        ApplyNativeRule(mode, legacy, names, offsets);
+    };
 }
 
 void SetRestoreOffsets(OutputGroups& groups, const RestoreRule& rule) {

@@ -44,7 +44,7 @@ bool BuildOutputGroups(const FileList& selection, OutputGroups& groups,
                        std::optional<std::string_view> outputName,
                        std::optional<std::string_view> extension, bool sorted);
 
-// "Create Folder" choices of the decryption settings.
+// "Create Folder" choices of the decryption settings; branches read the stored number with CodeAs.
 enum RestoreMode : std::uint32_t {
     kRestoreMinimal = 0,
     kRestoreMaximal = 1,
