@@ -7,11 +7,11 @@
 // decrypts a file its own encryption made. Times are wall-clock, since the work includes the file
 // system; the files live in a temporary folder removed at exit.
 
-#include "core/app/quiet_host.h"
+#include "core/container/file_driver.h"
 #include "core/crypto/blowfish.h"
 #include "core/crypto/des.h"
 #include "core/crypto/des3.h"
-#include "core/crypto/file_driver.h"
+#include "core/host/quiet_host.h"
 #include "core/io/hex_text.h"
 
 #include <benchmark/benchmark.h>

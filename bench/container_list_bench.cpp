@@ -4,11 +4,11 @@
 // a process of its own. The entries store no data, so only the headers are read. The container
 // is written once, header by header, in the temporary folder and removed at exit.
 #include "child_task.h"
-#include "core/app/quiet_host.h"
 #include "core/container/entry_header.h"
 #include "core/container/listing.h"
+#include "core/container/output_groups.h"
+#include "core/host/quiet_host.h"
 #include "core/jobs/decryption.h"
-#include "core/ops/output_groups.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

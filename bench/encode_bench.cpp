@@ -12,16 +12,16 @@
 //
 // The corpora are made once in the temporary folder and removed at exit.
 #include "child_task.h"
-#include "core/app/quiet_host.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/entry_header.h"
+#include "core/container/file_list.h"
 #include "core/container/listing.h"
+#include "core/container/output_groups.h"
+#include "core/host/quiet_host.h"
 #include "core/io/hex_text.h"
 #include "core/jobs/decryption.h"
 #include "core/jobs/encryption.h"
-#include "core/ops/file_list.h"
-#include "core/ops/output_groups.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 // Selections of 100,000 files: adding to a sorted selection and finding each path again, and
 // scanning a tree of 100,000 files into a selection. The tree is made once in the temporary
 // folder and removed at exit.
-#include "core/app/quiet_host.h"
-#include "core/ops/file_list.h"
+#include "core/container/file_list.h"
+#include "core/host/quiet_host.h"
 #include "core/select/folder_scan.h"
 
 #include <benchmark/benchmark.h>

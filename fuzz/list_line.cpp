@@ -1,5 +1,5 @@
 // The line reader of list files: any bytes, any limit; no line may keep more than its limit.
-#include "core/ops/list_file.h"
+#include "core/jobs/list_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a job on its worker while the terminal shows one progress line that updates in place.
 #include "cli/terminal_host.h"
-#include "core/ops/job.h"
+#include "core/jobs/job.h"
 
 namespace vaultine::cli {
 

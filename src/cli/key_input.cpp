@@ -1,7 +1,7 @@
 #include "cli/key_input.h"
 
-#include "core/crypto/key_file.h"
-#include "core/crypto/key_set.h"
+#include "core/config/key_file.h"
+#include "core/config/key_set.h"
 #include "core/io/hex_text.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's host in a terminal: messages on standard error, questions at the terminal when
 // standard input is one, otherwise answered by the command's flags or by the safe answer.
-#include "core/app/host.h"
+#include "core/host/host.h"
 
 #include <mutex>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 // Runs the engine's job routines directly on a test host, with a selection built from paths.
-#include "core/app/app_state.h"
+#include "core/config/app_state.h"
+#include "core/container/file_list.h"
 #include "core/io/hex_text.h"
-#include "core/ops/file_list.h"
-#include "core/ops/job.h"
+#include "core/jobs/job.h"
 #include "support/recording_host.h"
 
 #include <memory>

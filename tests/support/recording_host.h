@@ -1,7 +1,7 @@
 #pragma once
 // A host for tests: records every call in order and answers questions from a script. Safe to
 // call from a job's worker thread.
-#include "core/app/host.h"
+#include "core/host/host.h"
 
 #include <deque>
 #include <mutex>

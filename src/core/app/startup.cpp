@@ -1,7 +1,7 @@
 #include "core/app/startup.h"
 
-#include "core/app/app_state.h"
 #include "core/app/command_line.h"
+#include "core/config/app_state.h"
 #include "core/io/date_text.h"
 #include "core/io/file_info.h"
 #include "core/text/format.h"

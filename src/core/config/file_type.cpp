@@ -1,9 +1,9 @@
 #include "core/config/file_type.h"
 
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/host/report.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>

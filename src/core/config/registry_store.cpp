@@ -1,12 +1,12 @@
 #include "core/config/registry_store.h"
 
-#include "core/app/app_state.h"
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/config/app_state.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/atomic_file.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>

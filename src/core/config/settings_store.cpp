@@ -1,13 +1,13 @@
 #include "core/config/settings_store.h"
 
-#include "core/app/app_state.h"
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/config/app_state.h"
 #include "core/config/file_type.h"
+#include "core/config/key_set.h"
+#include "core/config/login_key.h"
 #include "core/config/registry_store.h"
-#include "core/crypto/key_set.h"
-#include "core/crypto/login_key.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
+#include "core/io/last_error.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
@@ -55,7 +55,7 @@ void KeepInRange(Host& host, AppState& app, const SettingField& field) {
         return;
     const std::uint32_t fallback =
         *std::get<const std::uint32_t*>(field.Get(std::as_const(app.defaults)));
-    AddProgramLogLine(host, app,
+    AddProgramLogLine(host,
                       text::FormatString(text::kStrSettingOutOfRange,
                                          {field.section, field.valueName, **number, fallback}));
     **number = fallback;

@@ -1,8 +1,8 @@
 #include "core/container/compression.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/host/abort_flag.h"
+#include "core/host/report.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
 #include <cstdio>

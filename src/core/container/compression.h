@@ -1,19 +1,15 @@
 #pragma once
 // Compression type 1: a whole file as one gzip stream, file to file, in 16 KiB steps that can be
 // aborted, keeping the job's running counter and (when compressing) the check value.
-#include <atomic>
+#include "core/host/job_context.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace vaultine {
 
 class Host;
-
-// The working values of the current entry that a job shares with its progress display.
-struct StageCounters {
-    std::atomic<std::uint32_t> runningBytes{0}; // bytes of the current entry so far
-    std::atomic<std::uint32_t> checkValue{0};   // CRC-32 of the original bytes read so far
-};
 
 inline constexpr std::size_t kCompressionStep = 16384;
 

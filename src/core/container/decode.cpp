@@ -1,10 +1,8 @@
 #include "core/container/decode.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/config/key_set.h"
 #include "core/config/setting_codes.h"
+#include "core/container/compression.h"
 #include "core/container/encode.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
@@ -12,14 +10,16 @@
 #include "core/container/output_folders.h"
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_table.h"
-#include "core/crypto/key_set.h"
+#include "core/host/abort_flag.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/atomic_file.h"
 #include "core/io/date_text.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
 #include "core/io/hex_text.h"
+#include "core/io/last_error.h"
 #include "core/io/paths.h"
-#include "core/ops/wipe.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
@@ -383,45 +383,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             --ctx.counters.filesLeft;
         ctx.ShowFilesLeft();
     }
-}
-
-bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s) {
-    for (const OutputGroup& group : selection) {
-        if (AbortSeen())
-            return false;
-        ContainerOutcome done;
-        if (!decode(ctx, group, s, &done))
-            return false;
-#ifdef VAULTINE_COMPACT
-        // The self-extractor never wipes (its own file is the container); leaving the wiping
-        // out keeps its stub within the size the format fixes.
-        continue;
-#endif
-        if (!s.wipeOnSuccess)
-            continue;
-        // A container goes only when every one of its entries is back and confirmed by its check
-        // value, and only the very file that was read.
-        std::optional<FileIdentity> now = IdentityOf(group.name);
-        if (done.checked != done.entries) {
-            ctx.Warn(text::FormatString(text::kStrNotWipedEntries,
-                                        {group.name,
-                                         static_cast<unsigned long>(done.entries - done.checked),
-                                         static_cast<unsigned long>(done.entries)}));
-            ctx.outcome.notWiped.push_back(group.name);
-            continue;
-        }
-        if (!now || *now != done.container) {
-            ctx.Warn(text::FormatString(text::kStrNotWipedChanged, {group.name}));
-            ctx.outcome.notWiped.push_back(group.name);
-            continue;
-        }
-        ::sync(); // the restored files reach the disk before their only other copy goes
-        WipeOnSuccess(ctx, {group.name}, WipeParamsOf(s));
-    }
-    if (AbortSeen())
-        return false;
-    SetLastErrorNumber(0);
-    return true;
 }
 
 bool VerifyContainer(JobContext& ctx, std::string_view container,

@@ -5,19 +5,13 @@
 // failed.
 #include "core/config/settings.h"
 #include "core/container/entry_header.h"
+#include "core/container/output_groups.h"
+#include "core/host/job_context.h"
 #include "core/io/file_info.h"
-#include "core/ops/job.h"
-#include "core/ops/output_groups.h"
 
 #include <string_view>
 
 namespace vaultine {
-
-// The worker routine of a decryption job over the selection (one group per container, holding
-// the entry names to extract with their kept-part offsets). The settings are the job's own copy.
-// With "Wipe On Success" a container is wiped only when every one of its entries was restored and
-// confirmed by its check value; the others are listed in the job's outcome.
-bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s);
 
 // What became of one container's entries.
 struct ContainerOutcome {

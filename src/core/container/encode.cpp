@@ -1,10 +1,8 @@
 #include "core/container/encode.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/config/key_set.h"
 #include "core/config/setting_codes.h"
+#include "core/container/compression.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/listing.h"
@@ -12,14 +10,16 @@
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_stream.h"
 #include "core/crypto/cipher_table.h"
-#include "core/crypto/key_set.h"
+#include "core/host/abort_flag.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/atomic_file.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
 #include "core/io/hex_text.h"
+#include "core/io/last_error.h"
 #include "core/io/paths.h"
 #include "core/log/file_log.h"
-#include "core/ops/wipe.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
@@ -475,108 +475,6 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     }
     if (stored)
         *stored = std::move(written);
-    SetLastErrorNumber(0);
-    return true;
-}
-
-namespace {
-
-// The inputs a job may wipe: those stored in an output it completed, never one of its outputs
-// (an output of one group can be an input of another, or lie in a selected folder).
-std::vector<std::string> WipeCandidates(JobContext& ctx, const std::vector<std::string>& stored,
-                                        const std::vector<FileIdentity>& outputs) {
-    std::vector<std::string> wipe;
-    for (const std::string& input : stored) {
-        std::optional<FileIdentity> id = IdentityOf(input);
-        if (id && std::find(outputs.begin(), outputs.end(), *id) != outputs.end()) {
-            ctx.Warn(text::FormatString(text::kStrNotWipedIsOutput, {input}));
-            ctx.outcome.notWiped.push_back(input);
-        } else
-            wipe.push_back(input);
-    }
-    return wipe;
-}
-
-void NoteNotStored(JobContext& ctx, const OutputGroup& group,
-                   const std::vector<std::string>& stored) {
-    for (const GroupName& input : group.names)
-        if (std::find(stored.begin(), stored.end(), input.name) == stored.end()) {
-            ctx.Warn(text::FormatString(text::kStrNotWipedNoOutput, {input.name}));
-            ctx.outcome.notWiped.push_back(input.name);
-        }
-}
-
-// Wipes what the finished job stored; what stays in place is listed in the job's outcome (the
-// encryption itself succeeded). False only after an abort request.
-bool WipeStored(JobContext& ctx, const EncryptionSettings& s,
-                const std::vector<std::pair<const OutputGroup*, std::vector<std::string>>>& done,
-                const std::vector<FileIdentity>& outputs) {
-    std::vector<std::string> wipe;
-    for (const auto& [group, stored] : done) {
-        NoteNotStored(ctx, *group, stored);
-        for (std::string& path : WipeCandidates(ctx, stored, outputs))
-            wipe.push_back(std::move(path));
-    }
-    WipeOnSuccess(ctx, wipe, WipeParamsOf(s));
-    return !AbortSeen();
-}
-
-} // namespace
-
-bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
-    OutputGroups groups;
-    if (!BuildOutputGroups(selection, groups, std::nullopt, s.extensionName, selection.sorted()))
-        return ReportFailure(ctx.host, "EncryptPerFile", LogPolicy::Log, text::kErrGlobalAlloc,
-                             {0UL, static_cast<long>(ENOMEM)});
-    // Inputs are wiped once every output is complete, so that no output of this job (which may
-    // be another group's input) is wiped.
-    std::vector<std::pair<const OutputGroup*, std::vector<std::string>>> done;
-    std::vector<FileIdentity> outputs;
-    for (const OutputGroup& group : groups) {
-        if (AbortSeen())
-            return false;
-        std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
-        std::vector<std::string> stored;
-        if (!encode(ctx, output, group, s, &stored))
-            return false;
-        if (!stored.empty())
-            if (std::optional<FileIdentity> id = IdentityOf(output))
-                outputs.push_back(*id);
-        done.emplace_back(&group, std::move(stored));
-    }
-    if (s.wipeOnSuccess && !WipeStored(ctx, s, done, outputs))
-        return false;
-    SetLastErrorNumber(0);
-    return true;
-}
-
-bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
-    OutputGroups groups;
-    if (!BuildOutputGroups(selection, groups, s.archiveName, std::nullopt, selection.sorted()) ||
-        groups.empty())
-        return ReportFailure(ctx.host, "EncryptToArchive", LogPolicy::Log, text::kErrGlobalAlloc,
-                             {0UL, static_cast<long>(ENOMEM)});
-    const OutputGroup& group = *groups.begin();
-    const std::uint32_t files = ctx.counters.files;
-    const std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
-    std::vector<std::string> stored;
-    if (!encode(ctx, output, group, s, &stored))
-        return false;
-    if (s.wipeOnSuccess) {
-        ctx.counters.bytesDone = 0;
-        ctx.counters.filesLeft = files;
-        ctx.host.SetRunText(RunText::Output, text::FormatString(text::kStrOutputFile, {""}));
-        ctx.host.SetRunText(
-            RunText::Compression,
-            text::FormatString(
-                text::kStrLineWipeZeros,
-                {text::LoadString(s.writeZerosAtLastPass ? text::kStrYes : text::kStrNo)}));
-        std::vector<FileIdentity> outputs;
-        if (std::optional<FileIdentity> id = IdentityOf(output))
-            outputs.push_back(*id);
-        if (!WipeStored(ctx, s, {{&group, std::move(stored)}}, outputs))
-            return false;
-    }
     SetLastErrorNumber(0);
     return true;
 }

@@ -5,9 +5,9 @@
 // temporary file beside its target and renamed onto it only when complete.
 #include "core/config/settings.h"
 #include "core/container/entry_header.h"
-#include "core/ops/file_list.h"
-#include "core/ops/job.h"
-#include "core/ops/output_groups.h"
+#include "core/container/file_list.h"
+#include "core/container/output_groups.h"
+#include "core/host/job_context.h"
 
 #include <string>
 #include <string_view>
@@ -18,11 +18,6 @@ namespace vaultine {
 // The output path of a group: its name, with ".exe" added for a self-extracting output unless
 // the name already ends in ".exe" (any case).
 std::string OutputPathOf(std::string_view groupName, bool sfx);
-
-// The worker routines of an encryption job (output mode 0 and 1). The settings are the job's own
-// copy: the questions may change "Mode Overwrite" and "Mode Replace" for the rest of the job.
-bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s);
-bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSettings& s);
 
 // Writes one container from one output group, holding a lock that makes other runs writing the
 // same container wait. `stored` receives the inputs whose entries the finished container holds

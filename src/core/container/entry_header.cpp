@@ -1,11 +1,11 @@
 #include "core/container/entry_header.h"
 
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
 #include "core/container/legacy_header.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 // Listing containers: their entry headers read without decoding any data.
-#include "core/ops/arc_entry_list.h"
-#include "core/ops/output_groups.h"
+#include "core/container/arc_entry_list.h"
+#include "core/container/output_groups.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "core/container/sfx_stub.h"
 
-#include "core/app/last_error.h"
-#include "core/app/report.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
+#include "core/host/report.h"
 #include "core/io/fd_io.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
 #include <fcntl.h>

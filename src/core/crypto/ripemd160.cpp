@@ -1,7 +1,7 @@
 #include "core/crypto/ripemd160.h"
 
-#include "core/app/last_error.h"
 #include "core/io/byte_order.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
 #include <algorithm>

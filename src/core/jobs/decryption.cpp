@@ -3,7 +3,15 @@
 #include "core/container/decode.h"
 #include "core/container/file_kind.h"
 #include "core/crypto/cipher_table.h"
+#include "core/host/abort_flag.h"
+#include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/io/paths.h"
+#include "core/jobs/wipe.h"
+#include "core/text/format.h"
+#include "core/text/string_ids.h"
+
+#include <unistd.h>
 
 namespace vaultine {
 
@@ -34,6 +42,45 @@ std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std
 }
 
 } // namespace
+
+bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s) {
+    for (const OutputGroup& group : selection) {
+        if (AbortSeen())
+            return false;
+        ContainerOutcome done;
+        if (!decode(ctx, group, s, &done))
+            return false;
+#ifdef VAULTINE_COMPACT
+        // The self-extractor never wipes (its own file is the container); leaving the wiping
+        // out keeps its stub within the size the format fixes.
+        continue;
+#endif
+        if (!s.wipeOnSuccess)
+            continue;
+        // A container goes only when every one of its entries is back and confirmed by its check
+        // value, and only the very file that was read.
+        std::optional<FileIdentity> now = IdentityOf(group.name);
+        if (done.checked != done.entries) {
+            ctx.Warn(text::FormatString(text::kStrNotWipedEntries,
+                                        {group.name,
+                                         static_cast<unsigned long>(done.entries - done.checked),
+                                         static_cast<unsigned long>(done.entries)}));
+            ctx.outcome.notWiped.push_back(group.name);
+            continue;
+        }
+        if (!now || *now != done.container) {
+            ctx.Warn(text::FormatString(text::kStrNotWipedChanged, {group.name}));
+            ctx.outcome.notWiped.push_back(group.name);
+            continue;
+        }
+        ::sync(); // the restored files reach the disk before their only other copy goes
+        WipeOnSuccess(ctx, {group.name}, WipeParamsOf(s));
+    }
+    if (AbortSeen())
+        return false;
+    SetLastErrorNumber(0);
+    return true;
+}
 
 std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::string> containers,
                                              std::uint32_t restoreMode,

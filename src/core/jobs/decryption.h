@@ -3,10 +3,10 @@
 // the benchmarks and the tests read a plan from the containers' headers and run it on a job's
 // worker. Nothing else puts the steps of a decryption together.
 #include "core/config/settings.h"
+#include "core/container/arc_entry_list.h"
 #include "core/container/listing.h"
-#include "core/ops/arc_entry_list.h"
-#include "core/ops/job.h"
-#include "core/ops/output_groups.h"
+#include "core/container/output_groups.h"
+#include "core/host/job_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,5 +46,11 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
 // is restored below the settings' output folder (the settings are the job's own copy), and
 // names asked for that no entry answered to count as not restored.
 bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSettings& s);
+
+// The routine behind it, over groups chosen by hand (one per container, holding the entry names
+// to extract with their kept-part offsets). With "Wipe On Success" a container is wiped only
+// when every one of its entries was restored and confirmed by its check value; the others are
+// listed in the job's outcome.
+bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s);
 
 } // namespace vaultine

@@ -1,9 +1,9 @@
 #include "core/select/filter.h"
 
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/io/paths.h"
 #include "core/select/pattern.h"
 #include "core/text/string_ids.h"

@@ -1,10 +1,10 @@
 #include "core/select/filter_file.h"
 
-#include "core/app/host.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/fd_io.h"
-#include "core/ops/list_file.h"
+#include "core/io/last_error.h"
+#include "core/jobs/list_file.h"
 #include "core/text/string_ids.h"
 
 #include <cerrno>

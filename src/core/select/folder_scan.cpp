@@ -1,7 +1,7 @@
 #include "core/select/folder_scan.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/host.h"
+#include "core/host/abort_flag.h"
+#include "core/host/host.h"
 #include "core/io/paths.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"

@@ -2,7 +2,7 @@
 // The folder scan that fills a selection from a folder: its files (through the working filter
 // when asked), optionally its subfolders' files at every level, or the subfolders themselves.
 // It works on the folder path it is given and never changes the process's current folder.
-#include "core/ops/file_list.h"
+#include "core/container/file_list.h"
 #include "core/select/filter.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // user-interface thread as queued calls the worker waits for, so it waits for every line and every
 // answer exactly as it would for a synchronous window message, and lines stay in order. While a
 // job is torn down the worker is not made to wait: see Host::BeginJobTeardown.
-#include "core/app/host.h"
+#include "core/host/host.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "gui/app/program.h"
 
-#include "core/app/app_state.h"
 #include "core/app/startup.h"
+#include "core/config/app_state.h"
+#include "core/config/login_key.h"
 #include "core/config/registry_store.h"
 #include "core/config/settings_store.h"
-#include "core/crypto/login_key.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/main_window.h"
 #include "gui/ui/login_dialogs.h"

@@ -1,6 +1,6 @@
 #include "gui/app/tab_page.h"
 
-#include "core/app/app_state.h"
+#include "core/config/app_state.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/app/window_utils.h"

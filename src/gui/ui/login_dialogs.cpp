@@ -1,7 +1,7 @@
 #include "gui/ui/login_dialogs.h"
 
-#include "core/app/report.h"
-#include "core/crypto/key_set.h"
+#include "core/config/key_set.h"
+#include "core/host/report.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/app/help_window.h"

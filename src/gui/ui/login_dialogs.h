@@ -1,7 +1,7 @@
 #pragma once
 // The two login password dialogs. They hand back the login key (64 hex digits), never the
 // password, and clear the fields that held it.
-#include "core/crypto/login_key.h"
+#include "core/config/login_key.h"
 
 #include <QString>
 #include <optional>

@@ -2,7 +2,7 @@
 // The small modal questions of the wizards and jobs. Several change, on the spot, the setting
 // that decides whether they are asked again. Esc and the close box give the safe answer (no,
 // skip, cancel) and leave the choice for the rest of the job as it was.
-#include "core/app/host.h"
+#include "core/host/host.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "core/app/startup.h"
 
-#include "core/app/app_state.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/config/app_state.h"
+#include "core/host/report.h"
+#include "core/io/last_error.h"
 #include "core/log/file_log.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

@@ -1,10 +1,10 @@
 #include "core/config/registry_store.h"
 
-#include "core/app/app_state.h"
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/config/app_state.h"
 #include "core/config/file_type.h"
+#include "core/host/report.h"
 #include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 #include "support/config_home.h"
 #include "support/recording_host.h"

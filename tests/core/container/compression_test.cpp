@@ -1,8 +1,8 @@
 #include "core/container/compression.h"
 #include "core/container/gzip_stream.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/last_error.h"
+#include "core/host/abort_flag.h"
+#include "core/io/last_error.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

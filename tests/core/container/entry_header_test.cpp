@@ -1,8 +1,8 @@
 #include "core/container/entry_header.h"
 
-#include "core/app/last_error.h"
 #include "core/config/settings.h"
 #include "core/io/fd_io.h"
+#include "core/io/last_error.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 #include "core/container/file_kind.h"
 #include "core/container/legacy_header.h"
 
-#include "core/app/last_error.h"
+#include "core/io/last_error.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

@@ -3,8 +3,9 @@
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/listing.h"
+#include "core/jobs/encryption.h"
 
-#include "core/app/last_error.h"
+#include "core/io/last_error.h"
 #include "core/select/folder_scan.h"
 #include "core/text/string_ids.h"
 #include "support/containers.h"

@@ -4,10 +4,11 @@
 #include "core/container/encode.h"
 #include "core/container/listing.h"
 #include "core/jobs/decryption.h"
+#include "core/jobs/encryption.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/last_error.h"
+#include "core/host/abort_flag.h"
 #include "core/io/fd_io.h"
+#include "core/io/last_error.h"
 #include "core/select/folder_scan.h"
 #include "core/text/string_ids.h"
 #include "support/containers.h"

@@ -1,8 +1,8 @@
 #include "core/crypto/cipher_table.h"
 
+#include "core/container/arc_entry_list.h"
 #include "core/container/entry_header.h"
-#include "core/ops/arc_entry_list.h"
-#include "core/ops/job.h"
+#include "core/jobs/job.h"
 #include "core/text/string_table.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "core/crypto/key_file.h"
+#include "core/config/key_file.h"
 
-#include "core/app/abort_flag.h"
-#include "core/app/last_error.h"
+#include "core/host/abort_flag.h"
 #include "core/io/hex_text.h"
+#include "core/io/last_error.h"
 #include "support/openssl_reference.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

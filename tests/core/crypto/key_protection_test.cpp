@@ -1,5 +1,5 @@
-#include "core/crypto/key_set.h"
-#include "core/crypto/login_key.h"
+#include "core/config/key_set.h"
+#include "core/config/login_key.h"
 
 #include "core/io/hex_text.h"
 #include "support/openssl_reference.h"

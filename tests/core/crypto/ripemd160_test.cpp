@@ -1,7 +1,7 @@
 #include "core/crypto/ripemd160.h"
 
-#include "core/app/last_error.h"
 #include "core/crypto/vector_file.h"
+#include "core/io/last_error.h"
 
 #include <gtest/gtest.h>
 

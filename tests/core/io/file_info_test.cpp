@@ -1,7 +1,7 @@
 #include "core/io/file_info.h"
 
-#include "core/app/last_error.h"
-#include "core/app/report.h"
+#include "core/host/report.h"
+#include "core/io/last_error.h"
 #include "core/io/text_file.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "core/log/file_log.h"
 
-#include "core/app/last_error.h"
+#include "core/io/last_error.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 

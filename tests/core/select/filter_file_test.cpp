@@ -1,4 +1,4 @@
-#include "core/app/last_error.h"
+#include "core/io/last_error.h"
 #include "core/select/filter_file.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
-#include "core/app/last_error.h"
 #include "core/config/settings.h"
 #include "core/io/file_info.h"
+#include "core/io/last_error.h"
 #include "core/select/filter.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "core/app/abort_flag.h"
+#include "core/host/abort_flag.h"
 #include "core/select/folder_scan.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"

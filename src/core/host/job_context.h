@@ -1,0 +1,73 @@
+#pragma once
+// What a job's worker works with: the host, the counters its run page reads, the log, the key, its
+// stop request and what it left undone. The engine's routines take it; JobRun (jobs/job.h) owns
+// one per job.
+#include "core/crypto/secret_bytes.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vaultine {
+
+class Host;
+struct FileLog;
+
+// The working values of the current entry that a job shares with its progress display.
+struct StageCounters {
+    std::atomic<std::uint32_t> runningBytes{0}; // bytes of the current entry so far
+    std::atomic<std::uint32_t> checkValue{0};   // CRC-32 of the original bytes read so far
+};
+
+// Figures the worker writes and the run page reads; each is one indivisible value.
+struct JobCounters {
+    std::atomic<std::uint32_t> files{0};
+    std::atomic<std::uint32_t> filesLeft{0};
+    std::atomic<std::uint64_t> bytesTotal{0};
+    std::atomic<std::uint64_t> bytesDone{0};
+    std::atomic<std::uint32_t> storedBytes{0}; // of the current entry
+    StageCounters stage;                       // running byte counter and check value
+};
+
+// What a job left undone, for its driver to tell after the worker ended (the worker alone writes
+// it while it runs).
+struct JobOutcome {
+    std::uint32_t notRestored = 0;     // decryption: chosen entries that were not written
+    std::vector<std::string> notWiped; // items a wipe left in place
+};
+
+// Everything a worker routine works with.
+struct JobContext {
+    Host& host;
+    JobCounters& counters;
+    FileLog* log = nullptr;         // the program log
+    std::uint32_t loggingLevel = 0; // the job's "Logging Level"
+    int threadId = 0;
+    // The job's key, kMaxKeyBytes long: each cipher takes the bytes it needs from the front
+    // (a shorter key is padded with zeros).
+    SecretBytes key{};
+    std::array<std::uint8_t, 8> iv{};                   // the job's initial vector
+    FileLog* outputList = nullptr;                      // encryption: receives each output path
+    std::vector<std::string>* createdOutputs = nullptr; // encryption: sorted output paths
+    // How long a job waits for another program writing the same container; 0 waits until the
+    // container is free or the job is aborted.
+    std::uint32_t lockWaitSeconds = 0;
+    JobOutcome outcome{};
+    // The job's own stop request (see abort_flag.h); the worker of a JobRun sees it through
+    // AbortRequested().
+    std::stop_source stop{};
+
+    // Adds a line to the status list and, at `level` or above, to the program log.
+    void Status(std::string_view line, std::uint32_t level) const;
+    // A warning line (see Host::AddWarningLine), logged at every level but "Nothing".
+    void Warn(std::string_view line) const;
+    // Replaces the last status line, logging the new one at `level` or above.
+    void ReplaceStatus(std::string_view line, std::uint32_t level) const;
+    void ShowFilesLeft() const;
+};
+
+} // namespace vaultine

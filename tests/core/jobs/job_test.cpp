@@ -1,0 +1,149 @@
+#include "core/jobs/job.h"
+
+#include "core/host/abort_flag.h"
+#include "support/recording_host.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vaultine {
+namespace {
+
+// Questions wait, as a window's would, until the driver answers them or a teardown releases them.
+class WaitingHost : public testing::RecordingHost {
+  public:
+    bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) override {
+        std::unique_lock lock(mutex_);
+        NoteLocked("asked " + q.path);
+        wake_.wait(lock, [&] { return released_ || answer_; });
+        if (released_)
+            return false;
+        modeReplace = 2;
+        return *answer_;
+    }
+    void BeginJobTeardown() override {
+        std::lock_guard lock(mutex_);
+        NoteLocked("teardown begins");
+        released_ = true;
+        wake_.notify_all();
+    }
+    void EndJobTeardown() override {
+        std::lock_guard lock(mutex_);
+        NoteLocked("teardown ends");
+        released_ = false;
+    }
+    // The driver's own answer; the way out should a teardown never come.
+    void Answer(bool yes) {
+        std::lock_guard lock(mutex_);
+        answer_ = yes;
+        wake_.notify_all();
+    }
+    bool WaitUntilAsked() {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::seconds(10), [&] { return !events_.empty(); });
+    }
+    void Note(const std::string& event) {
+        std::lock_guard lock(mutex_);
+        NoteLocked(event);
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+  private:
+    void NoteLocked(const std::string& event) {
+        events_.push_back(event);
+        wake_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::optional<bool> answer_;
+    std::vector<std::string> events_;
+};
+
+TEST(JobRunTest, DestroyingAJobWhoseWorkerWaitsForAnAnswerReleasesIt) {
+    WaitingHost host;
+    std::uint32_t confirmCancel = 1;
+    std::uint32_t modeReplace = 0;
+    auto run = std::make_unique<JobRun>(host, JobKind::Encrypt, 0, 1, confirmCancel, nullptr);
+    run->Open({});
+    ASSERT_TRUE(run->Start([&](JobContext& c) {
+        bool replace = c.host.AskReplaceItem({"/a/x", "", ""}, modeReplace);
+        host.Note(replace ? "worker replaces" : "worker skips");
+        host.Note(AbortRequested() ? "worker stops" : "worker goes on");
+        return true;
+    }));
+    ASSERT_TRUE(host.WaitUntilAsked());
+
+    // Destroyed on a thread of its own, so a deadlock fails the test instead of hanging it.
+    std::future<void> destroyed = std::async(std::launch::async, [&] { run.reset(); });
+    if (destroyed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        host.Answer(false);
+        destroyed.wait();
+        FAIL() << "the destructor waited for a worker that waited for an answer";
+    }
+    EXPECT_EQ(host.Events(),
+              (std::vector<std::string>{"asked /a/x", "teardown begins", "worker skips",
+                                        "worker stops", "teardown ends"}));
+    EXPECT_EQ(modeReplace, 0U);
+    EXPECT_FALSE(AbortRequested()); // the job's own stop, not the whole program's
+}
+
+TEST(JobRunTest, TwoJobsInOneProcessStopOneAtATime) {
+    testing::RecordingHost host;
+    std::uint32_t confirmCancel = 0;
+    JobRun a(host, JobKind::Encrypt, 0, 1, confirmCancel, nullptr);
+    JobRun b(host, JobKind::Decrypt, 0, 1, confirmCancel, nullptr);
+    std::atomic<bool> aRunning{false}, bRunning{false};
+    // Each worker polls as the engine's loops do, until its own job is stopped (or a minute).
+    auto routine = [](std::atomic<bool>& running) {
+        return [&running](JobContext&) {
+            running = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (std::chrono::steady_clock::now() < end)
+                if (AbortSeen())
+                    return false;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        };
+    };
+    a.Open({});
+    b.Open({});
+    ASSERT_TRUE(a.Start(routine(aRunning)));
+    ASSERT_TRUE(b.Start(routine(bRunning)));
+    while (!aRunning || !bRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    ASSERT_TRUE(a.Abort());
+    EXPECT_FALSE(a.Wait());
+    EXPECT_TRUE(a.stopRequested());
+    EXPECT_FALSE(b.stopRequested());
+    EXPECT_FALSE(b.Poll()); // still working
+    EXPECT_FALSE(AbortRequested());
+
+    ASSERT_TRUE(b.Abort());
+    EXPECT_FALSE(b.Wait());
+    // Stopped by the user: each says so, and neither writes the line of a failed worker.
+    int aborted = 0;
+    for (const std::string& line : host.statusLines) {
+        EXPECT_EQ(line.find("failed with errno"), std::string::npos) << line;
+        aborted += line.find("aborted by user") != std::string::npos;
+    }
+    EXPECT_EQ(aborted, 2);
+}
+
+} // namespace
+} // namespace vaultine
