@@ -1,6 +1,7 @@
 #include "core/log/file_log.h"
 
 #include "core/app/last_error.h"
+#include "support/config_home.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
-#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -216,12 +216,7 @@ TEST(FileLog, MergeWaitsForTheLockAndFollowsAReplacedLog) {
 }
 
 TEST(FileLog, DefaultFolderLiesInTheStateHome) {
-    const char* savedState = std::getenv("XDG_STATE_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::optional<std::string> state =
-        savedState ? std::optional<std::string>(savedState) : std::nullopt;
-    const std::optional<std::string> home =
-        savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+    testing::ScopedEnv savedState("XDG_STATE_HOME"), savedHome("HOME");
     ::setenv("HOME", "/home/u", 1);
     const struct {
         const char* state; // nullptr: unset
@@ -239,14 +234,6 @@ TEST(FileLog, DefaultFolderLiesInTheStateHome) {
             ::unsetenv("XDG_STATE_HOME");
         EXPECT_EQ(DefaultLogFolder(), c.expected) << (c.state ? c.state : "(unset)");
     }
-    if (state)
-        ::setenv("XDG_STATE_HOME", state->c_str(), 1);
-    else
-        ::unsetenv("XDG_STATE_HOME");
-    if (home)
-        ::setenv("HOME", home->c_str(), 1);
-    else
-        ::unsetenv("HOME");
 }
 
 TEST(LimitLogFileSize, KeepsExactlyTheNewestBytes) {
