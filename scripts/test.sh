@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the engine and window tests of the
-# normal build, the window tests again on a real X server with a window manager, then the engine tests again under the address and undefined-behaviour sanitizers,
+# normal build, the window tests again on a real X server with a window manager, then the
+# engine tests again under the address and undefined-behaviour sanitizers,
 # then a short libFuzzer pass over the parsers of outside input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
