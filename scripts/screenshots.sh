@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the main window on each tab, headless, into the given folder
-# (default: screenshots/, which git ignores).
+# Takes screenshots of the main window on each tab and of a question and a folder dialog, headless,
+# at normal and at doubled scale on a 1280x720 screen, into the given folder (default:
+# screenshots/, which git ignores). Names end in -1x.png and -2x.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
 mkdir -p "$out"
 ./scripts/build.sh default >/dev/null
-VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM=offscreen \
-  build/default/tests/gui/vaultine_gui_tests screenshotsOfEveryTab >/dev/null
-ls "$out"/main-*.png
+screen=$PWD/tests/gui/screen-1280x720.json
+for scale in 1 2; do
+  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
+    build/default/tests/gui/vaultine_gui_tests screenshotsOfEveryTab >/dev/null
+done
+ls "$out"/*.png

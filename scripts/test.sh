@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the engine and window tests of the
-# normal build, then the engine tests again under the address and undefined-behaviour sanitizers,
+# normal build, the window tests again on a real X server with a window manager, then the
+# engine tests again under the address and undefined-behaviour sanitizers,
 # then a short libFuzzer pass over the parsers of outside input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +9,7 @@ cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 ./scripts/build.sh default
 ctest --preset default -j 2
+./scripts/xvfb-tests.sh
 if [ "${VAULTINE_SKIP_SANITIZE:-0}" != 1 ]; then
   ./scripts/build.sh sanitize
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize -j 2

@@ -5,10 +5,13 @@
 #include "core/config/registry_store.h"
 #include "core/host/abort_flag.h"
 #include "core/jobs/job.h"
+#include "gui/app/focus_ring.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
+#include "gui/app/open_files.h"
 #include "gui/app/program.h"
+#include "gui/app/program_arguments.h"
 #include "gui/app/tab_page.h"
 #include "gui/app/window_utils.h"
 #include "gui/ui/login_dialogs.h"
@@ -19,15 +22,27 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSet>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
+#include <QtMath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -127,16 +142,23 @@ class GuiTests : public QObject {
     std::unique_ptr<testing::TempDir> home_;
     QString startFolder_;
 
+    QString LogPath() const {
+        return QString::fromStdString(*home_ / "state/Holmcrest/Vaultine/VAULX.LOG");
+    }
+
     std::optional<Program> Start(const std::string& line, const LoginPrompts& prompts) {
         ResetAppState();
         return StartProgram(line, prompts);
     }
 
   private slots:
+    void initTestCase() { InstallFocusRings(); }
+
     void init() {
         home_ = std::make_unique<testing::TempDir>();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*home_ / "data"));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*home_ / "state"));
         qputenv("TMPDIR", QByteArray::fromStdString(home_->path().string()));
         startFolder_ = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(home_->path().string()));
@@ -162,7 +184,12 @@ class GuiTests : public QObject {
         QVERIFY(QFile::exists(
             QString::fromStdString(*home_ / "data/icons/hicolor/scalable/apps/vaultine.svg")));
         program->window->Command(2998);
-        QVERIFY(QFile::exists("VAULX.LOG"));
+        // The log lies in the user's state folder, not in the start folder.
+        QVERIFY(QFile::exists(LogPath()));
+        QVERIFY(!QFile::exists("VAULX.LOG"));
+        QCOMPARE(QFileInfo(LogPath()).dir().path(),
+                 QString::fromStdString(*home_ / "state/Holmcrest/Vaultine"));
+        QCOMPARE(QFileInfo(QFileInfo(LogPath()).dir().path()).permissions() & 0x0077, 0);
     }
 
     void cancelledFirstRunSaysGoodbye() {
@@ -204,7 +231,7 @@ class GuiTests : public QObject {
         QVERIFY(App().current == App().defaults);
         loggedOut->window->Command(2998);
         // The password never reaches the log.
-        QFile log("VAULX.LOG");
+        QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(!log.readAll().contains("secret"));
     }
@@ -247,7 +274,7 @@ class GuiTests : public QObject {
         QVERIFY(w.isVisible());
         QTest::keyClick(w.currentPage()->buttons().front(), Qt::Key_Escape);
         QVERIFY(!w.isVisible());
-        QFile log("VAULX.LOG");
+        QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("*** Program stopped at"));
     }
@@ -487,18 +514,395 @@ class GuiTests : public QObject {
         ClearAbortRequest();
     }
 
+    void theWindowAppearsOnlyAfterTheFirstRunQuestions() {
+        bool visibleWhileAsked = true;
+        LoginPrompts p = Prompts("secret", std::nullopt);
+        auto choose = p.choose;
+        p.choose = [&, choose](QWidget* owner) {
+            visibleWhileAsked = owner && owner->isVisible();
+            return choose(owner);
+        };
+        auto program = Start("", p);
+        QVERIFY(program);
+        QVERIFY(!visibleWhileAsked);
+        QVERIFY(program->window->isVisible());
+        program->window->Command(2998);
+    }
+
+    void f1ShowsHelpForTheCurrentTab() {
+        auto program = Start("", Prompts("secret", std::nullopt));
+        MainWindow& w = *program->window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const int contexts[] = {10, 50, 110, 140};
+        for (int tab = 0; tab < 4; ++tab) {
+            w.SelectTab(tab);
+            // From the tab bar, a page button, the trackbar and the Help button alike.
+            QWidget* from[] = {w.tabBar(), w.currentPage()->buttons().back(),
+                               w.currentPage()->trackbar(), w.findChild<QPushButton*>("help")};
+            for (QWidget* widget : from) {
+                ShowHelp(nullptr, -1);
+                QTest::keyClick(widget, Qt::Key_F1);
+                QCOMPARE(LastHelpContext(), contexts[tab]);
+            }
+        }
+        w.Command(2998);
+    }
+
+    void theFocusedControlHasAVisibleRing() {
+        auto program = Start("", Prompts("secret", std::nullopt));
+        MainWindow& w = *program->window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.tabBar()->setFocus();
+        QTest::keyClick(w.tabBar(), Qt::Key_Tab);
+        QToolButton* first = w.currentPage()->buttons().front();
+        QCOMPARE(QApplication::focusWidget(), first);
+        const QColor highlight = w.palette().color(QPalette::Active, QPalette::Highlight);
+        auto ringAround = [&](QWidget* control) {
+            FocusRing* ring = FocusRingOf(&w);
+            if (!ring || !ring->isVisible() || ring->target() != control)
+                return false;
+            const QRect inner(control->mapTo(&w, QPoint(0, 0)), control->size());
+            if (!ring->geometry().contains(inner) || ring->geometry() == inner)
+                return false;
+            // The ring's pixels are drawn: the middle of each side of the ring has its colour.
+            const QImage shot = w.grab().toImage();
+            const qreal r = shot.devicePixelRatio();
+            const QRect g = ring->geometry();
+            const QPoint sides[] = {{g.center().x(), g.top()},
+                                    {g.center().x(), g.bottom()},
+                                    {g.left(), g.center().y()},
+                                    {g.right(), g.center().y()}};
+            for (QPoint pt : sides)
+                if (shot.pixelColor(QPoint(pt.x() * r, pt.y() * r)) != highlight)
+                    return false;
+            return true;
+        };
+        QVERIFY(ringAround(first));
+        QTest::keyClick(first, Qt::Key_Down);
+        QVERIFY(ringAround(w.currentPage()->buttons()[1]));
+        for (std::size_t i = 2; i < w.currentPage()->buttons().size(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(ringAround(w.currentPage()->trackbar()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(ringAround(w.findChild<QPushButton*>("about")));
+        w.Command(2998);
+    }
+
+    void theMovingViewShowsADefinedPictureWhereTheScreenCannotBeCopied() {
+        if (TabPage::CanGrabScreen())
+            QSKIP("this platform copies the screen");
+        auto program = Start("-p 10", Prompts("secret", std::nullopt));
+        MainWindow& w = *program->window;
+        TabPage* page = w.currentPage();
+        QTest::qWait(300); // many steps at the fastest speed
+        const QPixmap shown = page->view()->pixmap();
+        QVERIFY(!shown.isNull());
+        const qreal r = shown.devicePixelRatio();
+        const QImage image = shown.toImage();
+        const QRect inside = page->viewInside();
+        // Every colour the picture can hold: the panel's and those of the emblem drawn on it.
+        const QImage reference = TabPage::DefinedPicture(inside.size(), QPoint(0, 0), r);
+        QSet<QRgb> known;
+        for (int y = 0; y < reference.height(); ++y)
+            for (int x = 0; x < reference.width(); ++x)
+                known.insert(reference.pixel(x, y));
+        int panel = 0, emblem = 0;
+        for (int y = qCeil(inside.top() * r); y < qFloor((inside.bottom() + 1) * r); ++y)
+            for (int x = qCeil(inside.left() * r); x < qFloor((inside.right() + 1) * r); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                QVERIFY2(
+                    known.contains(pixel),
+                    qPrintable(
+                        QStringLiteral("(%1,%2) #%3").arg(x).arg(y).arg(pixel, 8, 16, QChar('0'))));
+                (pixel == TabPage::PanelColour().rgb() ? panel : emblem)++;
+            }
+        QVERIFY(panel > 0);
+        QVERIFY(emblem > 0);
+        w.Command(2998);
+    }
+
+    void everyWindowFitsTheScreen() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect room = screen->availableGeometry();
+        qInfo("screen %dx%d at device pixel ratio %g", room.width(), room.height(),
+              screen->devicePixelRatio());
+        QStringList seen;
+        auto fits = [&](QWidget* window) {
+            QTest::qWait(QGuiApplication::platformName() == "offscreen" ? 20 : 300);
+            seen << window->windowTitle();
+            const QRect frame = window->frameGeometry();
+            // The contents are laid out within the window, not beyond it.
+            const QSize needed = window->layout() ? window->layout()->minimumSize() : QSize();
+            return room.contains(frame) && window->width() >= needed.width() &&
+                   window->height() >= needed.height();
+        };
+        auto program = Start("", Prompts("secret", std::nullopt));
+        MainWindow& w = *program->window;
+        for (int tab = 0; tab < 4; ++tab) {
+            w.SelectTab(tab);
+            QVERIFY2(fits(&w), qPrintable(QStringLiteral("main window, tab %1").arg(tab)));
+            for (QToolButton* b : w.currentPage()->buttons())
+                QVERIFY(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())));
+        }
+        bool allFit = true;
+        ModalDriver driver;
+        auto check = [&](const char* close) {
+            return [&, close](QWidget* d) {
+                allFit = fits(d) && allFit;
+                seen.removeLast();
+                if (!fits(d))
+                    qWarning("does not fit: %s %d,%d %dx%d in %dx%d", qPrintable(d->windowTitle()),
+                             d->frameGeometry().x(), d->frameGeometry().y(),
+                             d->frameGeometry().width(), d->frameGeometry().height(), room.width(),
+                             room.height());
+                if (*close)
+                    Click(d, close);
+                else
+                    d->close();
+            };
+        };
+        driver.actions.push_back(check("ok"));
+        w.Command(2978);
+        std::uint32_t mode = 0;
+        driver.actions.push_back(check("yes"));
+        AskReplaceItem(&w, {"/a/b/c/report.txt", "Date: 1, Size: 2", "Date: 3, Size: 4"}, mode);
+        driver.actions.push_back(check("add"));
+        AskOutputExists(&w, {"/a.vaulx", "Date: 1, Size: 2", ""}, mode);
+        driver.actions.push_back(check("yes"));
+        AskOverwriteFile(&w, {"/x", "Date: 1", "Date: 2"}, mode);
+        driver.actions.push_back(check(""));
+        BrowseOutputFolder(&w, "", QDir::currentPath(), 1);
+        driver.actions.push_back(check(""));
+        BrowseAddFolder(&w, 0, QDir::currentPath());
+        driver.actions.push_back(check("cancel"));
+        AskLoginPassword(&w, "");
+        QVERIFY(driver.actions.empty());
+        QVERIFY2(allFit, qPrintable(seen.join(", ")));
+        w.Command(2997);
+        QWidget* help = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == "Vaultine Help")
+                help = top;
+        QVERIFY(help);
+        QVERIFY(fits(help));
+        help->close();
+        w.Command(2998);
+    }
+
+    void programArgumentsSplitIntoOptionsAndFiles() {
+        const struct {
+            QStringList words;
+            std::string options;
+            QStringList files;
+            bool help, version;
+        } cases[] = {
+            {{}, "", {}, false, false},
+            {{"a.vaulx", "b.txt"}, "", {"a.vaulx", "b.txt"}, false, false},
+            {{"-p", "7", "a b.vaulx"}, "-p 7", {"a b.vaulx"}, false, false},
+            {{"-lp3", "x"}, "-lp3", {"x"}, false, false},
+            {{"-d", "v", "x", "-p"}, "-d v", {"x", "-p"}, false, false},
+            {{"-q", "x"}, "", {"x"}, false, false}, // an unknown option ends the options
+            {{"--", "-p"}, "", {"-p"}, false, false},
+            {{"-p"}, "", {}, false, false},
+            {{"--help"}, "", {}, true, false},
+            {{"-p", "3", "-h"}, "-p 3", {}, true, false},
+            {{"--version", "x"}, "", {}, false, true},
+        };
+        for (const auto& c : cases) {
+            const ProgramArguments args = SplitProgramArguments(c.words);
+            const QString name = c.words.join(' ');
+            QVERIFY2(args.options == c.options, qPrintable(name));
+            QVERIFY2(args.files == c.files, qPrintable(name));
+            QVERIFY2(args.help == c.help && args.version == c.version, qPrintable(name));
+        }
+    }
+
+    void givenFilesOpenTheWizardOfTheirKind() {
+        auto program = Start("", Prompts("secret", std::nullopt));
+        // A real container, written by the engine's tool, and a plain file.
+        const QString container = QString::fromStdString(*home_ / "docs.vaulx");
+        const QString plain = QString::fromStdString(*home_ / "notes.txt");
+        const QString missing = QString::fromStdString(*home_ / "gone.vaulx");
+        testing::WriteFile(plain.toStdString(), "plain text\n");
+        QProcess tool;
+        tool.start(QString(VAULTINE_CLI), {"encrypt", plain, "-o", container, "--key-stdin"});
+        tool.write("key\n");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 0);
+        const FileRouting routing = RouteFiles({"docs.vaulx", plain, missing});
+        QCOMPARE(routing.decrypt, QStringList{container});
+        QCOMPARE(routing.encrypt, QStringList{plain});
+        QCOMPARE(routing.missing, QStringList{missing});
+
+        ModalDriver driver;
+        OpenFiles(program->window.get(), {container, plain});
+        QCOMPARE(driver.boxes.size(), 1);
+        const QString said = driver.boxes.front();
+        QVERIFY(said.contains("Decryption Wizard will open with:\n    " + container));
+        QVERIFY(said.contains("Encryption Wizard will open with:\n    " + plain));
+        QVERIFY(said.contains("not available yet"));
+        OpenFiles(program->window.get(), {});
+        QCOMPARE(driver.boxes.size(), 1); // no files, no message
+        program->window->Command(2998);
+    }
+
+    void shortenedPathsUseAnEllipsis() {
+        const struct {
+            QString path, expected;
+        } cases[] = {
+            {"/home/u/short.txt", "/home/u/short.txt"},
+            {"/home/user/Documents/Projects/2024/Quarterly reports/Finance/report.txt",
+             "/home/user/Documents/Projects/2024/\u2026/report.txt"},
+            {"/a/" + QString(60, 'n') + ".txt", "/a/\u2026/" + QString(60, 'n') + ".txt"},
+            {QString(60, 'x'), QString(60, 'x')}, // no folder to shorten
+        };
+        for (const auto& c : cases) {
+            const QString shown = ElidePath(c.path, 50);
+            QCOMPARE(shown, c.expected);
+            QVERIFY(!shown.contains("/../"));
+        }
+    }
+
+    void theFolderBrowserShowsItsStartFolderAndTheFreeSpace() {
+        const QString start = QString::fromStdString(*home_ / "deep/er/start");
+        QDir().mkpath(start);
+        ModalDriver driver;
+        QString current, spaceText;
+        bool visible = false;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* tree = d->findChild<QTreeView*>();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                tree->currentIndex().data(QFileSystemModel::FilePathRole).toString() == start,
+                5000);
+            QTest::qWait(200);
+            current = tree->currentIndex().data(QFileSystemModel::FilePathRole).toString();
+            visible = tree->viewport()->rect().intersects(tree->visualRect(tree->currentIndex()));
+            for (QLabel* l : d->findChildren<QLabel*>())
+                if (l->text().endsWith(" free"))
+                    spaceText = l->text();
+            d->close();
+        });
+        QVERIFY(!BrowseOutputFolder(nullptr, "", start, 10));
+        QCOMPARE(current, start);
+        QVERIFY(visible);
+        QVERIFY(!spaceText.contains("KB"));
+        const QString unit = QLocale().formattedDataSize(5 * 1024 * 1024).section(' ', -1);
+        QVERIFY2(spaceText.contains(QRegularExpression("^[0-9][0-9.,]* [A-Za-z]+ free$")),
+                 qPrintable(spaceText + " / " + unit));
+    }
+
+    void theSettingsAndInfoButtonsHaveIconsOfTheirOwn() {
+        for (int page : {1, 3}) {
+            QSet<QString> icons;
+            for (const PageButton& b : TabPage::ButtonsOf(page)) {
+                QVERIFY(QFile::exists(b.icon));
+                icons.insert(b.icon);
+            }
+            QCOMPARE(icons.size(), static_cast<qsizetype>(TabPage::ButtonsOf(page).size()));
+        }
+        auto program = Start("", Prompts("secret", std::nullopt));
+        QSlider* trackbar = program->window->currentPage()->trackbar();
+        QVERIFY(!trackbar->accessibleName().isEmpty());
+        QVERIFY(!trackbar->toolTip().isEmpty());
+        auto* label = program->window->currentPage()->findChild<QLabel*>("speedLabel");
+        QVERIFY(label && label->buddy() == trackbar && label->isVisible());
+        program->window->Command(2998);
+    }
+
+    void theMouseWorksThroughTheMainWindowAndADialog() {
+        if (QGuiApplication::platformName() != "xcb" ||
+            QStandardPaths::findExecutable("xdotool").isEmpty())
+            QSKIP("needs an X server and xdotool");
+        auto program = Start("", Prompts("secret", std::nullopt));
+        MainWindow& w = *program->window;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(300);
+        // Real pointer events through the X server and its window manager.
+        auto click = [](QWidget* widget, QPoint at) {
+            const QPoint global = widget->mapToGlobal(at);
+            const qreal r = widget->devicePixelRatioF();
+            return QProcess::execute("xdotool",
+                                     {"mousemove", QString::number(qRound(global.x() * r)),
+                                      QString::number(qRound(global.y() * r)), "click", "1"}) == 0;
+        };
+        QTabBar* tabs = w.tabBar();
+        QVERIFY(click(tabs, tabs->tabRect(2).center()));
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentTab(), 2, 3000);
+        QVERIFY(click(tabs, tabs->tabRect(1).center()));
+        QTRY_COMPARE_WITH_TIMEOUT(w.currentTab(), 1, 3000);
+        // "About" opens its box, whose "OK" is clicked with the mouse too.
+        QPointer<QWidget> box;
+        bool opened = false, closedByMouse = false;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(click(w.findChild<QPushButton*>("about"),
+                          w.findChild<QPushButton*>("about")->rect().center()));
+        });
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || box)
+                return;
+            box = modal;
+            opened = true;
+            QTimer::singleShot(300, [&] {
+                auto* ok = box->findChild<QPushButton*>("ok");
+                closedByMouse = click(ok, ok->rect().center());
+            });
+        });
+        poll.start();
+        // The box is gone once closed.
+        QTRY_VERIFY_WITH_TIMEOUT(opened && (!box || !box->isVisible()), 5000);
+        QVERIFY(closedByMouse);
+        poll.stop();
+        QVERIFY(w.isVisible());
+        QVERIFY(click(w.findChild<QPushButton*>("exit"),
+                      w.findChild<QPushButton*>("exit")->rect().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QFile log(LogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("*** Program stopped at"));
+    }
+
     void screenshotsOfEveryTab() {
         const QByteArray folder = qgetenv("VAULTINE_SCREENSHOTS");
         if (folder.isEmpty())
             QSKIP("set VAULTINE_SCREENSHOTS to a folder to keep screenshots");
         auto program = Start("", Prompts("secret", std::nullopt));
         MainWindow& w = *program->window;
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QString scale = QStringLiteral("%1x").arg(w.devicePixelRatioF());
         const char* names[] = {"wizards", "settings", "view", "info"};
         for (int tab = 0; tab < 4; ++tab) {
             w.SelectTab(tab);
-            QTest::qWait(100);
-            QVERIFY(w.grab().save(QString("%1/main-%2.png").arg(QString(folder), names[tab])));
+            w.currentPage()->buttons().front()->setFocus();
+            QTest::qWait(150);
+            QVERIFY(w.grab().save(
+                QString("%1/main-%2-%3.png").arg(QString(folder), names[tab], scale)));
         }
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            QTest::qWait(50);
+            d->grab().save(QString("%1/question-%2.png").arg(QString(folder), scale));
+            Click(d, "yes");
+        });
+        std::uint32_t mode = 0;
+        AskReplaceItem(&w,
+                       {"/home/user/Documents/Projects/2024/Quarterly reports/Finance/report.txt",
+                        "Date: 01.02.24  10:00:00, Size: 1234 bytes",
+                        "Date: 02.02.24  11:00:00, Size: 2345 bytes"},
+                       mode);
+        driver.actions.push_back([&](QWidget* d) {
+            QTest::qWait(300);
+            d->grab().save(QString("%1/folders-%2.png").arg(QString(folder), scale));
+            d->close();
+        });
+        BrowseOutputFolder(&w, "", QDir::currentPath(), 1000);
         w.Command(2998);
     }
 };

@@ -77,10 +77,22 @@ std::string DesktopExecLine(std::string_view programPath) {
     return quoted + " %f";
 }
 
+bool InstalledWithPackage(std::string_view programPath) {
+    const std::filesystem::path bin = std::filesystem::path(programPath).parent_path();
+    std::error_code ec;
+    return bin.filename() == "bin" &&
+           std::filesystem::is_regular_file(
+               bin.parent_path() / "share/applications/vaultine.desktop", ec);
+}
+
 bool RegisterFileType(Host& host, std::string_view programPath, std::string_view iconSvg) {
     const std::string data = DataHome();
     if (data.empty())
         return Report(host, NoHomeFolderFailure("RegisterFileType"));
+    if (InstalledWithPackage(programPath)) {
+        SetLastErrorNumber(0);
+        return true;
+    }
     const std::string mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

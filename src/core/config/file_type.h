@@ -17,7 +17,12 @@ std::string DataHome();
 // then the file argument.
 std::string DesktopExecLine(std::string_view programPath);
 
-// Writes the MIME type and the desktop entry, then runs the desktop's database tools when they
+// True for a program installed by a package: it lives in PREFIX/bin and PREFIX/share/applications
+// holds its desktop entry.
+bool InstalledWithPackage(std::string_view programPath);
+
+// Writes the MIME type and the desktop entry (nothing for a program installed by a package, whose
+// package brought both), then runs the desktop's database tools when they
 // are installed (their absence is not an error). Reports 2034 naming the file it could not write,
 // or that the user has no home folder.
 // `iconSvg`, when given, becomes the entry's icon.

@@ -11,7 +11,9 @@
 #include "core/text/string_table.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,6 +46,46 @@ int SeedFrom(std::string_view target, int out) {
     return err;
 }
 
+// Opens `name` for appending with the file's exclusive lock held. A file replaced while this
+// waited for the lock (another program cut it to size) is opened again, so nothing is appended
+// to a file that no longer has the name.
+int OpenLockedForAppend(const std::string& name, UniqueFd& out) {
+    for (;;) {
+        UniqueFd fd(
+            ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, CreationMode()));
+        if (!fd)
+            return errno;
+        while (::flock(fd.get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                return errno;
+        struct stat held {
+        }, named{};
+        if (::fstat(fd.get(), &held) != 0)
+            return errno;
+        if (::stat(name.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            out = std::move(fd);
+            return 0;
+        }
+    }
+}
+
+// Appends the working copy's lines from `from` on to `target`.
+int AppendRunLines(const std::string& workingName, std::uint64_t from, const std::string& target) {
+    UniqueFd in(::open(workingName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in)
+        return errno;
+    if (::lseek(in.get(), static_cast<off_t>(from), SEEK_SET) < 0)
+        return errno;
+    UniqueFd out;
+    if (int err = OpenLockedForAppend(target, out))
+        return err;
+    // Lines in one write each would do; one copy under the lock keeps the run's lines together.
+    if (int err = CopyAll(in.get(), out.get()))
+        return err;
+    return ::fdatasync(out.get()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
@@ -66,6 +108,7 @@ std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
                       {log->workingName, static_cast<long>(errno)});
         return nullptr;
     }
+    log->seededFrom = Str(target);
     if (int err = SeedFrom(target, log->fd); err != 0) {
         ::close(log->fd);
         ::unlink(log->workingName.c_str());
@@ -73,6 +116,8 @@ std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
                       {log->workingName, static_cast<long>(err)});
         return nullptr;
     }
+    struct stat st {};
+    log->seededSize = ::fstat(log->fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     SetLastErrorNumber(0);
     return log;
 }
@@ -109,7 +154,9 @@ bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_
     }
     std::string name(target);
     for (;;) {
-        int err = CopyFileReplace(log->workingName, name);
+        int err = !log->seededFrom.empty() && name == log->seededFrom
+                      ? AppendRunLines(log->workingName, log->seededSize, name)
+                      : CopyFileReplace(log->workingName, name);
         if (err == 0) {
             if (loggedIn && name != target && store) {
                 std::string question = text::FormatString(
@@ -151,6 +198,9 @@ bool LimitLogFileSize(Host& host, std::string_view file, std::uint32_t limitKb) 
     if (in < 0)
         return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrCreateFileRead,
                              {file, static_cast<long>(errno)});
+    // Another program appending its lines waits until the cut file has replaced this one.
+    while (::flock(in, LOCK_EX) != 0 && errno == EINTR) {
+    }
     struct stat st {};
     if (::fstat(in, &st) != 0) {
         int err = errno;
@@ -182,6 +232,18 @@ bool LimitLogFileSize(Host& host, std::string_view file, std::uint32_t limitKb) 
                              {out.TempName(), file, static_cast<long>(err)});
     SetLastErrorNumber(0);
     return true;
+}
+
+std::string DefaultLogFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && *state == '/')
+        base = state;
+    else if (std::optional<std::string> home = GetHomeFolder())
+        base = *home + "/.local/state";
+    else
+        return {};
+    return base + "/Holmcrest/Vaultine/";
 }
 
 } // namespace vaultine

@@ -13,9 +13,11 @@ namespace vaultine {
 class Host;
 
 struct FileLog {
-    std::string workingName; // full path of the working copy
-    int fd = -1;             // open handle of the working copy, -1 once closed
-    std::mutex lock;         // one append at a time, so lines of two threads never interleave
+    std::string workingName;      // full path of the working copy
+    int fd = -1;                  // open handle of the working copy, -1 once closed
+    std::mutex lock;              // one append at a time, so lines of two threads never interleave
+    std::string seededFrom;       // the target the working copy started from; empty for a new list
+    std::uint64_t seededSize = 0; // how many of its bytes the working copy started with
 };
 
 // Which setting a merged log belongs to.
@@ -32,14 +34,22 @@ bool AddMsgToLog(Host& host, FileLog* log, std::string_view text);
 // Called after a merge went to another name than asked, when the user agreed to store it.
 using StoreMergedName = std::function<void(LogKind kind, const std::string& newName)>;
 
-// Closes the log and copies its working copy over `target`. When that fails the host is told and
-// asked for another name until a copy succeeds or the user cancels; only cancelling drops the
-// lines. When the copy went to another name and `loggedIn`, asks whether to remember it and calls
-// `store`. Deletes the working copy. Always returns true.
+// Closes the log and writes it to `target`. A log that started from `target` appends only this
+// run's lines to it, as whole lines under an exclusive lock on the file, so two programs that ran
+// at once keep each other's lines; any other log replaces `target` with its working copy.
+// When that fails the host is told and asked for another name (which gets the whole working copy)
+// until a copy succeeds or the user cancels; only cancelling drops the lines. When the copy went to
+// another name and `loggedIn`, asks whether to remember it and calls `store`. Deletes the working
+// copy. Always returns true.
 bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_view target,
                           LogKind kind, bool loggedIn = false, const StoreMergedName& store = {});
 
 // Keeps exactly the newest `limitKb` * 1024 bytes of `file`; the file stays as it was on failure.
+// Holds the file's lock while it cuts, so no append of another program falls between.
 bool LimitLogFileSize(Host& host, std::string_view file, std::uint32_t limitKb);
+
+// The default folder of the program log: $XDG_STATE_HOME/Holmcrest/Vaultine/ (by default
+// ~/.local/state/...), with its trailing separator; empty when the user has no home folder.
+std::string DefaultLogFolder();
 
 } // namespace vaultine

@@ -4,6 +4,7 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
+#include "gui/app/help_window.h"
 #include "gui/app/window_utils.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -79,12 +81,20 @@ class AboutBox : public QDialog {
         row->addStretch();
         row->addWidget(ok);
         layout->addLayout(row);
-        setFixedSize(DialogUnitsToPixels(this, 240, 220));
+        setFixedSize(
+            FitToScreen(this, DialogUnitsToPixels(this, 240, 220)).expandedTo(minimumSizeHint()));
         CenterWindow(this, owner);
         ok->setFocus();
     }
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1) {
+            ShowHelp(this, 0);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         menu.addAction(QString::fromUtf8(text::LoadString(text::kStrWwwServer).data()), this,

@@ -1,5 +1,7 @@
 #include "gui/app/help_window.h"
 
+#include "gui/app/window_utils.h"
+
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
@@ -20,7 +22,7 @@ class HelpWindow : public QDialog {
         browser_->setSearchPaths({QStringLiteral(":/help")});
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(browser_);
-        resize(560, 420);
+        resize(FitToScreen(this, DialogUnitsToPixels(this, 370, 260)));
     }
     void Show(int context) {
         QString page = QStringLiteral("%1.html").arg(context);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,21 +55,51 @@ int NormalisedKey(const QKeyEvent* key) {
 
 } // namespace
 
+namespace {
+
+// Four tabs of the same width, a quarter of the tab widget's width each.
+class EvenTabBar : public QTabBar {
+  public:
+    using QTabBar::QTabBar;
+    int tabWidth = 0;
+
+  protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (tabWidth > size.width())
+            size.setWidth(tabWidth);
+        return size;
+    }
+};
+
+class PageTabs : public QTabWidget {
+  public:
+    explicit PageTabs(QWidget* parent) : QTabWidget(parent), bar_(new EvenTabBar(this)) {
+        setTabBar(bar_);
+    }
+    EvenTabBar* bar() const { return bar_; }
+
+  private:
+    EvenTabBar* bar_;
+};
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setWindowTitle(S(text::kStrProductName));
     setWindowIcon(QIcon(":/icons/vaultine.svg"));
     setObjectName("main");
-    const QSize size = DialogUnitsToPixels(this, 320, 270);
+    const QSize size = FitToScreen(this, DialogUnitsToPixels(this, 320, 270));
     setFixedSize(size);
+    const QSize margin = DialogUnitsToPixels(this, 5, 5);
 
-    tabs_ = new QTabBar(this);
+    auto* pageTabs = new PageTabs(this);
+    tabWidget_ = pageTabs;
+    tabWidget_->setObjectName("tabWidget");
+    tabs_ = pageTabs->bar();
     tabs_->setObjectName("tabs");
-    tabs_->setExpanding(true);
     tabs_->setFocusPolicy(Qt::StrongFocus);
-    pageArea_ = new QFrame(this);
-    pageArea_->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    auto* pageLayout = new QVBoxLayout(pageArea_);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageTabs->bar()->tabWidth = (size.width() - 2 * margin.width()) / 4 - 1;
 
     about_ = new QPushButton(S(text::kStrAboutAmp), this);
     about_->setObjectName("about");
@@ -81,11 +112,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     connect(help_, &QPushButton::clicked, this, [this] { Command(2997); });
 
     auto* layout = new QVBoxLayout(this);
-    const QSize margin = DialogUnitsToPixels(this, 5, 5);
     layout->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
     layout->setSpacing(0);
-    layout->addWidget(tabs_);
-    layout->addWidget(pageArea_, 1);
+    layout->addWidget(tabWidget_, 1);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -93,10 +122,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     layout->addWidget(line);
     layout->addSpacing(margin.height());
     auto* row = new QHBoxLayout;
+    // The buttons stand 10 dialog units apart, as on the design grid.
+    row->setSpacing(DialogUnitsToPixels(this, 10, 0).width());
     row->addStretch();
     const QSize buttonSize = DialogUnitsToPixels(this, 50, 14);
     for (QPushButton* b : {about_, exit_, help_}) {
-        b->setFixedSize(buttonSize);
+        b->setMinimumSize(buttonSize);
         b->setAutoDefault(false);
         b->installEventFilter(this);
         row->addWidget(b);
@@ -117,7 +148,11 @@ void MainWindow::InitTabPages() {
     const int tips[] = {text::kStrTipWizards, text::kStrTipWizards + 1, text::kStrTipWizards + 2,
                         text::kStrTipWizards + 3};
     for (int i = 0; i < 4; ++i) {
-        tabs_->addTab(S(text::kStrTabWizards + i));
+        auto* holder = new QWidget(tabWidget_);
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holders_.push_back(holder);
+        tabWidget_->addTab(holder, S(text::kStrTabWizards + i));
         tabs_->setTabToolTip(i, S(tips[i]));
     }
     tabs_->setCurrentIndex(0);
@@ -135,8 +170,8 @@ void MainWindow::SelectTab(int index) {
         return;
     }
     delete page_;
-    page_ = new TabPage(index, pageArea_);
-    pageArea_->layout()->addWidget(page_);
+    page_ = new TabPage(index, holders_.at(index));
+    holders_.at(index)->layout()->addWidget(page_);
     connect(page_, &TabPage::command, this, &MainWindow::Command);
     connect(page_, &TabPage::contextMenuRequested, this, &MainWindow::ShowPageMenu);
     for (QToolButton* b : page_->buttons())
@@ -274,6 +309,14 @@ bool MainWindow::DispatchAlt(QKeyEvent* key) {
     return false;
 }
 
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        Command(2997);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // Every control of the ring asks for all keys.
@@ -295,6 +338,10 @@ bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
     const int k = NormalisedKey(key);
     if (k == Qt::Key_Escape) {
         Command(2998);
+        return true;
+    }
+    if (k == Qt::Key_F1) {
+        Command(2997);
         return true;
     }
     if (!page_)

@@ -7,10 +7,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QTabBar;
-class QFrame;
+class QTabWidget;
 
 namespace vaultine::gui {
 
@@ -36,6 +37,7 @@ class MainWindow : public QWidget {
     std::function<void()> onExit;
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -46,8 +48,9 @@ class MainWindow : public QWidget {
     void ShowPageMenu(const QPoint& at);
     void Exit();
 
+    QTabWidget* tabWidget_;
     QTabBar* tabs_;
-    QFrame* pageArea_;
+    std::vector<QWidget*> holders_; // one page holder per tab
     QPointer<TabPage> page_;
     QPushButton* about_;
     QPushButton* exit_;

@@ -5,16 +5,26 @@
 #include "core/config/login_key.h"
 #include "core/config/registry_store.h"
 #include "core/config/settings_store.h"
+#include "core/log/file_log.h"
+#include "core/text/format.h"
+#include "core/text/string_ids.h"
+#include "core/text/string_table.h"
+#include "gui/app/focus_ring.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/main_window.h"
+#include "gui/app/open_files.h"
+#include "gui/app/program_arguments.h"
 #include "gui/ui/login_dialogs.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
+#include <vector>
 
 namespace vaultine::gui {
 
@@ -37,13 +47,13 @@ std::optional<Program> StartProgram(const std::string& commandLine, const LoginP
     Program program;
     program.window = std::make_unique<MainWindow>();
     program.host = std::make_unique<GuiHost>(program.window.get());
-    program.window->show();
     AppState& app = App();
     // Mail goes through a sendmail-compatible program; downloads have no service yet.
     app.mailAvailable = ::access("/usr/sbin/sendmail", X_OK) == 0;
     app.internetAvailable = false;
     if (!PrepareApplication(app, commandLine))
         return std::nullopt;
+    UseStateFolderForTheLog(app);
     QFile icon(":/icons/vaultine.svg");
     if (icon.open(QIODevice::ReadOnly))
         app.programIcon = icon.readAll().toStdString();
@@ -59,7 +69,10 @@ std::optional<Program> StartProgram(const std::string& commandLine, const LoginP
         return std::nullopt;
     if (app.loggedIn)
         LogStoredKeys(host, app.programLog.get());
+    // Shown only now, so the password dialogs of the first run and of the login do not stand in
+    // front of an empty frame.
     program.window->InitTabPages();
+    program.window->show();
     program.window->onExit = [&host = *program.host] { ShutdownProgram(host); };
     return program;
 }
@@ -72,8 +85,77 @@ void ShutdownProgram(GuiHost& host) {
     });
 }
 
+namespace {
+
+// While the application object opens the display, Qt's messages are held back: a display that
+// cannot be opened ends the program with one line instead of Qt's abort and its advice.
+bool openingDisplay = false;
+QtMessageHandler qtHandler = nullptr;
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void OpeningDisplayHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (!openingDisplay) {
+        qtHandler(type, context, message);
+        return;
+    }
+    if (type == QtFatalMsg) {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* display = std::getenv("DISPLAY");
+        const std::string chosen = platform && *platform ? platform : "";
+        std::string name = chosen.starts_with("wayland") ? (wayland && *wayland ? wayland : "")
+                           : chosen.empty() || chosen.starts_with("xcb") ? (display ? display : "")
+                                                                         : chosen;
+        if (name.empty())
+            name = chosen;
+        std::fprintf(stderr, "%s\n", text::FormatString(text::kStrNoDisplay, {name}).c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    // The context's texts point into the caller's frame; keep copies.
+    heldMessages.push_back(
+        {type, context.file, context.function, context.category, context.line, message});
+}
+
+void PrintText(int number) {
+    std::fputs(text::LoadString(number).data(), stdout);
+}
+
+} // namespace
+
+void UseStateFolderForTheLog(AppState& app) {
+    const std::string folder = DefaultLogFolder();
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    app.defaults.general.logFile = folder + "VAULX.LOG";
+    app.current.general.logFile = app.defaults.general.logFile;
+}
+
 int RunProgram(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const ProgramArguments args = SplitProgramArguments(words);
+    if (args.help) {
+        PrintText(text::kStrUsage);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("%s\n", VersionLine().c_str());
+        return 0;
+    }
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -83,13 +165,23 @@ int RunProgram(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    qtHandler = qInstallMessageHandler(OpeningDisplayHandler);
+    openingDisplay = true;
     QApplication application(argc, argv);
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-        commandLine += std::string(i > 1 ? " " : "") + argv[i];
-    std::optional<Program> program = StartProgram(commandLine, DialogPrompts());
+    openingDisplay = false;
+    for (const HeldMessage& m : heldMessages)
+        qtHandler(m.type,
+                  QMessageLogContext(m.file.constData(), m.line, m.function.constData(),
+                                     m.category.constData()),
+                  m.text);
+    heldMessages.clear();
+    InstallFocusRings();
+    std::optional<Program> program = StartProgram(args.options, DialogPrompts());
     if (!program)
         return 0; // a failed start ends the program; its step has said why
+    QTimer::singleShot(
+        0, program->window.get(),
+        [window = program->window.get(), files = args.files] { OpenFiles(window, files); });
     return application.exec();
 }
 

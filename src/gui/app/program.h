@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace vaultine {
+struct AppState;
+}
+
 namespace vaultine::gui {
 
 class GuiHost;
@@ -28,6 +32,10 @@ struct Program {
 // installation check (first run), login and settings, the program log, the tab pages. Nothing
 // when a fatal step failed (it has shown its own message, if any).
 std::optional<Program> StartProgram(const std::string& commandLine, const LoginPrompts& prompts);
+
+// The program log's default lies in the user's state folder, not in the start folder, which is
+// the home folder when the program is started from a menu. The setting keeps its meaning.
+void UseStateFolderForTheLog(AppState& app);
 
 // The shutdown steps: stop line, log merge and limit.
 void ShutdownProgram(GuiHost& host);

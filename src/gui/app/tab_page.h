@@ -8,6 +8,8 @@
 class QSlider;
 class QLabel;
 class QTimer;
+class QImage;
+class QColor;
 class QToolButton;
 
 namespace vaultine::gui {
@@ -36,12 +38,25 @@ class TabPage : public QWidget {
     // The remembered trackbar position of a page (5 at program start).
     static int RememberedPosition(int index);
 
+    // Whether the platform lets the program copy the screen (X11 does; offscreen and Wayland do
+    // not, and a copy there would show memory nobody wrote).
+    static bool CanGrabScreen();
+    // What the moving view shows where the screen cannot be copied: the program's emblem on a
+    // plain panel, the emblem's top left at `emblemAt` (device-independent pixels).
+    static QImage DefinedPicture(QSize size, QPoint emblemAt, qreal devicePixelRatio);
+    static QColor PanelColour();
+    // The moving view's label.
+    QLabel* view() const { return view_; }
+    // The inside of the view's frame, in the view's coordinates.
+    QRect viewInside() const;
+
   signals:
     void command(int command);
     void contextMenuRequested(const QPoint& globalPos);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void Step();

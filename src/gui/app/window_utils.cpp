@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 namespace vaultine::gui {
 
@@ -16,13 +17,50 @@ QSize DialogUnitsToPixels(const QWidget* widget, int width, int height) {
     return QSize(width * baseX / 4, height * baseY / 8);
 }
 
+namespace {
+
+// The room the window manager's frame takes, known once the window was framed, else estimated.
+QSize FrameSize(const QWidget* window) {
+    QSize frame = window->frameGeometry().size() - window->geometry().size();
+    if (!window->isVisible() || frame.isEmpty()) {
+        const int line = QFontMetrics(window->font()).height();
+        frame = QSize(line / 2, 2 * line);
+    }
+    return frame;
+}
+
+} // namespace
+
+QSize FitToScreen(const QWidget* window, QSize wanted) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    const QSize frame = FrameSize(window);
+    const QSize room = screen->availableGeometry().size() - frame;
+    return wanted.boundedTo(room);
+}
+
+QString ElidePath(const QString& path, int length) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (path.size() < length || slash <= 0)
+        return path;
+    const QString name = path.mid(slash + 1);
+    const qsizetype keep = std::max<qsizetype>(3, length - name.size() - 3);
+    QString folder = path.left(std::min(keep, slash));
+    if (const qsizetype cut = folder.lastIndexOf('/'); cut > 0)
+        folder.truncate(cut);
+    return folder + QStringLiteral("/\u2026/") + name;
+}
+
 void CenterWindow(QWidget* window, const QWidget* over) {
+    if (over && !over->isVisible())
+        over = nullptr;
     QScreen* screen = over ? over->screen() : window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QRect target = over ? over->frameGeometry() : area;
-    QRect frame = window->frameGeometry();
+    QRect frame(window->frameGeometry().topLeft(), window->size() + FrameSize(window));
     frame.moveCenter(target.center());
     if (frame.right() > area.right())
         frame.moveRight(area.right());

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers every window uses: dialog units as the platform measured them, and centring.
 #include <QSize>
+#include <QString>
 
 class QWidget;
 
@@ -10,7 +11,17 @@ namespace vaultine::gui {
 // character width, a vertical unit an eighth of the character height.
 QSize DialogUnitsToPixels(const QWidget* widget, int width, int height);
 
-// Centres `window` over `over` (the screen when null), then pushes it wholly onto the screen.
+// `wanted` made smaller where needed, so that the window with its frame (title bar and borders,
+// estimated from the font until the window manager has framed it) fits the available area of
+// its screen.
+QSize FitToScreen(const QWidget* window, QSize wanted);
+
+// A path made shorter than `length` characters for display, as the engine's AbbreviatePath does,
+// but marked with an ellipsis ("/home/user/…/report.txt"), so it never reads as a real path.
+QString ElidePath(const QString& path, int length);
+
+// Centres `window` over `over` (the screen when null or hidden), then pushes it wholly onto the
+// screen.
 void CenterWindow(QWidget* window, const QWidget* over);
 
 } // namespace vaultine::gui

@@ -5,6 +5,7 @@
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/app/about_box.h"
+#include "gui/app/help_window.h"
 #include "gui/app/window_utils.h"
 
 #include <QCheckBox>
@@ -17,11 +18,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -37,7 +41,7 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 QString Short(const std::string& path) {
-    return Q(AbbreviatePath(path, 50));
+    return ElidePath(Q(path), 50);
 }
 
 constexpr int kNo = 0, kYes = 1, kThird = 2;
@@ -101,7 +105,7 @@ class QuestionDialog : public QDialog {
     int Run(QPushButton* focus) {
         body_->addStretch();
         body_->addLayout(buttons_);
-        setMinimumSize(minimum_);
+        setMinimumSize(FitToScreen(this, minimum_));
         adjustSize();
         CenterWindow(this, parentWidget());
         if (focus) {
@@ -117,6 +121,13 @@ class QuestionDialog : public QDialog {
     void reject() override {
         if (!ignoreEscape)
             done(kDismissed);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1) {
+            ShowHelp(this, 0);
+            return;
+        }
+        QDialog::keyPressEvent(event);
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
@@ -261,33 +272,71 @@ class FolderBrowser : public QDialog {
         layout->addLayout(row);
         connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& index) { Select(model_.filePath(index)); });
-        // The deepest existing part of the start folder is selected.
+        // The deepest existing part of the start folder is selected and shown, once the model
+        // has read the folders on its way (it reads them in the background).
         QDir dir(start.isEmpty() ? QDir::homePath() : start);
         while (!dir.exists() && dir.cdUp()) {
         }
-        QModelIndex index = model_.index(dir.absolutePath());
-        tree_->setCurrentIndex(index);
-        tree_->scrollTo(index);
-        Select(dir.absolutePath());
-        resize(DialogUnitsToPixels(this, 270, 180));
+        start_ = dir.absolutePath();
+        Reveal();
+        connect(&model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+            if (!revealed_ &&
+                (start_ == loaded || start_.startsWith(loaded + '/') || loaded == "/"))
+                Reveal();
+        });
+        connect(tree_, &QTreeView::pressed, this, [this] { revealed_ = true; });
+        tree_->installEventFilter(this);
+        Select(start_);
+        resize(FitToScreen(this, DialogUnitsToPixels(this, 270, 180)));
         CenterWindow(this, owner);
     }
     QString chosen() const { return path_->text(); }
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1) {
+            ShowHelp(this, 0);
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == tree_ &&
+            (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel))
+            revealed_ = true;
+        return QDialog::eventFilter(watched, event);
+    }
+
   private:
+    void Reveal() {
+        const QModelIndex index = model_.index(start_);
+        if (!index.isValid())
+            return;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            tree_->expand(up);
+        tree_->setCurrentIndex(index);
+        tree_->setFocus();
+        // Scrolled once the tree has laid out the rows just read.
+        QTimer::singleShot(50, this, [this] {
+            if (!revealed_)
+                tree_->scrollTo(model_.index(start_), QAbstractItemView::PositionAtCenter);
+        });
+    }
     void Select(const QString& folder) {
         path_->setText(folder);
         if (!showSpace_)
             return;
         std::uint64_t free = GetFreeDiskSpace(folder.toStdString());
-        space_->setText(QString::fromUtf8(text::LoadString(text::kStrKbFree).data())
-                            .replace("%s", QString::number(free / 1024)));
+        space_->setText(S(text::kStrFree)
+                            .replace("%s", QLocale().formattedDataSize(static_cast<qint64>(free))));
         QPalette p = space_->palette();
         p.setColor(QPalette::WindowText, free > needed_ + 1 ? Qt::darkGreen : Qt::red);
         space_->setPalette(p);
         ok_->setEnabled(free != 0);
     }
     QFileSystemModel model_;
+    QString start_;
+    bool revealed_ = false; // the user chose a folder: the tree stays where it is
     QTreeView* tree_;
     QLineEdit* path_;
     QLabel* space_;

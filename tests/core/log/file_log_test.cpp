@@ -1,14 +1,21 @@
 #include "core/log/file_log.h"
 
 #include "core/io/last_error.h"
+#include "support/config_home.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace vaultine {
 namespace {
@@ -129,6 +136,104 @@ TEST(FileLog, CancelledSaveDialogDropsTheLinesOnlyThen) {
     MergeAndCloseLogFile(host, std::move(log), dir / "gone/x.log", LogKind::EncryptedList);
     EXPECT_EQ(host.calls.size(), 2U); // the error, then the save dialog
     EXPECT_EQ(FileCount(dir.path()), 0U);
+}
+
+TEST(FileLog, TwoProgramsAtOnceKeepEachOthersLines) {
+    TempDir dir, work;
+    RecordingHost host;
+    std::string target = dir / "VAULX.LOG";
+    WriteFile(target, "old\r\n");
+    // Both start from the same log, and both end after the other has started.
+    auto first = CreateFileLog(host, target, work.path().string());
+    auto second = CreateFileLog(host, target, work.path().string());
+    ASSERT_TRUE(first && second);
+    AddMsgToLog(host, first.get(), "first 1");
+    AddMsgToLog(host, second.get(), "second 1");
+    AddMsgToLog(host, first.get(), "first 2");
+    MergeAndCloseLogFile(host, std::move(first), target, LogKind::ProgramLog);
+    MergeAndCloseLogFile(host, std::move(second), target, LogKind::ProgramLog);
+    EXPECT_EQ(ReadFile(target), "old\r\nfirst 1\r\nfirst 2\r\nsecond 1\r\n");
+    EXPECT_TRUE(host.errors.empty());
+
+    // A list that started empty still replaces its target: it holds the last run's names only.
+    auto list = CreateFileLog(host, "", work.path().string());
+    AddMsgToLog(host, list.get(), "/out/a.vaulx");
+    MergeAndCloseLogFile(host, std::move(list), target, LogKind::EncryptedList);
+    EXPECT_EQ(ReadFile(target), "/out/a.vaulx\r\n");
+}
+
+TEST(FileLog, ConcurrentRunsLoseNoLine) {
+    TempDir dir, work;
+    RecordingHost host;
+    std::string target = dir / "VAULX.LOG";
+    constexpr int kRuns = 40, kLines = 5;
+    auto program = [&](char c) {
+        for (int run = 0; run < kRuns; ++run) {
+            auto log = CreateFileLog(host, target, work.path().string());
+            ASSERT_TRUE(log);
+            for (int i = 0; i < kLines; ++i)
+                AddMsgToLog(host, log.get(), std::string(30, c));
+            MergeAndCloseLogFile(host, std::move(log), target, LogKind::ProgramLog);
+        }
+    };
+    std::thread a(program, 'a'), b(program, 'b');
+    a.join();
+    b.join();
+    std::istringstream in(ReadFile(target));
+    std::string line;
+    int as = 0, bs = 0;
+    while (std::getline(in, line)) {
+        ASSERT_TRUE(line == std::string(30, 'a') + "\r" || line == std::string(30, 'b') + "\r")
+            << line;
+        (line[0] == 'a' ? as : bs)++;
+    }
+    EXPECT_EQ(as, kRuns * kLines);
+    EXPECT_EQ(bs, kRuns * kLines);
+}
+
+TEST(FileLog, MergeWaitsForTheLockAndFollowsAReplacedLog) {
+    TempDir dir, work;
+    RecordingHost host;
+    std::string target = dir / "VAULX.LOG";
+    WriteFile(target, "old\r\n");
+    auto log = CreateFileLog(host, target, work.path().string());
+    ASSERT_TRUE(log);
+    AddMsgToLog(host, log.get(), "new");
+    // Another program holds the log, cuts it and puts the cut file in its place.
+    int held = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto merge = std::async(std::launch::async, [&] {
+        return MergeAndCloseLogFile(host, std::move(log), target, LogKind::ProgramLog);
+    });
+    EXPECT_EQ(merge.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(ReadFile(target), "old\r\n");
+    WriteFile(dir / "cut", "ld\r\n");
+    std::filesystem::rename(dir / "cut", target);
+    ::close(held);
+    EXPECT_TRUE(merge.get());
+    EXPECT_EQ(ReadFile(target), "ld\r\nnew\r\n");
+}
+
+TEST(FileLog, DefaultFolderLiesInTheStateHome) {
+    testing::ScopedEnv savedState("XDG_STATE_HOME"), savedHome("HOME");
+    ::setenv("HOME", "/home/u", 1);
+    const struct {
+        const char* state; // nullptr: unset
+        const char* expected;
+    } cases[] = {
+        {"/var/state", "/var/state/Holmcrest/Vaultine/"},
+        {nullptr, "/home/u/.local/state/Holmcrest/Vaultine/"},
+        {"", "/home/u/.local/state/Holmcrest/Vaultine/"},
+        {"relative/state", "/home/u/.local/state/Holmcrest/Vaultine/"}, // not absolute: ignored
+    };
+    for (const auto& c : cases) {
+        if (c.state)
+            ::setenv("XDG_STATE_HOME", c.state, 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+        EXPECT_EQ(DefaultLogFolder(), c.expected) << (c.state ? c.state : "(unset)");
+    }
 }
 
 TEST(LimitLogFileSize, KeepsExactlyTheNewestBytes) {
