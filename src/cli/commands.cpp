@@ -1,5 +1,5 @@
 #include "cli/commands.h"
-#include "cli/job_progress.h"
+#include "term/job_progress.h"
 
 #include "core/app/startup.h"
 #include "core/config/app_state.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The command-line tool's commands over the engine.
-#include "cli/key_input.h"
-#include "cli/terminal_host.h"
+#include "term/key_input.h"
+#include "term/terminal_host.h"
 
 #include <cstdint>
 #include <string>

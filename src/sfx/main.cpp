@@ -1,8 +1,5 @@
 // The program in front of a self-extracting container: it reads the container that follows it
 // in its own file and extracts it, through a short dialogue at the terminal or by its flags.
-#include "cli/job_progress.h"
-#include "cli/key_input.h"
-#include "cli/terminal_host.h"
 #include "core/app/startup.h"
 #include "core/config/app_state.h"
 #include "core/config/key_set.h"
@@ -15,6 +12,9 @@
 #include "core/io/last_error.h"
 #include "core/jobs/decryption.h"
 #include "core/text/string_ids.h"
+#include "term/job_progress.h"
+#include "term/key_input.h"
+#include "term/terminal_host.h"
 
 #include <clocale>
 #include <csignal>
@@ -129,21 +129,8 @@ int main(int argc, char** argv) {
         std::fputs("error: no encrypted files are attached to this program\n", stderr);
         return 1;
     }
-    const std::string self[] = {kSelf};
-    std::optional<DecryptionPlan> plan;
-    if (list || verify) {
-        if (!(plan = PlanDecryption(host, self, 0)))
-            return ExitFor(false);
-    }
-    if (list) {
-        for (const ArcEntry& e : plan->entries)
-            std::printf("%-40s %s %12u %s %s\n", e.name.c_str(), e.dateText.c_str(), e.originalSize,
-                        e.encryptionText.c_str(), e.compressionText.c_str());
-        return 0;
-    }
-
     DecryptionSettings s = app.current.decryption;
-    if (!verify && to.empty() && host.interactive) {
+    if (!list && !verify && to.empty() && host.interactive) {
         to = AskLine("Output folder", std::filesystem::current_path().string());
         do
             restore = AskLine("Folders: minimal, maximal, none or complete", restore);
@@ -164,8 +151,18 @@ int main(int argc, char** argv) {
     s.wipeOnSuccess = 0;
     s.loggingLevel = 0;
 
-    if (!verify && !(plan = PlanDecryption(host, self, s.createFolder)))
+    // One plan serves every command (listing and verifying ignore the kept parts of names).
+    const std::string self[] = {kSelf};
+    const std::optional<DecryptionPlan> plan =
+        PlanDecryption(host, self, list || verify ? kRestoreMinimal : s.createFolder);
+    if (!plan)
         return ExitFor(false);
+    if (list) {
+        for (const ArcEntry& e : plan->entries)
+            std::printf("%-40s %s %12u %s %s\n", e.name.c_str(), e.dateText.c_str(), e.originalSize,
+                        e.encryptionText.c_str(), e.compressionText.c_str());
+        return 0;
+    }
     JobRun run(host, JobKind::Decrypt, 0, 1, s.confirmCancel, nullptr);
     JobContext& ctx = run.context();
     bool needsKey = false;

@@ -2,7 +2,7 @@
 // Where the command-line tool takes a key from: a prompt without echo, standard input, a file
 // descriptor, or a key file and number. Never from an argument, where every user of the machine
 // could read it.
-#include "cli/terminal_host.h"
+#include "term/terminal_host.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "cli/job_progress.h"
+#include "term/job_progress.h"
 
 #include <chrono>
 #include <cstdio>

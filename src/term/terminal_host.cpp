@@ -1,4 +1,4 @@
-#include "cli/terminal_host.h"
+#include "term/terminal_host.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a job on its worker while the terminal shows one progress line that updates in place.
-#include "cli/terminal_host.h"
 #include "core/jobs/job.h"
+#include "term/terminal_host.h"
 
 namespace vaultine::cli {
 

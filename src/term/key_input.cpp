@@ -1,4 +1,4 @@
-#include "cli/key_input.h"
+#include "term/key_input.h"
 
 #include "core/config/key_file.h"
 #include "core/config/key_set.h"

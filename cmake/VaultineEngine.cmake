@@ -1,0 +1,58 @@
+# The engine as one static library per layer, lowest first. Each layer links only the layers
+# below it, so a call upwards does not link; scripts/check_layers.py, run before any layer is
+# compiled, fails the build on an include upwards. docs/architecture.md draws the picture.
+set(VAULTINE_LAYERS text io crypto host config container jobs app)
+set(VAULTINE_LAYER_FOLDERS_text text)
+set(VAULTINE_LAYER_FOLDERS_io io)
+set(VAULTINE_LAYER_FOLDERS_crypto crypto)
+set(VAULTINE_LAYER_FOLDERS_host host log)
+set(VAULTINE_LAYER_FOLDERS_config config)
+set(VAULTINE_LAYER_FOLDERS_container container)
+set(VAULTINE_LAYER_FOLDERS_jobs jobs select)
+set(VAULTINE_LAYER_FOLDERS_app app)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+if(NOT TARGET vaultine_layer_check)
+  add_custom_target(vaultine_layer_check
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/scripts/check_layers.py ${PROJECT_SOURCE_DIR}
+    COMMENT "Checking that each layer of the engine includes only the layers below it")
+endif()
+
+# Adds vaultine_<layer><suffix> for each layer and vaultine_core<suffix> for the whole engine.
+# Further arguments are compile options of every layer (the self-extracting stub and the fuzz
+# targets build their own copies).
+function(vaultine_add_engine suffix)
+  set(below "")
+  foreach(layer IN LISTS VAULTINE_LAYERS)
+    set(sources "")
+    foreach(folder IN LISTS VAULTINE_LAYER_FOLDERS_${layer})
+      file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/${folder}/*.cpp)
+      list(APPEND sources ${found})
+    endforeach()
+    if(layer STREQUAL "text")
+      list(APPEND sources ${VAULTINE_STRINGS_SOURCE})
+    endif()
+    set(target vaultine_${layer}${suffix})
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${target} PRIVATE ${ARGN})
+    target_link_libraries(${target} PUBLIC ${below})
+    add_dependencies(${target} vaultine_layer_check)
+    set(below ${target})
+  endforeach()
+  # Last on the link line, after every layer that calls them.
+  target_link_libraries(vaultine_text${suffix} PUBLIC ZLIB::ZLIB Threads::Threads)
+  add_library(vaultine_core${suffix} INTERFACE)
+  target_link_libraries(vaultine_core${suffix} INTERFACE ${below})
+endfunction()
+
+# The terminal pieces the command-line tool and the self-extracting stub share, over the engine
+# copy of the same suffix.
+function(vaultine_add_term suffix)
+  add_library(vaultine_term${suffix} STATIC
+    ${PROJECT_SOURCE_DIR}/src/term/terminal_host.cpp
+    ${PROJECT_SOURCE_DIR}/src/term/key_input.cpp
+    ${PROJECT_SOURCE_DIR}/src/term/job_progress.cpp)
+  target_compile_options(vaultine_term${suffix} PRIVATE ${ARGN})
+  target_link_libraries(vaultine_term${suffix} PUBLIC vaultine_core${suffix})
+endfunction()
