@@ -144,12 +144,12 @@ std::string OutputPathOf(std::string_view groupName, bool sfx) {
     return ext == ".EXE" ? name : name + ".exe";
 }
 
-bool add(JobContext& ctx, int container, EntryHeader& header) {
+bool add(JobContext& ctx, int container, EntryHeader& header, int input) {
     const char* op = "add";
-    const std::string input = header.name;
-    const std::string fileName = FileNameOf(input);
+    const std::string& name = header.name;
+    const std::string fileName = FileNameOf(name);
     ctx.host.SetRunText(RunText::Input,
-                        text::FormatString(text::kStrInputFile, {AbbreviatePath(input, 50)}));
+                        text::FormatString(text::kStrInputFile, {AbbreviatePath(name, 50)}));
     header.iv = ctx.iv;
     off_t position = ::lseek(container, 0, SEEK_CUR);
     if (position < 0)
@@ -163,16 +163,16 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
     c.stage.runningBytes = 0;
     c.stage.checkValue = 0;
 
-    // Never blocks on a pipe that took the file's place; only a regular file is read.
-    UniqueFd in(::open(input.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Only a regular file is read (a pipe that took the file's place would never end).
     struct stat inputStat {};
-    if (in && (::fstat(in.get(), &inputStat) != 0 || !S_ISREG(inputStat.st_mode))) {
-        in.reset();
-        errno = S_ISDIR(inputStat.st_mode) ? EISDIR : EINVAL;
-    }
-    if (!in)
+    int err = 0;
+    if (::fstat(input, &inputStat) != 0)
+        err = errno;
+    else if (!S_ISREG(inputStat.st_mode))
+        err = S_ISDIR(inputStat.st_mode) ? EISDIR : EINVAL;
+    if (err)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                             {input, static_cast<long>(errno)});
+                             {name, static_cast<long>(err)});
     const bool compress = header.compressionType == kCompZip;
     const bool encrypt = header.encryptionType != kEncNone;
 
@@ -227,7 +227,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
     for (;;) {
         if (AbortSeen())
             return false;
-        ssize_t n = ReadFull(in.get(), buffer.data(), buffer.size());
+        ssize_t n = ReadFull(input, buffer.data(), buffer.size());
         if (n < 0)
             return stageFailure(compress  ? "zip"
                                 : encrypt ? DriverNameOf(header.encryptionType)
@@ -263,7 +263,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header) {
     if (encrypt && !encoder->Finish())
         return stageFailure("CopyTmpFile2ArcFile", text::kErrWriteFile, kCopyPiece);
     if (stored > 0xFFFFFFFFULL || original > 0xFFFFFFFFULL)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrFileTooLarge, {input});
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrFileTooLarge, {name});
 
     header.checkValue = crc;
     header.storedSize = static_cast<std::uint32_t>(stored);
@@ -393,10 +393,12 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             passOver(line);
             continue;
         }
+        // One open file gives the header, the sizes and the data, so they describe one file.
+        UniqueFd in = OpenInput(ctx.host, input);
         EntryHeader header;
-        if (!GetHeader(ctx.host, header, input, s))
+        if (!in || !GetHeader(ctx.host, header, input, in.get(), s))
             return false;
-        std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(input));
+        std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(in.get()));
         if (!info)
             return false;
         bool write = true;
@@ -414,7 +416,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             }
         }
         if (write) {
-            if (!add(ctx, temp.fd(), header))
+            if (!add(ctx, temp.fd(), header, in.get()))
                 return false;
             written.push_back(input);
         }

@@ -26,8 +26,9 @@ std::string OutputPathOf(std::string_view groupName, bool sfx);
 bool encode(JobContext& ctx, std::string_view outputPath, const OutputGroup& group,
             EncryptionSettings& s, std::vector<std::string>* stored = nullptr);
 
-// Appends one entry for the input named in `header` (made by GetHeader) to the open container.
-bool add(JobContext& ctx, int container, EntryHeader& header);
+// Appends one entry to the open container: the data of `input`, the open file that GetHeader
+// described in `header`.
+bool add(JobContext& ctx, int container, EntryHeader& header, int input);
 
 // Copies one entry of an old container unchanged; `oldContainer` is positioned at its data.
 bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header);

@@ -158,28 +158,35 @@ std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& h) {
     return out;
 }
 
+UniqueFd OpenInput(Host& host, std::string_view path) {
+    UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        ReportFailure(host, "GetHeader", LogPolicy::Log, text::kErrCreateFileRead,
+                      {path, static_cast<long>(errno)});
+    return fd;
+}
+
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
+               const EncryptionSettings& settings) {
+    UniqueFd fd = OpenInput(host, path);
+    return fd && GetHeader(host, header, path, fd.get(), settings);
+}
+
+bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
                const EncryptionSettings& settings) {
     const char* op = "GetHeader";
     std::string file(path);
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd)
-        return ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                             {path, static_cast<long>(errno)});
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileTime,
                              {static_cast<long>(errno)});
     if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFULL)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrFileTooLarge, {path});
-    std::optional<FileTimes> times = GetFileTimesOf(file);
+    std::optional<FileTimes> times = GetFileTimesOf(fd);
     if (!times)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileTime,
                              {static_cast<long>(errno)});
-    std::optional<std::uint32_t> attributes = GetFileAttributesWin(file);
-    if (!attributes)
-        return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileAttributes,
-                             {path, static_cast<long>(errno)});
+    const std::uint32_t attributes = AttributesOf(st, file);
     if (kHeaderFixedSize + path.size() + 1 > 0xFFFF)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrNameTooLong, {path});
     header = EntryHeader{};
@@ -192,7 +199,7 @@ bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
     header.lastAccess = times->lastAccess;
     header.creation = times->creation;
     header.lastWrite = times->lastWrite;
-    header.attributes = *attributes;
+    header.attributes = attributes;
     SetLastErrorNumber(0);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/config/settings.h"
 #include "core/crypto/cipher_table.h"
 #include "core/io/failure.h"
+#include "core/io/fd_io.h"
 #include "core/io/file_times.h"
 
 #include <array>
@@ -59,8 +60,15 @@ std::uint8_t calc_headersum(std::span<const std::uint8_t> body);
 // The bytes write_header writes: two length bytes, the sum byte, the body.
 std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& header);
 
-// Fills a header for `path`: its name, times and attributes, and the types from `settings`.
-// Sizes and check value stay 0. Refuses files of 4 GiB or more.
+// Opens an input to encode (never waiting on a pipe); reports as GetHeader.
+UniqueFd OpenInput(Host& host, std::string_view path);
+
+// Fills a header for `path`, open as `fd`: its name, and the times and attributes of the very
+// file that is read, and the types from `settings`. Sizes and check value stay 0. Refuses files
+// of 4 GiB or more.
+bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
+               const EncryptionSettings& settings);
+// The same, opening `path` for the purpose.
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
                const EncryptionSettings& settings);
 

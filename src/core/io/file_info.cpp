@@ -60,6 +60,10 @@ std::optional<std::uint32_t> GetFileAttributesWin(std::string_view path) {
     struct stat st {};
     if (::lstat(Str(path).c_str(), &st) != 0)
         return std::nullopt;
+    return AttributesOf(st, path);
+}
+
+std::uint32_t AttributesOf(const struct stat& st, std::string_view path) {
     std::uint32_t attr = 0;
     if (S_ISDIR(st.st_mode))
         attr |= kAttrDirectory;
@@ -76,6 +80,13 @@ std::optional<FileTimes> GetFileTimesOf(std::string_view path) {
     struct statx st {};
     if (::statx(AT_FDCWD, Str(path).c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
                 &st) != 0)
+        return std::nullopt;
+    return TimesFromStatx(st);
+}
+
+std::optional<FileTimes> GetFileTimesOf(int fd) {
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return std::nullopt;
     return TimesFromStatx(st);
 }
@@ -139,8 +150,12 @@ Result<FileSizeTime> GetFileSizeTime(std::string_view path) {
         return MakeFailure("GetFileSizeTime", LogPolicy::ShowOnly, text::kErrCreateFileRead,
                            {path, static_cast<long>(errno)});
     }
+    return GetFileSizeTime(fd.get());
+}
+
+Result<FileSizeTime> GetFileSizeTime(int fd) {
     struct statx st {};
-    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
         return MakeFailure("GetFileSizeTime", LogPolicy::ShowOnly, text::kErrGetFileSize,
                            {static_cast<long>(errno)});
     }

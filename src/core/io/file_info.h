@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vaultine {
@@ -38,9 +39,13 @@ bool FileExists(std::string_view path);
 // the name starts with a dot, archive for regular files, normal when none of those. Nothing when
 // the file cannot be examined (symbolic links are not followed).
 std::optional<std::uint32_t> GetFileAttributesWin(std::string_view path);
+// The same bits from what stat gave for the file named `path`.
+std::uint32_t AttributesOf(const struct stat& st, std::string_view path);
 
 // The three times of a file (not following a symbolic link). Nothing on failure.
 std::optional<FileTimes> GetFileTimesOf(std::string_view path);
+// The three times of an open file.
+std::optional<FileTimes> GetFileTimesOf(int fd);
 
 // Creates an empty file (mode 0600) with a unique name "vau<unique>.TMP" in `folder` (the
 // temporary-files folder when empty) and returns its path; fails with 2009 or 2011.
@@ -66,6 +71,8 @@ struct FileSizeTime {
 };
 // Fills the size-and-time record of a file; fails with 2014, 2010 or 2015 (shown, not logged).
 Result<FileSizeTime> GetFileSizeTime(std::string_view path);
+// The same for an open file.
+Result<FileSizeTime> GetFileSizeTime(int fd);
 
 // Size (low 32 bits) and last-write time; zeros when the file cannot be opened. No message.
 struct SizeWriteTime {

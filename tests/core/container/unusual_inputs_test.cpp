@@ -5,6 +5,9 @@
 #include "core/container/listing.h"
 #include "core/jobs/encryption.h"
 
+#include "core/container/file_kind.h"
+#include "core/io/fd_io.h"
+#include "core/io/file_info.h"
 #include "core/io/last_error.h"
 #include "core/select/folder_scan.h"
 #include "core/text/string_ids.h"
@@ -13,6 +16,7 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,6 +87,35 @@ TEST(UnusualInputs, ATreeWithLinksAndAPipeEncryptsWhatIsAFile) {
     g.SetKey(kKey);
     ASSERT_TRUE(DecryptAll(g, s.archiveName, Dec(dir / "out")));
     EXPECT_EQ(ReadFile(dir / "out/link-to-file"), "reached through a link");
+}
+
+// An entry's times, size and attributes describe the file whose data it stores: through a link,
+// the file the link leads to (its data, its time, its size), not the link.
+TEST(UnusualInputs, ALinkedInputStoresTheTimesAndSizeOfTheFileItReads) {
+    TempDir dir;
+    WriteFile(dir / "target.txt", "the data behind the link");
+    const timespec old[2] = {{978307200, 0}, {978307200, 0}}; // 2001-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "target.txt").c_str(), old, 0), 0);
+    ASSERT_EQ(::chmod((dir / "target.txt").c_str(), 0400), 0);
+    fs::create_symlink(dir / "target.txt", dir / "link.txt");
+    JobFixture f;
+    f.SetKey(kKey);
+    FileList sel = f.Select({dir / "link.txt"});
+    EncryptionSettings s = Enc(1, 0, 0, 0);
+    s.archiveName = dir / "c.vaulx";
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    ArcEntryList list;
+    ASSERT_TRUE(GetArcFiles(f.host, list, s.archiveName, false));
+    ASSERT_EQ(list.size(), 1U);
+    const ArcEntry& e = *list.begin();
+    EXPECT_EQ(e.name, dir / "link.txt");
+    EXPECT_EQ(e.originalSize, 24U);
+    EXPECT_EQ(e.time, 978307200U);
+    EntryHeader h;
+    UniqueFd fd(::open(s.archiveName.c_str(), O_RDONLY));
+    std::uint32_t length = 0;
+    ASSERT_EQ(read_header(f.host, fd.get(), h, length, kKindPlain), ReadHeaderResult::Entry);
+    EXPECT_EQ(h.attributes, kAttrArchive | kAttrReadOnly); // the file's, not the link's
 }
 
 TEST(UnusualInputs, APipeNamedAsAnInputIsLeftOutWithoutWaiting) {
