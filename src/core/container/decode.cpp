@@ -275,23 +275,27 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
 }
 
 bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
-            ContainerOutcome* result) {
+            ContainerOutcome* result, const OpenContainer* listed) {
     const char* op = "decode";
-    UniqueFd fd(::open(group.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                             {group.name, static_cast<long>(errno)});
+    UniqueFd own;
+    if (!listed) {
+        own.reset(::open(group.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!own)
+            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                                 {group.name, static_cast<long>(errno)});
+    }
+    const int fd = listed ? listed->fd.get() : own.get();
     struct stat containerStat {};
-    if (::fstat(fd.get(), &containerStat) != 0)
+    if (::fstat(fd, &containerStat) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrGetFileSize,
                              {static_cast<long>(errno)});
-    ContainerKind kind = ClassifyContainer(group.name);
+    const ContainerKind kind = listed ? listed->kind : ClassifyContainer(fd);
     if (kind.kind == kKindUnknown)
         return false;
-    if (::lseek(fd.get(), static_cast<off_t>(kind.offset), SEEK_SET) < 0)
+    if (::lseek(fd, static_cast<off_t>(kind.offset), SEEK_SET) < 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
                              {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ctx.host.SetRunText(RunText::Input,
                         text::FormatString(text::kStrInputFile, {AbbreviatePath(group.name, 50)}));
     std::unordered_map<std::string, std::int32_t> chosen;
@@ -303,7 +307,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     for (;;) {
         EntryHeader h;
         std::uint32_t length = 0;
-        ReadHeaderResult r = read_header(ctx.host, fd.get(), h, length, kind.kind);
+        ReadHeaderResult r = read_header(ctx.host, fd, h, length, kind.kind);
         if (r == ReadHeaderResult::End) {
             if (result)
                 *result = counts;
@@ -368,10 +372,10 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         }
         EntryOutcome entryOutcome = EntryOutcome::NotRestored;
         if (write) {
-            if (!extract(ctx, fd.get(), h, *outputPath, s, &entryOutcome))
+            if (!extract(ctx, fd, h, *outputPath, s, &entryOutcome))
                 return false;
         } else {
-            if (!skip(ctx.host, fd.get(), h.storedSize))
+            if (!skip(ctx.host, fd, h.storedSize))
                 return false;
             ctx.counters.bytesDone += h.originalSize;
         }

@@ -5,6 +5,7 @@
 // failed.
 #include "core/config/settings.h"
 #include "core/container/entry_header.h"
+#include "core/container/listing.h"
 #include "core/container/output_groups.h"
 #include "core/host/job_context.h"
 #include "core/io/file_info.h"
@@ -21,8 +22,10 @@ struct ContainerOutcome {
 };
 
 // Extracts the chosen entries of one container.
+// `listed`, when given, is the container as its listing opened it, read instead of opening the
+// name again.
 bool decode(JobContext& ctx, const OutputGroup& container, DecryptionSettings& s,
-            ContainerOutcome* outcome = nullptr);
+            ContainerOutcome* outcome = nullptr, const OpenContainer* listed = nullptr);
 
 enum class EntryOutcome { NotRestored, Unchecked, Checked };
 

@@ -45,30 +45,34 @@ UniqueFd OpenForProbe(std::string_view path) {
 
 } // namespace
 
-int GetArcFileKind(std::string_view path) {
-    UniqueFd fd = OpenForProbe(path);
-    if (!fd)
-        return kKindUnknown;
-    if (HasMagicAt(fd.get(), 0))
+int GetArcFileKind(int fd) {
+    if (HasMagicAt(fd, 0))
         return kKindPlain;
-    if (HasMagicAt(fd.get(), kSfxStubSize))
+    if (HasMagicAt(fd, kSfxStubSize))
         return kKindSfx;
     return kKindUnknown;
 }
 
-int GetLegacyKind(std::string_view path) {
+int GetArcFileKind(std::string_view path) {
     UniqueFd fd = OpenForProbe(path);
-    if (!fd)
-        return 0;
-    if (int marker = LegacyMarkerAt(fd.get(), 0))
+    return fd ? GetArcFileKind(fd.get()) : kKindUnknown;
+}
+
+int GetLegacyKind(int fd) {
+    if (int marker = LegacyMarkerAt(fd, 0))
         return marker;
-    if (int marker = LegacyMarkerAt(fd.get(), kLegacySfxOffset))
+    if (int marker = LegacyMarkerAt(fd, kLegacySfxOffset))
         return marker + 16;
     return 0;
 }
 
-ContainerKind ClassifyContainer(std::string_view path) {
-    switch (GetArcFileKind(path)) {
+int GetLegacyKind(std::string_view path) {
+    UniqueFd fd = OpenForProbe(path);
+    return fd ? GetLegacyKind(fd.get()) : 0;
+}
+
+ContainerKind ClassifyContainer(int fd) {
+    switch (GetArcFileKind(fd)) {
     case kKindPlain:
         return {kKindPlain, 0};
     case kKindSfx:
@@ -76,10 +80,15 @@ ContainerKind ClassifyContainer(std::string_view path) {
     default:
         break;
     }
-    int legacy = GetLegacyKind(path);
+    int legacy = GetLegacyKind(fd);
     if (legacy == 0)
         return {kKindUnknown, 0};
     return {kKindLegacy, legacy > 8 ? kLegacySfxOffset : 0};
+}
+
+ContainerKind ClassifyContainer(std::string_view path) {
+    UniqueFd fd = OpenForProbe(path);
+    return fd ? ClassifyContainer(fd.get()) : ContainerKind{};
 }
 
 } // namespace vaultine

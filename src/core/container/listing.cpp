@@ -20,22 +20,31 @@ namespace vaultine {
 
 namespace {
 
+// Opens a container for reading (never waiting on a pipe); reports as `op`.
+UniqueFd OpenContainerFile(Host& host, const char* op, std::string_view path) {
+    UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                      {path, static_cast<long>(errno)});
+    return fd;
+}
+
+// Moves an open container to its first entry; reports as `op`.
+bool SeekFirstEntry(Host& host, const char* op, int fd, const ContainerKind& kind) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (::lseek(fd, static_cast<off_t>(kind.offset), SEEK_SET) < 0)
+        return ReportFailure(host, op, kind.kind == kKindSfx ? LogPolicy::ShowOnly : LogPolicy::Log,
+                             text::kErrSetFilePointer,
+                             {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
+    return true;
+}
+
 // Opens a container at its first entry; reports as `op`.
 UniqueFd OpenAtFirstEntry(Host& host, const char* op, std::string_view path,
                           const ContainerKind& kind) {
-    UniqueFd fd(::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                      {path, static_cast<long>(errno)});
-        return fd;
-    }
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (kind.offset && ::lseek(fd.get(), static_cast<off_t>(kind.offset), SEEK_SET) < 0) {
-        ReportFailure(host, op, kind.kind == kKindSfx ? LogPolicy::ShowOnly : LogPolicy::Log,
-                      text::kErrSetFilePointer,
-                      {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
+    UniqueFd fd = OpenContainerFile(host, op, path);
+    if (fd && !SeekFirstEntry(host, op, fd.get(), kind))
         fd.reset();
-    }
     return fd;
 }
 
@@ -90,25 +99,21 @@ bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, boo
 
 bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
                   std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
-                  ListingTotals& totals) {
+                  ListingTotals& totals, std::vector<OpenContainer>* keep) {
+    std::vector<OpenContainer> opened;
     ArcEntryList found;
     bool legacy = false;
     std::uint64_t count = 0, bytes = 0;
     for (OutputGroup& group : selection) {
         if (AbortRequested())
             return false;
-        ContainerKind kind = ClassifyContainer(group.name);
-        UniqueFd fd;
-        if (kind.kind == kKindUnknown) {
-            // Unknown files stop the listing without a message of their own, unless missing.
-            fd.reset(::open(group.name.c_str(), O_RDONLY | O_CLOEXEC));
-            if (!fd)
-                ReportFailure(host, "ListArcFiles", LogPolicy::Log, text::kErrCreateFileRead,
-                              {group.name, static_cast<long>(errno)});
-            return false;
-        }
-        fd = OpenAtFirstEntry(host, "ListArcFiles", group.name, kind);
+        // One open per container: classified, listed, and kept for the decryption.
+        UniqueFd fd = OpenContainerFile(host, "ListArcFiles", group.name);
         if (!fd)
+            return false;
+        const ContainerKind kind = ClassifyContainer(fd.get());
+        // Unknown files stop the listing without a message of their own.
+        if (kind.kind == kKindUnknown || !SeekFirstEntry(host, "ListArcFiles", fd.get(), kind))
             return false;
         host.SetRunText(RunText::BytesLeft,
                         text::FormatString(text::kStrFileNameSpace,
@@ -129,7 +134,11 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
         });
         if (!ok)
             return false;
+        if (keep)
+            opened.push_back({std::move(fd), kind});
     }
+    if (keep)
+        *keep = std::move(opened);
     if (count == 0) {
         SetLastErrorNumber(0);
         return true;

@@ -1,11 +1,14 @@
 #pragma once
 // Listing containers: their entry headers read without decoding any data.
 #include "core/container/arc_entry_list.h"
+#include "core/container/file_kind.h"
 #include "core/container/output_groups.h"
+#include "core/io/fd_io.h"
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace vaultine {
 
@@ -20,13 +23,19 @@ bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, boo
 // puts every entry's name into its container's group, sets the kept-part offsets for
 // `restoreMode`, and calls `row` for each item. Stops at the first container that cannot be read
 // or when the abort request is set; then no row is added and the counters stay as they were.
+// With `keep`, each container stays open there, in group order, for the decryption that follows,
+// so that it reads the very files that were listed.
 struct ListingTotals {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
 };
+struct OpenContainer {
+    UniqueFd fd;
+    ContainerKind kind;
+};
 bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
                   std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
-                  ListingTotals& totals);
+                  ListingTotals& totals, std::vector<OpenContainer>* keep = nullptr);
 
 // The restore rule for stored names: they are made native first.
 RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy);

@@ -43,12 +43,16 @@ std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std
 
 } // namespace
 
-bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s) {
+bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s,
+                const std::vector<OpenContainer>* listed) {
+    std::size_t index = 0;
     for (const OutputGroup& group : selection) {
         if (AbortSeen())
             return false;
         ContainerOutcome done;
-        if (!decode(ctx, group, s, &done))
+        const OpenContainer* file = listed && index < listed->size() ? &(*listed)[index] : nullptr;
+        ++index;
+        if (!decode(ctx, group, s, &done, file))
             return false;
 #ifdef VAULTINE_COMPACT
         // The self-extractor never wipes (its own file is the container); leaving the wiping
@@ -93,7 +97,7 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
         AddOutputGroup(*it, plan.groups, false);
         legacy = legacy || ClassifyContainer(*it).kind == kKindLegacy;
     }
-    if (!ListArcFiles(host, plan.groups, plan.entries, restoreMode, row, plan.totals))
+    if (!ListArcFiles(host, plan.groups, plan.entries, restoreMode, row, plan.totals, &plan.files))
         return std::nullopt;
     if (!only.empty())
         plan.unmatched = ChooseEntries(plan.groups, only);
@@ -110,7 +114,7 @@ bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSe
     ctx.counters.files = plan.chosen;
     ctx.counters.filesLeft = plan.chosen;
     ctx.counters.bytesTotal = plan.totals.bytes;
-    const bool ok = DecryptJob(ctx, plan.groups, s);
+    const bool ok = DecryptJob(ctx, plan.groups, s, &plan.files);
     ctx.outcome.notRestored += static_cast<std::uint32_t>(plan.unmatched.size());
     return ok;
 }

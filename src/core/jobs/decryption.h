@@ -31,6 +31,9 @@ struct DecryptionPlan {
     // no entry is enciphered.
     std::size_t keyBytes = 0;
     std::vector<std::string> unmatched; // names asked for that no entry answers to
+    // The containers as the listing opened them, one per group: the decryption reads these very
+    // files, whatever happens to their names meanwhile.
+    std::vector<OpenContainer> files;
 };
 
 // Lists the containers for `restoreMode` ("Create Folder"), choosing the entries whose stored
@@ -51,6 +54,9 @@ bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSe
 // to extract with their kept-part offsets). With "Wipe On Success" a container is wiped only
 // when every one of its entries was restored and confirmed by its check value; the others are
 // listed in the job's outcome.
-bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s);
+// `listed` holds the containers as a listing opened them, in group order; without it each is
+// opened by name.
+bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s,
+                const std::vector<OpenContainer>* listed = nullptr);
 
 } // namespace vaultine

@@ -83,5 +83,22 @@ TEST(DecryptContainers, RestoresTheChosenEntriesAndCountsNamesThatMatchedNothing
     EXPECT_EQ(f.counters.bytesTotal, 3U);
 }
 
+// The decryption reads the files its plan listed, opened once: a container replaced under the
+// same name between listing and restoring does not slip in.
+TEST(DecryptContainers, ReadsTheContainerItListedEvenWhenItsNameNowLeadsElsewhere) {
+    TempDir dir;
+    HandContainer(dir / "a.vaulx", {{"one.txt", "listed"}});
+    HandContainer(dir / "other.vaulx", {{"one.txt", "swapped"}});
+    JobFixture f;
+    const std::vector<std::string> containers = {dir / "a.vaulx"};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, kRestoreNone);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->files.size(), 1U);
+    std::filesystem::rename(dir / "other.vaulx", dir / "a.vaulx");
+    DecryptionSettings s = Dec(dir / "out");
+    ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
+    EXPECT_EQ(ReadFile(dir / "out/one.txt"), "listed");
+}
+
 } // namespace
 } // namespace vaultine
