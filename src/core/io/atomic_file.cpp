@@ -12,8 +12,8 @@ namespace vaultine {
 
 namespace {
 
-// A hidden name no other program is likely to hold: ".vaulx-" and twelve random letters.
-std::string HiddenName() {
+// `prefix`, twelve random letters and `suffix`: a name no other program is likely to hold.
+std::string UniqueName(std::string_view prefix, std::string_view suffix) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[12] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
@@ -26,10 +26,15 @@ std::string HiddenName() {
             b = static_cast<unsigned char>(seed >> 33);
         }
     }
-    std::string name = ".vaulx-";
+    std::string name(prefix);
     for (unsigned char b : bytes)
         name += kLetters[b % (sizeof kLetters - 1)];
-    return name;
+    return name.append(suffix);
+}
+
+// A hidden name for a file on its way in.
+std::string HiddenName() {
+    return UniqueName(".vaulx-", "");
 }
 
 int DupFolder(int folderFd) {
@@ -88,18 +93,25 @@ int AtomicFile::OpenAt(int folderFd) {
     // File systems without unnamed files answer one of these; anything else is a real failure.
     if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
         return err;
+    std::string name;
+    fd_ = CreateUniqueFile(folder_.get(), ".vaulx-", "", name);
+    if (!fd_)
+        return errno;
+    tempName_ = std::move(name);
+    return 0;
+}
+
+UniqueFd CreateUniqueFile(int folderFd, std::string_view prefix, std::string_view suffix,
+                          std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = HiddenName();
-        fd_.reset(::openat(folder_.get(), name.c_str(),
-                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (fd_) {
-            tempName_ = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
+        name = UniqueName(prefix, suffix);
+        UniqueFd fd(::openat(folderFd, name.c_str(),
+                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd || errno != EEXIST)
+            return fd;
     }
-    return EEXIST;
+    errno = EEXIST;
+    return UniqueFd();
 }
 
 std::string AtomicFile::TempName() const {

@@ -13,6 +13,12 @@
 
 namespace vaultine {
 
+// The one way the program makes a new file under a name of its own choosing: `prefix`, random
+// letters and `suffix`, created exclusively (mode 0600, links not followed) in the folder open as
+// `folderFd`. The name goes to `name`; no descriptor (errno set) when it cannot be made.
+UniqueFd CreateUniqueFile(int folderFd, std::string_view prefix, std::string_view suffix,
+                          std::string& name);
+
 // Whether the data and the new name reach the disk before Commit returns. Deferred leaves that to
 // the caller (one syncfs for a job that writes thousands of small files).
 enum class Durability { Sync, Deferred };

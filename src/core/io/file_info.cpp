@@ -122,25 +122,30 @@ Failure NoHomeFolderFailure(std::string_view operation) {
                        {static_cast<unsigned long>(::getuid())});
 }
 
-Result<std::string> GetFileNameTemp(std::string_view folder) {
+Result<NamedFile> CreateNamedTemp(std::string_view folder, std::string_view suffix) {
     std::string dir = folder.empty() ? GetTempFolder() : Str(folder);
     if (dir.empty())
         return MakeFailure("GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempPath,
                            {static_cast<long>(ENOENT)});
     if (dir.back() != '/')
         dir += '/';
-    std::string pattern = dir + "vauXXXXXX.TMP";
-    if (pattern.size() + 1 > PathLimit()) {
+    if (dir.size() + 16 + suffix.size() > PathLimit())
         return MakeFailure("GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
                            {dir, static_cast<long>(ENAMETOOLONG)});
-    }
-    int fd = ::mkstemps(pattern.data(), 4);
-    if (fd < 0) {
+    UniqueFd folderFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string name;
+    UniqueFd fd = folderFd ? CreateUniqueFile(folderFd.get(), "vau", suffix, name) : UniqueFd();
+    if (!fd)
         return MakeFailure("GetFileNameTemp", LogPolicy::ShowOnly, text::kErrGetTempFileName,
                            {dir, static_cast<long>(errno)});
-    }
-    ::close(fd);
-    return pattern;
+    return NamedFile{std::move(fd), dir + name};
+}
+
+Result<std::string> GetFileNameTemp(std::string_view folder) {
+    Result<NamedFile> file = CreateNamedTemp(folder, ".TMP");
+    if (!file)
+        return file.failure();
+    return std::move(file->path);
 }
 
 Result<FileSizeTime> GetFileSizeTime(std::string_view path) {

@@ -2,6 +2,7 @@
 // Small operations on files and folders shared by the engine and the windows: existence, sizes
 // and times, unique temporary files, folder creation, free space, attributes, safe copies.
 #include "core/io/failure.h"
+#include "core/io/fd_io.h"
 #include "core/io/file_times.h"
 
 #include <cstdint>
@@ -47,8 +48,14 @@ std::optional<FileTimes> GetFileTimesOf(std::string_view path);
 // The three times of an open file.
 std::optional<FileTimes> GetFileTimesOf(int fd);
 
-// Creates an empty file (mode 0600) with a unique name "vau<unique>.TMP" in `folder` (the
-// temporary-files folder when empty) and returns its path; fails with 2009 or 2011.
+// A new empty file (mode 0600) named "vau<unique><suffix>" in `folder` (the temporary-files
+// folder when empty), open for reading and writing; fails with 2009 or 2011.
+struct NamedFile {
+    UniqueFd fd;
+    std::string path;
+};
+Result<NamedFile> CreateNamedTemp(std::string_view folder, std::string_view suffix);
+// The same named "vau<unique>.TMP", closed; its path.
 Result<std::string> GetFileNameTemp(std::string_view folder = {});
 
 // The temporary-files folder: $TMPDIR or /tmp, with a trailing separator.

@@ -26,14 +26,6 @@ std::string Str(std::string_view s) {
     return std::string(s);
 }
 
-// The working name: the unique temporary name with its extension replaced by ".txt".
-std::string WorkingName(const std::string& tempName) {
-    std::size_t cut = tempName.find_last_of("./ ");
-    std::string base =
-        cut != std::string::npos && tempName[cut] == '.' ? tempName.substr(0, cut) : tempName;
-    return base + ".txt";
-}
-
 // Copies the target's content into the freshly created working copy.
 int SeedFrom(std::string_view target, int out) {
     if (target.empty())
@@ -91,23 +83,11 @@ int AppendRunLines(const std::string& workingName, std::uint64_t from, const std
 std::unique_ptr<FileLog> CreateFileLog(Host& host, std::string_view target,
                                        std::string_view folder) {
     auto log = std::make_unique<FileLog>();
-    // The ".txt" name is not reserved by the unique-name service, so claim it exclusively and
-    // draw again in the rare case another file holds it.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::optional<std::string> temp = Reported(host, GetFileNameTemp(folder));
-        if (!temp)
-            return nullptr;
-        ::unlink(temp->c_str());
-        log->workingName = WorkingName(*temp);
-        log->fd = ::open(log->workingName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (log->fd >= 0 || errno != EEXIST)
-            break;
-    }
-    if (log->fd < 0) {
-        ReportFailure(host, "CreateFileLog", LogPolicy::ShowOnly, text::kErrCreateFileWrite,
-                      {log->workingName, static_cast<long>(errno)});
+    std::optional<NamedFile> working = Reported(host, CreateNamedTemp(folder, ".txt"));
+    if (!working)
         return nullptr;
-    }
+    log->workingName = std::move(working->path);
+    log->fd = working->fd.release();
     log->seededFrom = Str(target);
     if (int err = SeedFrom(target, log->fd); err != 0) {
         ::close(log->fd);
