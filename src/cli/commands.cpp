@@ -233,11 +233,10 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     ctx.lockWaitSeconds = host.interactive ? 0 : 120;
     if (s.encryptionType != 0) {
         const CipherRow* row = FindCipher(s.encryptionType, s.encryptionMode, s.encryptionOrder);
-        std::optional<std::string> key = ObtainKey(host, common.key, row ? row->keyBytes : 0, true);
+        std::optional<SecretBytes> key = ObtainKey(host, common.key, row ? row->keyBytes : 0, true);
         if (!key)
             return kExitUsage;
-        ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
-        ClearSecret(*key);
+        ctx.key = std::move(*key);
     }
     if (!o.ivHex.empty()) {
         std::optional<std::string> iv = KeyTextToHex(o.ivHex, 8, true);
@@ -317,11 +316,10 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     if (keyBytes) {
         // Text keys fill every length alike, so the longest serves every entry.
         std::size_t n = common.key.keyFile.empty() ? 56 : keyBytes;
-        std::optional<std::string> key = ObtainKey(host, common.key, n, false);
+        std::optional<SecretBytes> key = ObtainKey(host, common.key, n, false);
         if (!key)
             return kExitUsage;
-        ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
-        ClearSecret(*key);
+        ctx.key = std::move(*key);
     }
     for (const std::string& name : plan->unmatched)
         host.AddWarningLine(name + ": no entry of that name, nothing restored for it");
@@ -412,10 +410,10 @@ int Verify(const CommonOptions& common, const std::vector<std::string>& containe
         for (const ArcEntry& e : list)
             needsKey = needsKey || e.encryptionType != 0;
         if (needsKey && !keyRead) {
-            std::optional<std::string> key = ObtainKey(host, common.key, 56, false);
+            std::optional<SecretBytes> key = ObtainKey(host, common.key, 56, false);
             if (!key)
                 return kExitUsage;
-            ctx.key = SecretBytes::FromHex(*key, kMaxKeyBytes);
+            ctx.key = std::move(*key);
             keyRead = true;
         }
         bool ok = VerifyContainer(ctx, c, [&](const EntryHeader& h, bool good) {
@@ -467,15 +465,12 @@ int KeyFileCreate(const CommonOptions& common, const std::string& file, const st
         host.Print("error: --count takes 1 to 100000000 keys");
         return kExitUsage;
     }
-    std::optional<std::string> key = ObtainKey(host, common.key, 8, false);
+    std::optional<SecretBytes> key = ObtainKey(host, common.key, 8, false);
     std::string keyBytes;
-    if (key) {
-        std::vector<std::uint8_t> raw(8);
-        HexToBytes(*key, raw);
-        keyBytes.assign(raw.begin(), raw.end());
-        ClearSecret(raw);
-    }
+    if (key)
+        keyBytes.assign(key->bytes().begin(), key->bytes().end());
     bool ok = CreateKeyFile(host, file, data, keyBytes, "", count);
+    ClearSecret(keyBytes);
     return ExitFor(ok);
 }
 

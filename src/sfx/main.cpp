@@ -169,11 +169,10 @@ int main(int argc, char** argv) {
     for (const ArcEntry& e : plan->entries)
         needsKey = needsKey || e.encryptionType != 0;
     if (needsKey) {
-        std::optional<std::string> k = ObtainKey(host, key, 56, false);
+        std::optional<SecretBytes> k = ObtainKey(host, key, 56, false);
         if (!k)
             return 2;
-        ctx.key = SecretBytes::FromHex(*k, kMaxKeyBytes);
-        ClearSecret(*k);
+        ctx.key = std::move(*k);
     }
     if (verify) {
         bool ok = VerifyContainer(ctx, kSelf, [&](const EntryHeader& h, bool good) {

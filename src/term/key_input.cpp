@@ -52,10 +52,13 @@ std::optional<std::string> KeyTextToHex(const std::string& text, std::size_t n, 
     return out;
 }
 
-std::optional<std::string> ObtainKey(TerminalHost& host, const KeyOptions& o, std::size_t n,
-                                     bool confirm) {
+namespace {
+
+// The key as 2n hexadecimal digits, as a key file or the user gives it.
+std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o, std::size_t n,
+                                        bool confirm) {
     if (!o.keyFile.empty()) {
-        auto key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
+        std::optional<std::string> key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
         if (!key)
             host.Print("error: " + o.keyFile + " holds no key number " +
                        std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
@@ -96,6 +99,18 @@ std::optional<std::string> ObtainKey(TerminalHost& host, const KeyOptions& o, st
                                " hexadecimal digits"
                          : "error: the key is empty");
     return hex;
+}
+
+} // namespace
+
+std::optional<SecretBytes> ObtainKey(TerminalHost& host, const KeyOptions& o, std::size_t n,
+                                     bool confirm) {
+    std::optional<std::string> hex = ObtainKeyHex(host, o, n, confirm);
+    if (!hex)
+        return std::nullopt;
+    SecretBytes key = SecretBytes::FromHex(*hex, n);
+    ClearSecret(*hex);
+    return key;
 }
 
 } // namespace vaultine::cli

@@ -2,6 +2,7 @@
 // Where the command-line tool takes a key from: a prompt without echo, standard input, a file
 // descriptor, or a key file and number. Never from an argument, where every user of the machine
 // could read it.
+#include "core/crypto/secret_bytes.h"
 #include "term/terminal_host.h"
 
 #include <cstdint>
@@ -19,9 +20,9 @@ struct KeyOptions {
     std::size_t length = 0; // a key file's key length when it cannot be inferred
 };
 
-// The key as 2n upper-case hex digits for a key of n bytes; `confirm` asks twice at a prompt.
-// Nothing (after a message) when no usable key could be had.
-std::optional<std::string> ObtainKey(TerminalHost& host, const KeyOptions& options, std::size_t n,
+// The key of n bytes, as bytes that wipe themselves; `confirm` asks twice at a prompt. Nothing
+// (after a message) when no usable key could be had.
+std::optional<SecretBytes> ObtainKey(TerminalHost& host, const KeyOptions& options, std::size_t n,
                                      bool confirm);
 
 // Typed key text as 2n hex digits: the text's bytes zero-filled (or, with `hex`, its digits).

@@ -47,8 +47,7 @@ struct JobContext {
     FileLog* log = nullptr;         // the program log
     std::uint32_t loggingLevel = 0; // the job's "Logging Level"
     int threadId = 0;
-    // The job's key, kMaxKeyBytes long: each cipher takes the bytes it needs from the front
-    // (a shorter key is padded with zeros).
+    // The job's key: each cipher takes the bytes it needs from the front, zeros beyond its end.
     SecretBytes key{};
     std::array<std::uint8_t, 8> iv{};                   // the job's initial vector
     FileLog* outputList = nullptr;                      // encryption: receives each output path
