@@ -1,13 +1,13 @@
 // The program in front of a self-extracting container: it reads the container that follows it
 // in its own file and extracts it, through a short dialogue at the terminal or by its flags.
-#include "core/app/startup.h"
-#include "core/config/app_state.h"
 #include "core/config/key_set.h"
 #include "core/config/setting_codes.h"
+#include "core/config/settings.h"
 #include "core/container/decode.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/host/abort_flag.h"
+#include "core/io/file_info.h"
 #include "core/io/hex_text.h"
 #include "core/io/last_error.h"
 #include "core/jobs/decryption.h"
@@ -123,13 +123,14 @@ int main(int argc, char** argv) {
     TerminalHost host;
     host.verbose = verbose;
     host.interactive = StdinIsTerminal() && !key.fromStdin;
-    AppState& app = App();
-    PrepareApplication(app, "");
     if (ClassifyContainer(kSelf).kind != kKindSfx) {
         std::fputs("error: no encrypted files are attached to this program\n", stderr);
         return 1;
     }
-    DecryptionSettings s = app.current.decryption;
+    // The decryption defaults alone: the stub keeps no settings, and the rest would not fit in it.
+    std::error_code cwd;
+    DecryptionSettings s = DefaultDecryptionSettings(
+        {std::filesystem::current_path(cwd).string(), GetTempFolder(), SystemTime{}});
     if (!list && !verify && to.empty() && host.interactive) {
         to = AskLine("Output folder", std::filesystem::current_path().string());
         do

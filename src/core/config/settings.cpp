@@ -18,8 +18,11 @@ std::string JoinFolderFile(const std::string& folder, std::string_view file) {
 
 } // namespace
 
-void ComputeDefaultSettings(const DefaultSources& sources, Settings& defaults) {
-    for (const SettingField& f : SettingsSchema()) {
+namespace {
+
+void ApplyDefaults(std::span<const SettingField> fields, const DefaultSources& sources,
+                   Settings& defaults) {
+    for (const SettingField& f : fields) {
         FieldRef ref = f.Get(defaults);
         switch (f.defaultKind) {
         case DefaultKind::Constant:
@@ -52,6 +55,18 @@ void ComputeDefaultSettings(const DefaultSources& sources, Settings& defaults) {
         }
         }
     }
+}
+
+} // namespace
+
+void ComputeDefaultSettings(const DefaultSources& sources, Settings& defaults) {
+    ApplyDefaults(SettingsSchema(), sources, defaults);
+}
+
+DecryptionSettings DefaultDecryptionSettings(const DefaultSources& sources) {
+    Settings defaults;
+    ApplyDefaults(DecryptionSchema(), sources, defaults);
+    return defaults.decryption;
 }
 
 void ResetSettings(const Settings& defaults, Settings& current) {

@@ -181,6 +181,8 @@ struct DefaultSources {
 
 // Fills `defaults` with every default value.
 void ComputeDefaultSettings(const DefaultSources& sources, Settings& defaults);
+// The defaults of the decryption settings alone.
+DecryptionSettings DefaultDecryptionSettings(const DefaultSources& sources);
 
 // Copies every default field into the current settings, the key values included.
 void ResetSettings(const Settings& defaults, Settings& current);

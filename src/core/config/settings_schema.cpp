@@ -11,12 +11,15 @@ namespace {
 
 #define FIELD(member) [](Settings& s) -> FieldRef { return &s.member; }
 
+// One array per section, so a program that needs one section links only that one.
 // clang-format off
-constexpr SettingField kSchema[] = {
+constexpr SettingField kGeneralRows[] = {
     {"General", "LogFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "VAULX.LOG", FIELD(general.logFile)},
     {"General", "KeyFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "VAULX.KEY", FIELD(general.keyFile)},
     {"General", "Maximal LogFile Size", ValueType::Count, 4, DefaultKind::Constant, 32767, 50, 32767, "", FIELD(general.maximalLogFileSize)},
     {"General", "Limit LogFile Size", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(general.limitLogFileSize)},
+};
+constexpr SettingField kEncryptionRows[] = {
     {"Encryption", "Extension Name", ValueType::Path, 260, DefaultKind::Constant, 0, 0, 0, "vaulx", FIELD(encryption.extensionName)},
     {"Encryption", "Archive Name", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "archive.vaulx", FIELD(encryption.archiveName)},
     {"Encryption", "Add Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, 0, 0, "", FIELD(encryption.addFolder)},
@@ -47,6 +50,8 @@ constexpr SettingField kSchema[] = {
     {"Encryption", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(encryption.loadList)},
     {"Encryption", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.saveLastAddFolder)},
     {"Encryption", "Convert to SFX", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.convertToSfx)},
+};
+constexpr SettingField kDecryptionRows[] = {
     {"Decryption", "Output Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, 0, 0, "", FIELD(decryption.outputFolder)},
     {"Decryption", "ListFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "VAULX.DEC", FIELD(decryption.listFile)},
     {"Decryption", "Add Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, 0, 0, "", FIELD(decryption.addFolder)},
@@ -73,6 +78,8 @@ constexpr SettingField kSchema[] = {
     {"Decryption", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(decryption.loadList)},
     {"Decryption", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(decryption.saveLastAddFolder)},
     {"Decryption", "Save last Output Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(decryption.saveLastOutputFolder)},
+};
+constexpr SettingField kWipeRows[] = {
     {"Wipe", "ListFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "VAULX.WIP", FIELD(wipe.listFile)},
     {"Wipe", "Add Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, 0, 0, "", FIELD(wipe.addFolder)},
     {"Wipe", "Logging Level", ValueType::Code, 4, DefaultKind::Constant, 1, 0, 2, "", FIELD(wipe.loggingLevel)},
@@ -89,6 +96,8 @@ constexpr SettingField kSchema[] = {
     {"Wipe", "Confirm Cancel", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(wipe.confirmCancel)},
     {"Wipe", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(wipe.loadList)},
     {"Wipe", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(wipe.saveLastAddFolder)},
+};
+constexpr SettingField kPasswordsRows[] = {
     {"Passwords", "Needs min Len", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(passwords.needsMinLen)},
     {"Passwords", "Min Key Len", ValueType::Count, 4, DefaultKind::Constant, 6, 0, 32, "", FIELD(passwords.minKeyLen)},
     {"Passwords", "Needs special Chars", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(passwords.needsSpecialChars)},
@@ -104,28 +113,50 @@ constexpr SettingField kSchema[] = {
     {"Passwords", "BF   IV", ValueType::Text, 17, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyBfIv])},
     {"Passwords", "BF   ECB", ValueType::Text, 113, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyBfEcb])},
     {"Passwords", "BF   CBC", ValueType::Text, 113, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyBfCbc])},
+};
+constexpr SettingField kFilterNameRows[] = {
     {"Filter Name", "Name", ValueType::Path, 260, DefaultKind::Constant, 0, 0, 0, "*", FIELD(filter.name)},
     {"Filter Name", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(filter.nameAll)},
     {"Filter Name", "Case Sensitive", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(filter.caseSensitive)},
     {"Filter Name", "Apply On SubFolder", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(filter.applyOnSubFolder)},
+};
+constexpr SettingField kFilterDateRows[] = {
     {"Filter Date", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(filter.dateAll)},
     {"Filter Date", "Type", ValueType::BitChoice, 4, DefaultKind::Constant, 4, 1, 4, "", FIELD(filter.dateType)},
     {"Filter Date", "From", ValueType::Time, 16, DefaultKind::YearAgoUtc, 0, 0, 0, "", FIELD(filter.dateFrom)},
     {"Filter Date", "To", ValueType::Time, 16, DefaultKind::NowUtc, 0, 0, 0, "", FIELD(filter.dateTo)},
     {"Filter Date", "Month", ValueType::Count, 4, DefaultKind::Constant, 3, 0, 0xFFFFFFFF, "", FIELD(filter.dateMonth)},
     {"Filter Date", "Day", ValueType::Count, 4, DefaultKind::Constant, 30, 0, 0xFFFFFFFF, "", FIELD(filter.dateDay)},
+};
+constexpr SettingField kFilterSizeRows[] = {
     {"Filter Size", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(filter.sizeAll)},
     {"Filter Size", "Type", ValueType::BitChoice, 4, DefaultKind::Constant, 4, 1, 4, "", FIELD(filter.sizeType)},
     {"Filter Size", "Min", ValueType::Count, 4, DefaultKind::Constant, 0, 0, 0xFFFFFFFF, "", FIELD(filter.sizeMin)},
     {"Filter Size", "Max", ValueType::Count, 4, DefaultKind::Constant, 10000, 0, 0xFFFFFFFF, "", FIELD(filter.sizeMax)},
     {"Filter Size", "At Least", ValueType::Count, 4, DefaultKind::Constant, 1, 0, 0xFFFFFFFF, "", FIELD(filter.sizeAtLeast)},
     {"Filter Size", "At Most", ValueType::Count, 4, DefaultKind::Constant, 10000, 0, 0xFFFFFFFF, "", FIELD(filter.sizeAtMost)},
+};
+constexpr SettingField kFilterAttributeRows[] = {
     {"Filter Attribute", "All", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(filter.attributeAll)},
     {"Filter Attribute", "Attribute", ValueType::Bits, 4, DefaultKind::Constant, 167, 0, 0xA7, "", FIELD(filter.attribute)},
     {"Filter Attribute", "Exact", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(filter.attributeExact)},
+};
+constexpr SettingField kUninstallRows[] = {
     {"UnInstall", "Installed", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(installed)},
 };
 // clang-format on
+
+template <std::size_t... N> constexpr auto Joined(const SettingField (&... parts)[N]) {
+    std::array<SettingField, (N + ...)> all{};
+    std::size_t at = 0;
+    ((std::copy(std::begin(parts), std::end(parts), all.begin() + at), at += N), ...);
+    return all;
+}
+
+// Every section in its stored order.
+constexpr auto kSchema =
+    Joined(kGeneralRows, kEncryptionRows, kDecryptionRows, kWipeRows, kPasswordsRows,
+           kFilterNameRows, kFilterDateRows, kFilterSizeRows, kFilterAttributeRows, kUninstallRows);
 
 #undef FIELD
 
@@ -170,6 +201,10 @@ ConstFieldRef SettingField::Get(const Settings& s) const {
 
 std::span<const SettingField> SettingsSchema() {
     return kSchema;
+}
+
+std::span<const SettingField> DecryptionSchema() {
+    return kDecryptionRows;
 }
 
 std::span<const std::string_view> SettingsSections() {

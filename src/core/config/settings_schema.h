@@ -73,6 +73,8 @@ inline constexpr std::uint32_t kPathSize = 260;
 
 // Every stored value, grouped by section in the order the settings tables list them.
 std::span<const SettingField> SettingsSchema();
+// The "Decryption" section alone (what the self-extracting stub needs, without the rest).
+std::span<const SettingField> DecryptionSchema();
 
 // The sections in table order.
 std::span<const std::string_view> SettingsSections();

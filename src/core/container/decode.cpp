@@ -304,10 +304,29 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     ContainerOutcome counts;
     counts.container = FileIdentity{containerStat.st_dev, containerStat.st_ino};
 
+    // The next header: from the listing when there was one (moving to its data), else read here.
+    std::size_t next = 0;
+    EntryHeader read;
+    auto nextHeader = [&](const EntryHeader*& h) {
+        if (!listed) {
+            std::uint32_t length = 0;
+            h = &read;
+            return read_header(ctx.host, fd, read, length, kind.kind);
+        }
+        if (next == listed->entries.size())
+            return ReadHeaderResult::End;
+        const ListedEntry& entry = listed->entries[next++];
+        if (::lseek(fd, static_cast<off_t>(entry.dataOffset), SEEK_SET) < 0) {
+            ReportFailure(ctx.host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
+                          {static_cast<unsigned long>(entry.dataOffset), static_cast<long>(errno)});
+            return ReadHeaderResult::Failed;
+        }
+        h = &entry.header;
+        return ReadHeaderResult::Entry;
+    };
     for (;;) {
-        EntryHeader h;
-        std::uint32_t length = 0;
-        ReadHeaderResult r = read_header(ctx.host, fd, h, length, kind.kind);
+        const EntryHeader* current = nullptr;
+        ReadHeaderResult r = nextHeader(current);
         if (r == ReadHeaderResult::End) {
             if (result)
                 *result = counts;
@@ -316,6 +335,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         }
         if (r == ReadHeaderResult::Failed)
             return false;
+        const EntryHeader& h = *current;
         ++counts.entries;
         auto it = chosen.find(h.name);
         std::optional<std::string> outputPath;

@@ -119,7 +119,16 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
                         text::FormatString(text::kStrFileNameSpace,
                                            {std::string(PathFindFileName(group.name))}));
         legacy = legacy || kind.kind == kKindLegacy;
+        std::vector<ListedEntry> listed;
         bool ok = ReadHeaders(host, fd.get(), kind.kind, [&](const EntryHeader& h) {
+            if (keep) {
+                // The header stays with its data's place, so the decryption reads neither again.
+                const off_t data = ::lseek(fd.get(), 0, SEEK_CUR);
+                if (data < 0)
+                    return ReportFailure(host, "ListArcFiles", LogPolicy::Log,
+                                         text::kErrSetFilePointer, {0UL, static_cast<long>(errno)});
+                listed.push_back({h, static_cast<std::uint64_t>(data)});
+            }
             AddArcEntry(h, found, false);
             AddGroupName(h.name, group, false);
             ++count;
@@ -135,7 +144,7 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
         if (!ok)
             return false;
         if (keep)
-            opened.push_back({std::move(fd), kind});
+            opened.push_back({std::move(fd), kind, std::move(listed)});
     }
     if (keep)
         *keep = std::move(opened);

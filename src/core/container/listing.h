@@ -1,6 +1,7 @@
 #pragma once
 // Listing containers: their entry headers read without decoding any data.
 #include "core/container/arc_entry_list.h"
+#include "core/container/entry_header.h"
 #include "core/container/file_kind.h"
 #include "core/container/output_groups.h"
 #include "core/io/fd_io.h"
@@ -23,15 +24,21 @@ bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, boo
 // puts every entry's name into its container's group, sets the kept-part offsets for
 // `restoreMode`, and calls `row` for each item. Stops at the first container that cannot be read
 // or when the abort request is set; then no row is added and the counters stay as they were.
-// With `keep`, each container stays open there, in group order, for the decryption that follows,
-// so that it reads the very files that were listed.
+// With `keep`, each container stays open there, in group order, with its headers and where each
+// entry's data begins, for the decryption that follows: it reads the very files that were listed
+// and parses no header again.
 struct ListingTotals {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
 };
+struct ListedEntry {
+    EntryHeader header;
+    std::uint64_t dataOffset = 0; // where its stored data begins in the file
+};
 struct OpenContainer {
     UniqueFd fd;
     ContainerKind kind;
+    std::vector<ListedEntry> entries; // in the container's order
 };
 bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
                   std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,

@@ -150,6 +150,22 @@ TEST(DefaultSettings, PathsFollowStartAndTemporaryFolders) {
     EXPECT_EQ(other.encryption.temporaryFolder, "/var/tmp/");
 }
 
+// The decryption section alone (the self-extracting stub's settings) is what the whole
+// computation gives that section, and the whole schema still lists every section in order.
+TEST(DefaultSettings, TheDecryptionSectionAloneMatchesTheWholeComputation) {
+    const DefaultSources sources{"/home/u/work", "/tmp/", {2026, 12, 2, 15, 10, 53, 34, 0}};
+    Settings all;
+    ComputeDefaultSettings(sources, all);
+    EXPECT_EQ(DefaultDecryptionSettings(sources), all.decryption);
+    EXPECT_EQ(DefaultDecryptionSettings(sources).restoreAttributes, 7U);
+    std::size_t decryptionRows = 0;
+    for (const SettingField& f : SettingsSchema())
+        decryptionRows += f.section == kSectionDecryption;
+    EXPECT_EQ(DecryptionSchema().size(), decryptionRows);
+    EXPECT_EQ(SettingsSchema().front().section, kSectionGeneral);
+    EXPECT_EQ(SettingsSchema().back().section, kSectionUnInstall);
+}
+
 TEST(ResetSettings, CopiesEveryField) {
     Settings defaults = Defaults();
     Settings current;

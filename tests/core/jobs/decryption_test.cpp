@@ -1,10 +1,13 @@
 #include "core/jobs/decryption.h"
 
+#include "core/io/fd_io.h"
 #include "support/containers.h"
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vaultine {
 namespace {
@@ -98,6 +101,30 @@ TEST(DecryptContainers, ReadsTheContainerItListedEvenWhenItsNameNowLeadsElsewher
     DecryptionSettings s = Dec(dir / "out");
     ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
     EXPECT_EQ(ReadFile(dir / "out/one.txt"), "listed");
+}
+
+// Each header is read once, by the listing: the restore goes straight to each entry's data, so
+// a header sum spoiled after listing is never read again.
+TEST(DecryptContainers, ReadsNoHeaderTwice) {
+    TempDir dir;
+    HandContainer(dir / "a.vaulx", {{"one.txt", "1"}, {"two.txt", "22"}});
+    JobFixture f;
+    const std::vector<std::string> containers = {dir / "a.vaulx"};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, kRestoreNone);
+    ASSERT_TRUE(plan);
+    {
+        UniqueFd fd(::open((dir / "a.vaulx").c_str(), O_WRONLY));
+        const char spoiled = 0x55;
+        ASSERT_EQ(::pwrite(fd.get(), &spoiled, 1, 2), 1); // the first header's sum byte
+    }
+    DecryptionSettings s = Dec(dir / "out");
+    ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s))
+        << (f.host.errors.empty() ? "" : f.host.errors.back().text);
+    EXPECT_EQ(ReadFile(dir / "out/one.txt"), "1");
+    EXPECT_EQ(ReadFile(dir / "out/two.txt"), "22");
+    // Read by name, as before, the same container is refused at its first header.
+    JobFixture g;
+    EXPECT_FALSE(DecryptJob(g.ctx, plan->groups, s));
 }
 
 } // namespace
