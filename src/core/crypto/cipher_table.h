@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace vaultine {
@@ -86,12 +87,23 @@ inline constexpr CipherRow kCipherTable[] = {
 // clang-format on
 
 // The row of a stored type, mode and order; null for a combination no row takes.
-constexpr const CipherRow* FindCipher(std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
-    for (const CipherRow& row : kCipherTable)
+// (The lookups work on row numbers: a compiler checking pointers, as the sanitizers do, cannot
+// compare a row's address with null while compiling.)
+inline constexpr std::size_t kNoCipherRow = std::size(kCipherTable);
+
+constexpr std::size_t FindCipherRow(std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
+    for (std::size_t i = 0; i < std::size(kCipherTable); ++i) {
+        const CipherRow& row = kCipherTable[i];
         if (row.type == type && (row.mode == kAnyCode || row.mode == mode) &&
             (row.order == kAnyCode || row.order == order))
-            return &row;
-    return nullptr;
+            return i;
+    }
+    return kNoCipherRow;
+}
+
+constexpr const CipherRow* FindCipher(std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
+    const std::size_t i = FindCipherRow(type, mode, order);
+    return i == kNoCipherRow ? nullptr : &kCipherTable[i];
 }
 
 // The same with any nonzero mode read as CBC and any nonzero order as EEE, as the status
@@ -102,25 +114,30 @@ constexpr const CipherRow* FindCipherNonzero(std::uint32_t type, std::uint32_t m
 }
 
 // The row of a key slot; null for the IV slot and unknown codes.
+constexpr std::size_t FindCipherRowBySlot(std::uint32_t slot) {
+    for (std::size_t i = 0; i < std::size(kCipherTable); ++i)
+        if (kCipherTable[i].slot != 0 && kCipherTable[i].slot == slot)
+            return i;
+    return kNoCipherRow;
+}
+
 constexpr const CipherRow* FindCipherBySlot(std::uint32_t slot) {
-    for (const CipherRow& row : kCipherTable)
-        if (row.slot != 0 && row.slot == slot)
-            return &row;
-    return nullptr;
+    const std::size_t i = FindCipherRowBySlot(slot);
+    return i == kNoCipherRow ? nullptr : &kCipherTable[i];
 }
 
 // The slot of "Encryption Type" (1 DES, 2 Triple-DES, 3 Blowfish), mode and order; 0 for none.
 constexpr std::uint8_t CipherCodeFor(std::uint32_t type, std::uint32_t mode, std::uint32_t order) {
-    const CipherRow* row = FindCipher(type, mode, order);
-    return row ? row->slot : 0;
+    const std::size_t i = FindCipherRow(type, mode, order);
+    return i == kNoCipherRow ? 0 : kCipherTable[i].slot;
 }
 
 // Key bytes of a slot (8, 16, 24 or 56); 0 for an unknown code.
 constexpr std::size_t KeyBytesForCode(std::uint8_t code) {
     if (code == kCodeIv)
         return kIvBytes;
-    const CipherRow* row = FindCipherBySlot(code);
-    return row ? row->keyBytes : 0;
+    const std::size_t i = FindCipherRowBySlot(code);
+    return i == kNoCipherRow ? 0 : kCipherTable[i].keyBytes;
 }
 
 // Key bytes of a block cipher.

@@ -29,11 +29,13 @@ static_assert(FindCipher(kEncLegacyXor, kModeEcb, kOrderEde)->kind == std::nullo
 static_assert([] {
     // Every slot but the IV's leads to one row, and that row's lookup leads back to the slot.
     for (std::uint32_t slot = 1; slot <= 9; ++slot) {
-        const CipherRow* row = FindCipherBySlot(slot);
-        if ((slot == kCodeIv) != (row == nullptr))
+        const std::size_t i = FindCipherRowBySlot(slot);
+        if ((slot == kCodeIv) != (i == kNoCipherRow))
             return false;
-        if (row &&
-            CipherCodeFor(row->type, row->mode, row->order == kAnyCode ? 0 : row->order) != slot)
+        if (i == kNoCipherRow)
+            continue;
+        const CipherRow& row = kCipherTable[i];
+        if (CipherCodeFor(row.type, row.mode, row.order == kAnyCode ? 0 : row.order) != slot)
             return false;
     }
     return true;
