@@ -18,6 +18,7 @@
 #include "gui/ui/question_dialogs.h"
 #include "support/temp_dir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -183,7 +184,7 @@ class GuiTests : public QObject {
             QFile::exists(QString::fromStdString(*home_ / "data/applications/vaultine.desktop")));
         QVERIFY(QFile::exists(
             QString::fromStdString(*home_ / "data/icons/hicolor/scalable/apps/vaultine.svg")));
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
         // The log lies in the user's state folder, not in the start folder.
         QVERIFY(QFile::exists(LogPath()));
         QVERIFY(!QFile::exists("VAULX.LOG"));
@@ -203,7 +204,7 @@ class GuiTests : public QObject {
     void laterStartsAskForThePassword() {
         {
             auto first = Start("", Prompts("secret", std::nullopt));
-            first->window->Command(2998);
+            first->window->exitAction()->trigger();
         }
         // The real dialog: a wrong password first, then the right one.
         ModalDriver driver;
@@ -221,7 +222,7 @@ class GuiTests : public QObject {
         QVERIFY(App().loggedIn);
         QVERIFY(!App().firstRun);
         QCOMPARE(driver.boxes, QStringList{"Wrong Login Key"});
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
         // Cancelling runs on the defaults, logged out.
         ModalDriver cancel;
         cancel.actions.push_back([](QWidget* d) { Click(d, "cancel"); });
@@ -229,7 +230,7 @@ class GuiTests : public QObject {
         QVERIFY(loggedOut);
         QVERIFY(!App().loggedIn);
         QVERIFY(App().current == App().defaults);
-        loggedOut->window->Command(2998);
+        loggedOut->window->exitAction()->trigger();
         // The password never reaches the log.
         QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -265,7 +266,7 @@ class GuiTests : public QObject {
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("about"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), w.currentPage()->trackbar());
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void escapeEndsTheProgram() {
@@ -289,7 +290,7 @@ class GuiTests : public QObject {
         QCOMPARE(w.currentTab(), 2);
         QCOMPARE(MainWindow::HelpContext(0), 10);
         QCOMPARE(MainWindow::HelpContext(1), 50);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void commandLineStartsTheTrackbars() {
@@ -300,7 +301,7 @@ class GuiTests : public QObject {
                 w.SelectTab(tab);
                 QCOMPARE(w.currentPage()->trackbar()->value(), expected);
             }
-            w.Command(2998);
+            w.exitAction()->trigger();
             cleanup();
             init();
         }
@@ -318,7 +319,7 @@ class GuiTests : public QObject {
         QCOMPARE(TabPage::StepDelay(0), 0);
         QCOMPARE(TabPage::StepDelay(5), 128);
         QCOMPARE(TabPage::StepDelay(10), 1);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void centerWindowKeepsWindowsOnScreen() {
@@ -526,7 +527,7 @@ class GuiTests : public QObject {
         QVERIFY(program);
         QVERIFY(!visibleWhileAsked);
         QVERIFY(program->window->isVisible());
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
     }
 
     void f1ShowsHelpForTheCurrentTab() {
@@ -546,7 +547,7 @@ class GuiTests : public QObject {
                 QCOMPARE(LastHelpContext(), contexts[tab]);
             }
         }
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void theFocusedControlHasAVisibleRing() {
@@ -588,7 +589,7 @@ class GuiTests : public QObject {
         QVERIFY(ringAround(w.currentPage()->trackbar()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(ringAround(w.findChild<QPushButton*>("about")));
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void theMovingViewShowsADefinedPictureWhereTheScreenCannotBeCopied() {
@@ -621,7 +622,7 @@ class GuiTests : public QObject {
             }
         QVERIFY(panel > 0);
         QVERIFY(emblem > 0);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void everyWindowFitsTheScreen() {
@@ -665,7 +666,7 @@ class GuiTests : public QObject {
             };
         };
         driver.actions.push_back(check("ok"));
-        w.Command(2978);
+        w.aboutAction()->trigger();
         std::uint32_t mode = 0;
         driver.actions.push_back(check("yes"));
         AskReplaceItem(&w, {"/a/b/c/report.txt", "Date: 1, Size: 2", "Date: 3, Size: 4"}, mode);
@@ -681,7 +682,7 @@ class GuiTests : public QObject {
         AskLoginPassword(&w, "");
         QVERIFY(driver.actions.empty());
         QVERIFY2(allFit, qPrintable(seen.join(", ")));
-        w.Command(2997);
+        w.helpAction()->trigger();
         QWidget* help = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->windowTitle() == "Vaultine Help")
@@ -689,7 +690,7 @@ class GuiTests : public QObject {
         QVERIFY(help);
         QVERIFY(fits(help));
         help->close();
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void programArgumentsSplitIntoOptionsAndFiles() {
@@ -747,7 +748,7 @@ class GuiTests : public QObject {
         QVERIFY(said.contains("not available yet"));
         OpenFiles(program->window.get(), {});
         QCOMPARE(driver.boxes.size(), 1); // no files, no message
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
     }
 
     void shortenedPathsUseAnEllipsis() {
@@ -810,7 +811,7 @@ class GuiTests : public QObject {
         QVERIFY(!trackbar->toolTip().isEmpty());
         auto* label = program->window->currentPage()->findChild<QLabel*>("speedLabel");
         QVERIFY(label && label->buddy() == trackbar && label->isVisible());
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
     }
 
     void theMouseWorksThroughTheMainWindowAndADialog() {
@@ -903,7 +904,7 @@ class GuiTests : public QObject {
             d->close();
         });
         BrowseOutputFolder(&w, "", QDir::currentPath(), 1000);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 };
 
