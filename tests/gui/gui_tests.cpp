@@ -18,6 +18,7 @@
 #include "gui/ui/question_dialogs.h"
 #include "support/temp_dir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -134,6 +137,33 @@ LoginPrompts Prompts(std::optional<std::string> chosen, std::optional<std::strin
     return p;
 }
 
+// Opens the context menu of `target`, chooses the entry named `entry` with the keyboard and
+// gives back the texts of the menu's entries.
+QStringList ChooseInContextMenu(QWidget* target, const QString& entry) {
+    QStringList entries;
+    QTimer::singleShot(0, target, [&entries, entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            entries << a->text();
+            if (a->text() == entry)
+                chosen = a;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                           target->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(target, &open);
+    return entries;
+}
+
 } // namespace
 
 class GuiTests : public QObject {
@@ -183,7 +213,7 @@ class GuiTests : public QObject {
             QFile::exists(QString::fromStdString(*home_ / "data/applications/vaultine.desktop")));
         QVERIFY(QFile::exists(
             QString::fromStdString(*home_ / "data/icons/hicolor/scalable/apps/vaultine.svg")));
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
         // The log lies in the user's state folder, not in the start folder.
         QVERIFY(QFile::exists(LogPath()));
         QVERIFY(!QFile::exists("VAULX.LOG"));
@@ -203,7 +233,7 @@ class GuiTests : public QObject {
     void laterStartsAskForThePassword() {
         {
             auto first = Start("", Prompts("secret", std::nullopt));
-            first->window->Command(2998);
+            first->window->exitAction()->trigger();
         }
         // The real dialog: a wrong password first, then the right one.
         ModalDriver driver;
@@ -221,7 +251,7 @@ class GuiTests : public QObject {
         QVERIFY(App().loggedIn);
         QVERIFY(!App().firstRun);
         QCOMPARE(driver.boxes, QStringList{"Wrong Login Key"});
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
         // Cancelling runs on the defaults, logged out.
         ModalDriver cancel;
         cancel.actions.push_back([](QWidget* d) { Click(d, "cancel"); });
@@ -229,7 +259,7 @@ class GuiTests : public QObject {
         QVERIFY(loggedOut);
         QVERIFY(!App().loggedIn);
         QVERIFY(App().current == App().defaults);
-        loggedOut->window->Command(2998);
+        loggedOut->window->exitAction()->trigger();
         // The password never reaches the log.
         QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -265,7 +295,7 @@ class GuiTests : public QObject {
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("about"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), w.currentPage()->trackbar());
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void escapeEndsTheProgram() {
@@ -289,7 +319,7 @@ class GuiTests : public QObject {
         QCOMPARE(w.currentTab(), 2);
         QCOMPARE(MainWindow::HelpContext(0), 10);
         QCOMPARE(MainWindow::HelpContext(1), 50);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void commandLineStartsTheTrackbars() {
@@ -300,7 +330,7 @@ class GuiTests : public QObject {
                 w.SelectTab(tab);
                 QCOMPARE(w.currentPage()->trackbar()->value(), expected);
             }
-            w.Command(2998);
+            w.exitAction()->trigger();
             cleanup();
             init();
         }
@@ -318,7 +348,7 @@ class GuiTests : public QObject {
         QCOMPARE(TabPage::StepDelay(0), 0);
         QCOMPARE(TabPage::StepDelay(5), 128);
         QCOMPARE(TabPage::StepDelay(10), 1);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void centerWindowKeepsWindowsOnScreen() {
@@ -526,7 +556,145 @@ class GuiTests : public QObject {
         QVERIFY(program);
         QVERIFY(!visibleWhileAsked);
         QVERIFY(program->window->isVisible());
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
+    }
+
+    void buttonsMenusAndAltKeysTriggerTheActionsTheyName() {
+        auto program = Start("", Prompts("secret", std::nullopt));
+        MainWindow& w = *program->window;
+        ModalDriver driver;
+        // Runs `how` once: it must trigger `action` once, and the action does its part.
+        auto runs = [&](QAction* action, const QString& how, const std::function<void()>& run,
+                        const std::function<bool()>& done) {
+            QSignalSpy triggered(action, &QAction::triggered);
+            ShowHelp(nullptr, -1);
+            run();
+            const QString name = action->text() + " by " + how;
+            QVERIFY2(triggered.size() == 1, qPrintable(name));
+            QVERIFY2(done(), qPrintable(name));
+        };
+        auto saysNotYet = [&driver](qsizetype before) {
+            return [&driver, before] {
+                return driver.boxes.size() == before + 1 &&
+                       driver.boxes.back() == "This part of the program is not available yet.";
+            };
+        };
+        const QStringList windowEntries = {"", "&About", "E&xit", "&Help"};
+
+        // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).
+        const std::vector<std::pair<int, int>> pages[] = {
+            {{2020, Qt::Key_E}, {2021, Qt::Key_D}, {2022, Qt::Key_W}, {2947, Qt::Key_M}},
+            {{2030, Qt::Key_E},
+             {2031, Qt::Key_D},
+             {2032, Qt::Key_W},
+             {2033, Qt::Key_L},
+             {2034, Qt::Key_K}},
+            {{2040, Qt::Key_L}, {2041, Qt::Key_R}},
+            {{2050, 0}, {2052, Qt::Key_F}, {2053, Qt::Key_B}, {2054, Qt::Key_U}}};
+        for (int tab = 0; tab < 4; ++tab) {
+            w.SelectTab(tab);
+            TabPage* page = w.currentPage();
+            const std::vector<QAction*>& actions = w.pageActions(tab);
+            QCOMPARE(actions.size(), pages[tab].size());
+            QStringList pageEntries;
+            for (std::size_t i = 0; i < page->buttons().size(); ++i)
+                pageEntries << actions[i]->text();
+            pageEntries << windowEntries;
+            for (std::size_t i = 0; i < actions.size(); ++i) {
+                QAction* action = actions[i];
+                const auto [command, key] = pages[tab][i];
+                QCOMPARE(action->data().toInt(), command);
+                auto done = [&]() -> std::function<bool()> {
+                    if (command == TabPage::kHelpContents)
+                        return [] { return LastHelpContext() == 0; };
+                    return saysNotYet(driver.boxes.size());
+                };
+                auto* button = page->findChild<QToolButton*>(QStringLiteral("cmd%1").arg(command));
+                QCOMPARE(button != nullptr, i < page->buttons().size());
+                if (button) {
+                    QCOMPARE(button->accessibleName(), QString(action->text()).remove('&'));
+                    runs(
+                        action, "button", [button] { button->click(); }, done());
+                    runs(
+                        action, "menu",
+                        [&] { QCOMPARE(ChooseInContextMenu(page, action->text()), pageEntries); },
+                        done());
+                }
+                if (key)
+                    runs(
+                        action, "Alt key",
+                        [&] { QTest::keyClick(w.tabBar(), Qt::Key(key), Qt::AltModifier); },
+                        done());
+                else
+                    QVERIFY(action->shortcuts().isEmpty());
+            }
+        }
+
+        // The window's own: the tabs, About and Help by menu, Alt+letter and button (F1 too).
+        const QString tabEntries[] = {"Wi&zards", "&Options", "&View", "&Info"};
+        const Qt::Key tabKeys[] = {Qt::Key_Z, Qt::Key_S, Qt::Key_V, Qt::Key_I};
+        for (int tab : {2, 0, 3, 1}) {
+            auto selected = [&w, tab] {
+                return w.currentTab() == tab && w.tabAction(tab)->isChecked();
+            };
+            w.SelectTab((tab + 1) % 4);
+            runs(
+                w.tabAction(tab), "menu",
+                [&] {
+                    QCOMPARE(ChooseInContextMenu(&w, tabEntries[tab]),
+                             QStringList(std::begin(tabEntries), std::end(tabEntries)) +
+                                 windowEntries);
+                },
+                selected);
+            w.SelectTab((tab + 1) % 4);
+            runs(
+                w.tabAction(tab), "Alt key",
+                [&] { QTest::keyClick(w.tabBar(), tabKeys[tab], Qt::AltModifier); }, selected);
+        }
+        const struct {
+            QAction* action;
+            Qt::Key key;
+            const char* button;
+        } commands[] = {{w.aboutAction(), Qt::Key_A, "about"}, {w.helpAction(), Qt::Key_H, "help"}};
+        const std::pair<QString, std::function<void(const char*, Qt::Key, const QString&)>>
+            routes[] = {
+                {"menu", [&](const char*, Qt::Key,
+                             const QString& text) { ChooseInContextMenu(w.currentPage(), text); }},
+                {"Alt key",
+                 [&](const char*, Qt::Key key, const QString&) {
+                     QTest::keyClick(w.tabBar(), key, Qt::AltModifier);
+                 }},
+                {"button", [&](const char* button, Qt::Key,
+                               const QString&) { w.findChild<QPushButton*>(button)->click(); }},
+            };
+        for (const auto& c : commands)
+            for (const auto& [how, route] : routes) {
+                const bool about = c.action == w.aboutAction();
+                if (about)
+                    driver.actions.push_back([](QWidget* d) { Click(d, "ok"); });
+                runs(
+                    c.action, how, [&] { route(c.button, c.key, c.action->text()); },
+                    [&] {
+                        return about ? driver.actions.empty()
+                                     : LastHelpContext() == MainWindow::HelpContext(1);
+                    });
+            }
+        runs(
+            w.helpAction(), "F1", [&] { QTest::keyClick(w.currentPage()->trackbar(), Qt::Key_F1); },
+            [] { return LastHelpContext() == MainWindow::HelpContext(1); });
+        runs(
+            w.exitAction(), "menu",
+            [&] { ChooseInContextMenu(w.currentPage(), w.exitAction()->text()); },
+            [&w] { return !w.isVisible(); });
+        // And Alt+X, in a program of its own.
+        cleanup();
+        init();
+        auto again = Start("", Prompts("secret", std::nullopt));
+        MainWindow& w2 = *again->window;
+        runs(
+            w2.exitAction(), "Alt key",
+            [&] { QTest::keyClick(w2.tabBar(), Qt::Key_X, Qt::AltModifier); },
+            [&w2] { return !w2.isVisible(); });
     }
 
     void f1ShowsHelpForTheCurrentTab() {
@@ -546,7 +714,7 @@ class GuiTests : public QObject {
                 QCOMPARE(LastHelpContext(), contexts[tab]);
             }
         }
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void theFocusedControlHasAVisibleRing() {
@@ -588,7 +756,7 @@ class GuiTests : public QObject {
         QVERIFY(ringAround(w.currentPage()->trackbar()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(ringAround(w.findChild<QPushButton*>("about")));
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void theMovingViewShowsADefinedPictureWhereTheScreenCannotBeCopied() {
@@ -621,7 +789,7 @@ class GuiTests : public QObject {
             }
         QVERIFY(panel > 0);
         QVERIFY(emblem > 0);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void everyWindowFitsTheScreen() {
@@ -665,7 +833,7 @@ class GuiTests : public QObject {
             };
         };
         driver.actions.push_back(check("ok"));
-        w.Command(2978);
+        w.aboutAction()->trigger();
         std::uint32_t mode = 0;
         driver.actions.push_back(check("yes"));
         AskReplaceItem(&w, {"/a/b/c/report.txt", "Date: 1, Size: 2", "Date: 3, Size: 4"}, mode);
@@ -681,7 +849,7 @@ class GuiTests : public QObject {
         AskLoginPassword(&w, "");
         QVERIFY(driver.actions.empty());
         QVERIFY2(allFit, qPrintable(seen.join(", ")));
-        w.Command(2997);
+        w.helpAction()->trigger();
         QWidget* help = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->isVisible() && top->windowTitle() == "Vaultine Help")
@@ -689,7 +857,7 @@ class GuiTests : public QObject {
         QVERIFY(help);
         QVERIFY(fits(help));
         help->close();
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 
     void programArgumentsSplitIntoOptionsAndFiles() {
@@ -747,7 +915,7 @@ class GuiTests : public QObject {
         QVERIFY(said.contains("not available yet"));
         OpenFiles(program->window.get(), {});
         QCOMPARE(driver.boxes.size(), 1); // no files, no message
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
     }
 
     void shortenedPathsUseAnEllipsis() {
@@ -810,7 +978,7 @@ class GuiTests : public QObject {
         QVERIFY(!trackbar->toolTip().isEmpty());
         auto* label = program->window->currentPage()->findChild<QLabel*>("speedLabel");
         QVERIFY(label && label->buddy() == trackbar && label->isVisible());
-        program->window->Command(2998);
+        program->window->exitAction()->trigger();
     }
 
     void theMouseWorksThroughTheMainWindowAndADialog() {
@@ -903,7 +1071,7 @@ class GuiTests : public QObject {
             d->close();
         });
         BrowseOutputFolder(&w, "", QDir::currentPath(), 1000);
-        w.Command(2998);
+        w.exitAction()->trigger();
     }
 };
 

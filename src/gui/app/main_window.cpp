@@ -7,6 +7,8 @@
 #include "gui/app/tab_page.h"
 #include "gui/app/window_utils.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -21,6 +23,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vaultine::gui {
 
@@ -51,6 +54,29 @@ int NormalisedKey(const QKeyEvent* key) {
     default:
         return key->key();
     }
+}
+
+// The key of a text's underlined letter ("&Key File": K), or 0 when it has none.
+int UnderlinedKey(const QString& text) {
+    for (qsizetype i = text.indexOf('&'); i >= 0 && i + 1 < text.size();
+         i = text.indexOf('&', i + 2)) {
+        const QChar letter = text.at(i + 1).toUpper();
+        if (letter != '&')
+            return letter.unicode();
+    }
+    return 0;
+}
+
+QKeySequence AltKey(int key) {
+    return QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key)));
+}
+
+QAction* NewAction(QObject* owner, const QString& text, const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, owner);
+    action->setShortcuts(keys);
+    // The underlined letter already names the key; the menus stay as plain as they were.
+    action->setShortcutVisibleInContextMenu(false);
+    return action;
 }
 
 } // namespace
@@ -86,6 +112,7 @@ class PageTabs : public QTabWidget {
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    MakeActions();
     setWindowTitle(S(text::kStrProductName));
     setWindowIcon(QIcon(":/icons/vaultine.svg"));
     setObjectName("main");
@@ -107,9 +134,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     exit_->setObjectName("exit");
     help_ = new QPushButton(S(text::kStrHelpAmp), this);
     help_->setObjectName("help");
-    connect(about_, &QPushButton::clicked, this, [this] { Command(2978); });
-    connect(exit_, &QPushButton::clicked, this, [this] { Command(2998); });
-    connect(help_, &QPushButton::clicked, this, [this] { Command(2997); });
+    connect(about_, &QPushButton::clicked, aboutAction_, &QAction::trigger);
+    connect(exit_, &QPushButton::clicked, exitAction_, &QAction::trigger);
+    connect(help_, &QPushButton::clicked, helpAction_, &QAction::trigger);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
@@ -136,6 +163,80 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     tabs_->installEventFilter(this);
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { SelectTab(index); });
     CenterWindow(this, nullptr);
+}
+
+void MainWindow::MakeActions() {
+    exitAction_ = NewAction(this, S(text::kStrExitAmp), {AltKey(Qt::Key_X)});
+    exitAction_->setObjectName("exit");
+    connect(exitAction_, &QAction::triggered, this, &MainWindow::Exit);
+    aboutAction_ = NewAction(this, S(text::kStrAboutAmp), {AltKey(Qt::Key_A)});
+    aboutAction_->setObjectName("about");
+    connect(aboutAction_, &QAction::triggered, this, [this] { ShowAboutBox(this); });
+    helpAction_ =
+        NewAction(this, S(text::kStrHelpAmp), {AltKey(Qt::Key_H), QKeySequence(Qt::Key_F1)});
+    helpAction_->setObjectName("help");
+    connect(helpAction_, &QAction::triggered, this,
+            [this] { ShowHelp(this, HelpContext(currentTab())); });
+
+    // The menu has always called the settings tab "Options"; Alt+S follows the tab's own label.
+    const std::pair<int, Qt::Key> tabs[] = {{text::kStrTabWizards, Qt::Key_Z},
+                                            {text::kStrOptionsAmp, Qt::Key_S},
+                                            {text::kStrTabView, Qt::Key_V},
+                                            {text::kStrTabInfo, Qt::Key_I}};
+    auto* group = new QActionGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        QAction* tab = NewAction(this, S(tabs[i].first), {AltKey(tabs[i].second)});
+        tab->setObjectName(QStringLiteral("tab%1").arg(i));
+        tab->setCheckable(true);
+        group->addAction(tab);
+        connect(tab, &QAction::triggered, this, [this, i] { SelectTab(i); });
+        tabActions_[i] = tab;
+    }
+
+    auto pageAction = [this](const QString& text, int command, QList<QKeySequence> keys) {
+        QAction* action = NewAction(this, text, keys);
+        action->setObjectName(QStringLiteral("cmd%1").arg(command));
+        action->setData(command);
+        return action;
+    };
+    helpContentsAction_ = pageAction(S(text::kStrBtnHelpContents), TabPage::kHelpContents, {});
+    connect(helpContentsAction_, &QAction::triggered, this, [this] { ShowHelp(this, 0); });
+    // The wizards, settings dialogs, viewers and forms arrive with their own windows.
+    auto notAvailable = [this] {
+        QMessageBox::information(this, S(text::kStrProductName), S(text::kStrNotAvailableYet));
+    };
+    const std::vector<QAction*> window = WindowActions();
+    auto heldByWindow = [&window](int key) {
+        return std::any_of(window.begin(), window.end(), [key](const QAction* a) {
+            return a->shortcuts().contains(AltKey(key));
+        });
+    };
+    for (int tab = 0; tab < 4; ++tab) {
+        for (const PageButton& b : TabPage::ButtonsOf(tab)) {
+            if (b.command == TabPage::kHelpContents) {
+                pageActions_[tab].push_back(helpContentsAction_);
+                continue;
+            }
+            // Alt and the title's underlined letter, unless a command of the window holds it.
+            const QString title = S(b.titleString);
+            const int key = UnderlinedKey(title);
+            QAction* action =
+                pageAction(title, b.command,
+                           key && !heldByWindow(key) ? QList{AltKey(key)} : QList<QKeySequence>{});
+            connect(action, &QAction::triggered, this, notAvailable);
+            pageActions_[tab].push_back(action);
+        }
+    }
+    // Alt+M on the wizards page runs a command that has no button yet.
+    QAction* keyOnly = pageAction(QString(), 2947, {AltKey(Qt::Key_M)});
+    connect(keyOnly, &QAction::triggered, this, notAvailable);
+    pageActions_[0].push_back(keyOnly);
+}
+
+std::vector<QAction*> MainWindow::WindowActions() const {
+    std::vector<QAction*> all{aboutAction_, exitAction_, helpAction_};
+    all.insert(all.end(), tabActions_.begin(), tabActions_.end());
+    return all;
 }
 
 int MainWindow::HelpContext(int tab) {
@@ -169,53 +270,16 @@ void MainWindow::SelectTab(int index) {
         tabs_->setCurrentIndex(index); // comes back here through currentChanged
         return;
     }
+    tabActions_.at(index)->setChecked(true);
     delete page_;
-    page_ = new TabPage(index, holders_.at(index));
+    page_ = new TabPage(index, pageActions_.at(index), holders_.at(index));
     holders_.at(index)->layout()->addWidget(page_);
-    connect(page_, &TabPage::command, this, &MainWindow::Command);
     connect(page_, &TabPage::contextMenuRequested, this, &MainWindow::ShowPageMenu);
     for (QToolButton* b : page_->buttons())
         b->installEventFilter(this);
     page_->trackbar()->installEventFilter(this);
     page_->show();
     tabs_->setFocus();
-}
-
-void MainWindow::Command(int command) {
-    switch (command) {
-    case 2:
-    case 2998:
-        Exit();
-        return;
-    case 2951:
-        SelectTab(0);
-        return;
-    case 2960:
-        SelectTab(1);
-        return;
-    case 2994:
-        SelectTab(2);
-        return;
-    case 2950:
-        SelectTab(3);
-        return;
-    case 2958:
-        help_->setFocus();
-        return;
-    case 2978:
-        ShowAboutBox(this);
-        return;
-    case 2997:
-        ShowHelp(this, HelpContext(currentTab()));
-        return;
-    case 2050:
-        ShowHelp(this, 0);
-        return;
-    default:
-        // The wizards, settings dialogs, viewers and forms arrive with their own windows.
-        QMessageBox::information(this, S(text::kStrProductName), S(text::kStrNotAvailableYet));
-        return;
-    }
 }
 
 void MainWindow::Exit() {
@@ -238,17 +302,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    const std::pair<int, int> tabs[] = {{2951, 0}, {2960, 1}, {2994, 2}, {2950, 3}};
-    const char* labels[] = {"Wi&zards", "&Options", "&View", "&Info"};
-    for (int i = 0; i < 4; ++i) {
-        QAction* a = menu.addAction(labels[i], this, [this, c = tabs[i].first] { Command(c); });
-        a->setCheckable(true);
-        a->setChecked(currentTab() == tabs[i].second);
-    }
-    menu.addSeparator();
-    menu.addAction(S(text::kStrAboutAmp), this, [this] { Command(2978); });
-    menu.addAction(S(text::kStrExitAmp), this, [this] { Command(2998); });
-    menu.addAction(S(text::kStrHelpAmp), this, [this] { Command(2997); });
+    for (QAction* tab : tabActions_)
+        menu.addAction(tab);
+    AddWindowCommands(menu);
     menu.exec(event->globalPos());
 }
 
@@ -256,62 +312,34 @@ void MainWindow::ShowPageMenu(const QPoint& at) {
     if (!page_)
         return;
     QMenu menu(this);
-    for (const PageButton& b : TabPage::ButtonsOf(page_->index()))
-        menu.addAction(S(b.titleString), this, [this, c = b.command] { Command(c); });
-    menu.addSeparator();
-    menu.addAction(S(text::kStrAboutAmp), this, [this] { Command(2978); });
-    menu.addAction(S(text::kStrExitAmp), this, [this] { Command(2998); });
-    menu.addAction(S(text::kStrHelpAmp), this, [this] { Command(2997); });
+    const std::vector<QAction*>& actions = pageActions_.at(page_->index());
+    for (std::size_t i = 0; i < page_->buttons().size(); ++i)
+        menu.addAction(actions.at(i));
+    AddWindowCommands(menu);
     menu.exec(at);
 }
 
-bool MainWindow::DispatchAlt(QKeyEvent* key) {
-    const int letter = key->key();
-    switch (letter) {
-    case Qt::Key_A:
-        Command(2978);
-        return true;
-    case Qt::Key_H:
-        Command(2997);
-        return true;
-    case Qt::Key_I:
-        SelectTab(3);
-        return true;
-    case Qt::Key_S:
-        SelectTab(1);
-        return true;
-    case Qt::Key_V:
-        SelectTab(2);
-        return true;
-    case Qt::Key_X:
-        Command(2998);
-        return true;
-    case Qt::Key_Z:
-        SelectTab(0);
-        return true;
-    default:
-        break;
-    }
-    static const std::vector<std::pair<int, int>> perTab[4] = {
-        {{Qt::Key_E, 2020}, {Qt::Key_D, 2021}, {Qt::Key_W, 2022}, {Qt::Key_M, 2947}},
-        {{Qt::Key_E, 2030},
-         {Qt::Key_D, 2031},
-         {Qt::Key_W, 2032},
-         {Qt::Key_L, 2033},
-         {Qt::Key_K, 2034}},
-        {{Qt::Key_L, 2040}, {Qt::Key_R, 2041}},
-        {{Qt::Key_F, 2052}, {Qt::Key_B, 2053}, {Qt::Key_U, 2054}}};
-    for (auto [k, command] : perTab[currentTab() < 0 ? 0 : currentTab()])
-        if (k == letter) {
-            Command(command);
-            return true;
-        }
-    return false;
+void MainWindow::AddWindowCommands(QMenu& menu) const {
+    menu.addSeparator();
+    menu.addAction(aboutAction_);
+    menu.addAction(exitAction_);
+    menu.addAction(helpAction_);
+}
+
+QAction* MainWindow::ActionForAltKey(int key) const {
+    auto holds = [key](const QAction* a) { return a->shortcuts().contains(AltKey(key)); };
+    for (QAction* action : WindowActions())
+        if (holds(action))
+            return action;
+    for (QAction* action : pageActions_.at(currentTab() < 0 ? 0 : currentTab()))
+        if (holds(action))
+            return action;
+    return nullptr;
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        Command(2997);
+        helpAction_->trigger();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -330,18 +358,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 bool MainWindow::HandleKey(QObject* watched, QKeyEvent* key) {
     if (key->modifiers() & Qt::AltModifier) {
-        bool handled = DispatchAlt(key);
-        if (handled && watched == tabs_)
+        QAction* action = ActionForAltKey(key->key());
+        if (!action)
+            return false;
+        action->trigger();
+        if (watched == tabs_)
             tabs_->setFocus();
-        return handled;
+        return true;
     }
     const int k = NormalisedKey(key);
     if (k == Qt::Key_Escape) {
-        Command(2998);
+        exitAction_->trigger();
         return true;
     }
     if (k == Qt::Key_F1) {
-        Command(2997);
+        helpAction_->trigger();
         return true;
     }
     if (!page_)

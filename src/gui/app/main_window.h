@@ -6,9 +6,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <vector>
 
+class QAction;
+class QMenu;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
@@ -30,8 +33,15 @@ class MainWindow : public QWidget {
     // The help context of a tab: Wizards 10, Settings 50, View 110, Info 140.
     static int HelpContext(int tab);
 
-    // Runs a command number of the main window or its pages.
-    void Command(int command);
+    // The window's commands, made once; buttons, menus and Alt+letter all trigger these.
+    QAction* exitAction() const { return exitAction_; }
+    QAction* aboutAction() const { return aboutAction_; }
+    QAction* helpAction() const { return helpAction_; }
+    QAction* helpContentsAction() const { return helpContentsAction_; }
+    QAction* tabAction(int tab) const { return tabActions_.at(tab); }
+    // A page's commands: one per button in the order of TabPage::ButtonsOf, then those that
+    // only a key reaches.
+    const std::vector<QAction*>& pageActions(int tab) const { return pageActions_.at(tab); }
 
     // Called when the window is told to exit, before it closes.
     std::function<void()> onExit;
@@ -44,9 +54,12 @@ class MainWindow : public QWidget {
 
   private:
     bool HandleKey(QObject* watched, QKeyEvent* key);
-    bool DispatchAlt(QKeyEvent* key);
+    QAction* ActionForAltKey(int key) const;
     void ShowPageMenu(const QPoint& at);
+    void AddWindowCommands(QMenu& menu) const;
     void Exit();
+    void MakeActions();
+    std::vector<QAction*> WindowActions() const;
 
     QTabWidget* tabWidget_;
     QTabBar* tabs_;
@@ -55,6 +68,12 @@ class MainWindow : public QWidget {
     QPushButton* about_;
     QPushButton* exit_;
     QPushButton* help_;
+    QAction* exitAction_;
+    QAction* aboutAction_;
+    QAction* helpAction_;
+    QAction* helpContentsAction_;
+    std::array<QAction*, 4> tabActions_;
+    std::array<std::vector<QAction*>, 4> pageActions_;
     bool exiting_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "core/text/string_table.h"
 #include "gui/app/window_utils.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -62,7 +63,7 @@ std::vector<PageButton> TabPage::ButtonsOf(int index) {
         return {{2040, kStrBtnViewLogFile, kStrDescViewLogFile, ":/icons/log.svg"},
                 {2041, kStrBtnViewRegistry, kStrDescViewRegistry, ":/icons/registry.svg"}};
     default:
-        return {{2050, kStrBtnHelpContents, kStrDescHelpContents, ":/icons/help.svg"},
+        return {{kHelpContents, kStrBtnHelpContents, kStrDescHelpContents, ":/icons/help.svg"},
                 {2052, kStrBtnOrderForm, kStrDescOrderForm, ":/icons/form-order.svg"},
                 {2053, kStrBtnBugReport, kStrDescBugReport, ":/icons/form-report.svg"},
                 {2054, kStrBtnUpdates, kStrDescUpdates, ":/icons/update.svg"}};
@@ -78,7 +79,8 @@ int TabPage::RememberedPosition(int index) {
     return rememberedPositions.at(index);
 }
 
-TabPage::TabPage(int index, QWidget* parent) : QWidget(parent), index_(index) {
+TabPage::TabPage(int index, const std::vector<QAction*>& actions, QWidget* parent)
+    : QWidget(parent), index_(index) {
     setObjectName(QStringLiteral("page%1").arg(index));
     const QSize margin = DialogUnitsToPixels(this, 5, 5);
     auto* outer = new QHBoxLayout(this);
@@ -118,7 +120,9 @@ TabPage::TabPage(int index, QWidget* parent) : QWidget(parent), index_(index) {
     rows->setSpacing(0);
     const QSize buttonSize = DialogUnitsToPixels(this, 30, 26);
     const int rowGap = DialogUnitsToPixels(this, 0, 14).height();
-    for (const PageButton& b : ButtonsOf(index)) {
+    const std::vector<PageButton> pageButtons = ButtonsOf(index);
+    Q_ASSERT(actions.size() >= pageButtons.size());
+    for (const PageButton& b : pageButtons) {
         if (!buttons_.empty())
             rows->addSpacerItem(
                 new QSpacerItem(0, rowGap, QSizePolicy::Minimum, QSizePolicy::Maximum));
@@ -129,7 +133,7 @@ TabPage::TabPage(int index, QWidget* parent) : QWidget(parent), index_(index) {
         button->setFixedSize(buttonSize);
         button->setToolTip(S(b.titleString).remove('&'));
         button->setAccessibleName(S(b.titleString).remove('&'));
-        connect(button, &QToolButton::clicked, this, [this, c = b.command] { emit command(c); });
+        connect(button, &QToolButton::clicked, actions.at(buttons_.size()), &QAction::trigger);
         auto* title = new QLabel(S(b.titleString), this);
         QFont bold = title->font();
         bold.setBold(true);

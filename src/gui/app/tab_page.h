@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QSlider;
 class QLabel;
 class QTimer;
@@ -24,8 +25,9 @@ struct PageButton {
 class TabPage : public QWidget {
     Q_OBJECT
   public:
-    // `index` selects the page (0 Wizards, 1 Settings, 2 View, 3 Info).
-    TabPage(int index, QWidget* parent);
+    // `index` selects the page (0 Wizards, 1 Settings, 2 View, 3 Info); `actions` holds the
+    // command of each of its buttons, in the order of ButtonsOf.
+    TabPage(int index, const std::vector<QAction*>& actions, QWidget* parent);
     ~TabPage() override;
 
     int index() const { return index_; }
@@ -33,6 +35,8 @@ class TabPage : public QWidget {
     QSlider* trackbar() const { return trackbar_; }
 
     static std::vector<PageButton> ButtonsOf(int index);
+    // The Info page's button that opens the help's table of contents.
+    static constexpr int kHelpContents = 2050;
     // The step delay of a trackbar position (ms); 0 means the view does not move.
     static int StepDelay(int position);
     // The remembered trackbar position of a page (5 at program start).
@@ -51,7 +55,6 @@ class TabPage : public QWidget {
     QRect viewInside() const;
 
   signals:
-    void command(int command);
     void contextMenuRequested(const QPoint& globalPos);
 
   protected:
