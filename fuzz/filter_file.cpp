@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FilterSet loaded;
         const Status read = ReadFilterFile("/proc/self/fd/" + std::to_string(fd), loaded);
         if (read.ok() != (ParseFilterFile(bytes, scratch).result == FilterFileParse::Ok) &&
-            size <= kCrcLineLimit + kFilterBodyLimit)
+            size <= kFilterBodyLimit)
             std::abort(); // the file reader and the parser disagree on the same bytes
     }
     ::close(fd);

@@ -219,6 +219,12 @@ Result<ReadHeaderResult> ReadHeader(int fd, EntryHeader& header, std::uint32_t& 
                           headerLength, kind);
 }
 
+Result<ReadHeaderResult> ReadHeader(BufferedReader& reader, EntryHeader& header,
+                                    std::uint32_t& headerLength, int kind) {
+    return ReadHeaderWith([&reader](void* p, std::size_t n) { return reader.Read(p, n); }, header,
+                          headerLength, kind);
+}
+
 ReadHeaderResult ReportedHeader(Host& host, const Result<ReadHeaderResult>& read) {
     if (!read) {
         Report(host, read.failure());

@@ -3,6 +3,7 @@
 // whatever the host), the header sum, and reading and writing one header at a file position.
 #include "core/config/settings.h"
 #include "core/crypto/cipher_table.h"
+#include "core/io/buffered_reader.h"
 #include "core/io/failure.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_times.h"
@@ -81,6 +82,9 @@ enum class ReadHeaderResult { Entry, End, Failed };
 // End for the end marker, or the failure (never Failed). `headerLength` receives L.
 Result<ReadHeaderResult> ReadHeader(int fd, EntryHeader& header, std::uint32_t& headerLength,
                                     int kind);
+// The same through a buffered reader, which then stands at the entry's data.
+Result<ReadHeaderResult> ReadHeader(BufferedReader& reader, EntryHeader& header,
+                                    std::uint32_t& headerLength, int kind);
 // The same from a byte string that holds the header whole.
 Result<ReadHeaderResult> ParseHeaderBytes(std::span<const std::uint8_t> bytes, EntryHeader& header,
                                           int kind);

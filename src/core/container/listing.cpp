@@ -39,31 +39,21 @@ bool SeekFirstEntry(Host& host, const char* op, int fd, const ContainerKind& kin
     return true;
 }
 
-// Opens a container at its first entry; reports as `op`.
-UniqueFd OpenAtFirstEntry(Host& host, const char* op, std::string_view path,
-                          const ContainerKind& kind) {
-    UniqueFd fd = OpenContainerFile(host, op, path);
-    if (fd && !SeekFirstEntry(host, op, fd.get(), kind))
-        fd.reset();
-    return fd;
-}
-
-// Reads every header of an open container, passing each to `each`; false on a failure.
-template <class Each> bool ReadHeaders(Host& host, int fd, int kind, Each&& each) {
+// Reads every header of an open container from its first entry, passing each with the place of
+// its data to `each`; false on a failure. The data between the headers is skipped, not read.
+template <class Each> bool ReadHeaders(Host& host, int fd, const ContainerKind& kind, Each&& each) {
+    BufferedReader reader(fd, kind.offset);
     for (;;) {
         EntryHeader h;
         std::uint32_t length = 0;
-        ReadHeaderResult r = read_header(host, fd, h, length, kind);
+        ReadHeaderResult r = ReportedHeader(host, ReadHeader(reader, h, length, kind.kind));
         if (r == ReadHeaderResult::End)
             return true;
         if (r == ReadHeaderResult::Failed)
             return false;
-        if (!each(h))
+        if (!each(h, reader.offset()))
             return false;
-        if (::lseek(fd, h.storedSize, SEEK_CUR) < 0)
-            return ReportFailure(
-                host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
-                {static_cast<unsigned long>(h.storedSize), static_cast<long>(errno)});
+        reader.Skip(h.storedSize);
     }
 }
 
@@ -82,13 +72,15 @@ RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy) {
 }
 
 bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, bool sorted) {
-    ContainerKind kind = ClassifyContainer(container);
-    if (kind.kind == kKindUnknown)
-        return false;
-    UniqueFd fd = OpenAtFirstEntry(host, "GetArcFiles", container, kind);
+    // A file that cannot be opened or is no container gives false without a message.
+    UniqueFd fd(::open(std::string(container).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return false;
-    bool ok = ReadHeaders(host, fd.get(), kind.kind, [&](const EntryHeader& h) {
+    const ContainerKind kind = ClassifyContainer(fd.get());
+    if (kind.kind == kKindUnknown)
+        return false;
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    bool ok = ReadHeaders(host, fd.get(), kind, [&](const EntryHeader& h, std::uint64_t) {
         AddArcEntry(h, list, sorted);
         return true;
     });
@@ -120,15 +112,10 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
                                            {std::string(PathFindFileName(group.name))}));
         legacy = legacy || kind.kind == kKindLegacy;
         std::vector<ListedEntry> listed;
-        bool ok = ReadHeaders(host, fd.get(), kind.kind, [&](const EntryHeader& h) {
-            if (keep) {
-                // The header stays with its data's place, so the decryption reads neither again.
-                const off_t data = ::lseek(fd.get(), 0, SEEK_CUR);
-                if (data < 0)
-                    return ReportFailure(host, "ListArcFiles", LogPolicy::Log,
-                                         text::kErrSetFilePointer, {0UL, static_cast<long>(errno)});
-                listed.push_back({h, static_cast<std::uint64_t>(data)});
-            }
+        bool ok = ReadHeaders(host, fd.get(), kind, [&](const EntryHeader& h, std::uint64_t data) {
+            // The header stays with its data's place, so the decryption reads neither again.
+            if (keep)
+                listed.push_back({h, data});
             AddArcEntry(h, found, false);
             AddGroupName(h.name, group, false);
             ++count;
