@@ -99,8 +99,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamDecoder> decoder;
     if (enciphered) {
-        cipher = std::make_unique<BlockCipher>(*row->kind, h.encryptionMode == kModeCbc,
-                                               ctx.key.bytes(), h.iv.data());
+        cipher = ctx.Cipher(*row->kind, h.encryptionMode == kModeCbc, h.iv.data());
         decoder = std::make_unique<CipherStreamDecoder>(*cipher, afterCipher);
         ctx.Status(text::FormatString(row->decryptMessage, {fileName}), 2);
         result.enciphered = true;

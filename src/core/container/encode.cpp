@@ -200,8 +200,7 @@ bool add(JobContext& ctx, int container, EntryHeader& header, int input) {
         if (!row || !row->kind || !row->writable)
             return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
                                  {static_cast<int>(header.encryptionType)});
-        cipher = std::make_unique<BlockCipher>(*row->kind, row->mode == kModeCbc, ctx.key.bytes(),
-                                               header.iv.data());
+        cipher = ctx.Cipher(*row->kind, row->mode == kModeCbc, header.iv.data());
         encoder = std::make_unique<CipherStreamEncoder>(*cipher, toContainer);
     }
     ByteSink afterCompression = [&](const std::uint8_t* d, std::size_t n) {

@@ -29,11 +29,24 @@ BlockCipher::BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t
     explicit_bzero(padded.data(), padded.size());
 }
 
-void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
+BlockCipher::BlockCipher(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv)
+    : kind_(keyed.kind_), cbc_(cbc) {
+    std::memcpy(des_, keyed.des_, sizeof des_);
+    if (keyed.bf_)
+        bf_ = new BlowfishSchedule(*keyed.bf_);
+    SetMode(cbc, iv);
+}
+
+void BlockCipher::SetMode(bool cbc, const std::uint8_t* iv) {
     // The predecessor's ciphers had no CBC form.
-    if (kind_ == CipherKind::LegacyDes1 || kind_ == CipherKind::LegacyDes2 ||
-        kind_ == CipherKind::LegacyDes3)
-        cbc_ = false;
+    cbc_ = cbc && kind_ != CipherKind::LegacyDes1 && kind_ != CipherKind::LegacyDes2 &&
+           kind_ != CipherKind::LegacyDes3;
+    std::memset(chain_, 0, sizeof chain_);
+    if (cbc_ && iv)
+        std::memcpy(chain_, iv, 8);
+}
+
+void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
     if (kind_ == CipherKind::Blowfish) {
         bf_ = new BlowfishSchedule;
         bf_set_key(key, 56, *bf_);
@@ -41,8 +54,7 @@ void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
         for (std::size_t i = 0; i < KeyBytesOf(kind_) / 8; ++i)
             des_set_key(key + 8 * i, des_[i]);
     }
-    if (cbc_ && iv)
-        std::memcpy(chain_, iv, 8);
+    SetMode(cbc_, iv);
 }
 
 BlockCipher::~BlockCipher() {

@@ -30,6 +30,9 @@ class BlockCipher {
     // The same with the key's bytes from the front of `key`, zeros where it is shorter.
     BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t> key,
                 const std::uint8_t* iv);
+    // Another stream under the key schedule of `keyed` (copied, not made again: Blowfish's
+    // schedule costs as much as enciphering 4 KiB), in its own mode with its own IV.
+    BlockCipher(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv);
     ~BlockCipher();
     BlockCipher(const BlockCipher&) = delete;
     BlockCipher& operator=(const BlockCipher&) = delete;
@@ -40,6 +43,7 @@ class BlockCipher {
 
   private:
     void Init(const std::uint8_t* key, const std::uint8_t* iv);
+    void SetMode(bool cbc, const std::uint8_t* iv);
 
     CipherKind kind_;
     bool cbc_;

@@ -5,6 +5,8 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <algorithm>
+
 namespace vaultine {
 
 void JobContext::Status(std::string_view line, std::uint32_t level) const {
@@ -29,6 +31,17 @@ void JobContext::ShowFilesLeft() const {
     host.SetRunText(RunText::FilesLeft,
                     text::FormatString(text::kStrFilesLeft,
                                        {static_cast<unsigned long>(counters.filesLeft.load())}));
+}
+
+std::unique_ptr<BlockCipher> JobContext::Cipher(CipherKind kind, bool cbc, const std::uint8_t* iv) {
+    const std::span<const std::uint8_t> now = key.bytes();
+    const std::span<const std::uint8_t> made = keyed->key.bytes();
+    if (!std::equal(now.begin(), now.end(), made.begin(), made.end()))
+        *keyed = KeyedCiphers{key, {}};
+    std::shared_ptr<const BlockCipher>& base = keyed->byKind.at(static_cast<std::size_t>(kind));
+    if (!base)
+        base = std::make_shared<const BlockCipher>(kind, false, key.bytes(), nullptr);
+    return std::make_unique<BlockCipher>(*base, cbc, iv);
 }
 
 } // namespace vaultine

@@ -2,11 +2,13 @@
 // What a job's worker works with: the host, the counters its run page reads, the log, the key, its
 // stop request and what it left undone. The engine's routines take it; JobRun (jobs/job.h) owns
 // one per job.
+#include "core/crypto/block_cipher.h"
 #include "core/crypto/secret_bytes.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -59,6 +61,12 @@ struct JobContext {
     // The job's own stop request (see abort_flag.h); the worker of a JobRun sees it through
     // AbortRequested().
     std::stop_source stop{};
+    // The key's schedules, made once per job and kind and copied for each entry.
+    struct KeyedCiphers {
+        SecretBytes key; // what they were made from: a new key makes them again
+        std::array<std::shared_ptr<const BlockCipher>, 7> byKind{};
+    };
+    std::shared_ptr<KeyedCiphers> keyed = std::make_shared<KeyedCiphers>();
 
     // Adds a line to the status list and, at `level` or above, to the program log.
     void Status(std::string_view line, std::uint32_t level) const;
@@ -67,6 +75,9 @@ struct JobContext {
     // Replaces the last status line, logging the new one at `level` or above.
     void ReplaceStatus(std::string_view line, std::uint32_t level) const;
     void ShowFilesLeft() const;
+
+    // A cipher stream under the job's key, in `cbc` or ECB mode from `iv`.
+    std::unique_ptr<BlockCipher> Cipher(CipherKind kind, bool cbc, const std::uint8_t* iv);
 };
 
 } // namespace vaultine

@@ -495,5 +495,29 @@ TEST(JobRunTest, AFailedWorkerEndsWithItsErrorNumber) {
                                            " failed with errno 2559");
 }
 
+// A job keeps its key schedules between entries; a key given anew makes them anew.
+TEST(EncodeDecode, OneContextWithAnotherKeyUsesTheNewKey) {
+    TempDir dir;
+    WriteFile(dir / "x", Content(5000, 9, true));
+    JobFixture f;
+    f.SetKey(kKey);
+    EncryptionSettings s = Enc(3, 1, 0, 0);
+    s.archiveName = dir / "a.vaulx";
+    FileList sel = f.Select({dir / "x"});
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+    const std::string other = std::string(112, 'C');
+    f.SetKey(other);
+    s.archiveName = dir / "b.vaulx";
+    ASSERT_TRUE(EncryptToArchive(f.ctx, sel, s));
+
+    JobFixture g;
+    g.SetKey(other);
+    ASSERT_TRUE(DecryptAll(g, dir / "b.vaulx", Dec(dir / "out")));
+    EXPECT_EQ(ReadFile(dir / "out/x"), ReadFile(dir / "x"));
+    g.SetKey(kKey);
+    ASSERT_TRUE(DecryptAll(g, dir / "a.vaulx", Dec(dir / "out2")));
+    EXPECT_EQ(ReadFile(dir / "out2/x"), ReadFile(dir / "x"));
+}
+
 } // namespace
 } // namespace vaultine

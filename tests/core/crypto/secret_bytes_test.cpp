@@ -65,5 +65,28 @@ TEST(SecretBytes, ACipherTakesTheFrontOfAKeyAndZerosBeyondIt) {
     }
 }
 
+// A stream made from another cipher's key schedule enciphers as one keyed afresh, in either mode
+// and with its own IV (the legacy kinds stay ECB as they always are).
+TEST(BlockCipher, AStreamOnACopiedScheduleMatchesOneKeyedAfresh) {
+    std::array<std::uint8_t, kMaxKeyBytes> key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(7 * i + 3);
+    const std::array<std::uint8_t, 8> iv{1, 2, 3, 4, 5, 6, 7, 8};
+    for (CipherKind kind : {CipherKind::Des, CipherKind::TripleDesEde, CipherKind::TripleDesEee,
+                            CipherKind::LegacyDes1, CipherKind::LegacyDes2, CipherKind::LegacyDes3,
+                            CipherKind::Blowfish})
+        for (bool cbc : {false, true}) {
+            const BlockCipher keyed(kind, !cbc, key.data(), nullptr);
+            BlockCipher fresh(kind, cbc, key.data(), iv.data());
+            BlockCipher copied(keyed, cbc, iv.data());
+            std::array<std::uint8_t, 32> a{}, b{};
+            for (std::size_t i = 0; i < a.size(); ++i)
+                a[i] = b[i] = static_cast<std::uint8_t>(i);
+            fresh.Decrypt(a.data(), a.size());
+            copied.Decrypt(b.data(), b.size());
+            EXPECT_EQ(a, b) << static_cast<int>(kind) << " cbc " << cbc;
+        }
+}
+
 } // namespace
 } // namespace vaultine
