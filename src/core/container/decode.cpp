@@ -291,7 +291,8 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     const ContainerKind kind = listed ? listed->kind : ClassifyContainer(fd);
     if (kind.kind == kKindUnknown)
         return false;
-    if (::lseek(fd, static_cast<off_t>(kind.offset), SEEK_SET) < 0)
+    // A listed container is read at its entries' places; one opened here from its first entry.
+    if (!listed && ::lseek(fd, static_cast<off_t>(kind.offset), SEEK_SET) < 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
                              {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

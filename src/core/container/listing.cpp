@@ -29,19 +29,10 @@ UniqueFd OpenContainerFile(Host& host, const char* op, std::string_view path) {
     return fd;
 }
 
-// Moves an open container to its first entry; reports as `op`.
-bool SeekFirstEntry(Host& host, const char* op, int fd, const ContainerKind& kind) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (::lseek(fd, static_cast<off_t>(kind.offset), SEEK_SET) < 0)
-        return ReportFailure(host, op, kind.kind == kKindSfx ? LogPolicy::ShowOnly : LogPolicy::Log,
-                             text::kErrSetFilePointer,
-                             {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
-    return true;
-}
-
 // Reads every header of an open container from its first entry, passing each with the place of
 // its data to `each`; false on a failure. The data between the headers is skipped, not read.
 template <class Each> bool ReadHeaders(Host& host, int fd, const ContainerKind& kind, Each&& each) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     BufferedReader reader(fd, kind.offset);
     for (;;) {
         EntryHeader h;
@@ -79,7 +70,6 @@ bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, boo
     const ContainerKind kind = ClassifyContainer(fd.get());
     if (kind.kind == kKindUnknown)
         return false;
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     bool ok = ReadHeaders(host, fd.get(), kind, [&](const EntryHeader& h, std::uint64_t) {
         AddArcEntry(h, list, sorted);
         return true;
@@ -105,7 +95,7 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
             return false;
         const ContainerKind kind = ClassifyContainer(fd.get());
         // Unknown files stop the listing without a message of their own.
-        if (kind.kind == kKindUnknown || !SeekFirstEntry(host, "ListArcFiles", fd.get(), kind))
+        if (kind.kind == kKindUnknown)
             return false;
         host.SetRunText(RunText::BytesLeft,
                         text::FormatString(text::kStrFileNameSpace,
