@@ -11,6 +11,7 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <iterator>
 #include <unistd.h>
 
 namespace vaultine {
@@ -23,16 +24,12 @@ std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std
     std::vector<bool> matched(only.size());
     for (OutputGroup& g : groups)
         for (auto it = g.names.begin(); it != g.names.end();) {
-            const std::string& n = it->name;
-            const std::string_view file = PathFindFileName(n);
+            const std::string_view file = PathFindFileName(it->name);
             bool keep = false;
             for (std::size_t i = 0; i < only.size(); ++i)
-                if (only[i] == n || only[i] == file)
+                if (only[i] == it->name || only[i] == file)
                     matched[i] = keep = true;
-            std::string name = n;
-            ++it;
-            if (!keep)
-                RemoveNameFromGroups(name, groups);
+            it = keep ? std::next(it) : g.names.Erase(it);
         }
     std::vector<std::string> unmatched;
     for (std::size_t i = 0; i < only.size(); ++i)
