@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +41,13 @@ class ModalDriver : public QObject {
   private:
     void Tick() {
         QWidget* modal = QApplication::activeModalWidget();
+        // After a failed check the windows still open are closed, so the test ends instead of
+        // waiting for them.
+        if (modal && QTest::currentTestFailed()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(0);
+            return;
+        }
         if (!modal || modal == last_)
             return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {

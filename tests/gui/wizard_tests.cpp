@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -128,6 +129,28 @@ void FinishRun(QWidget* w, bool* succeeded = nullptr) {
         for (int i = 0; i < run->statusList()->count(); ++i)
             qWarning("%s", qPrintable(run->statusList()->item(i)->text()));
     run->abortButton()->click();
+}
+
+// Opens the list menu of `view` and reads the state of the entry `entry` of its "Delete from
+// List" submenu; the menu is closed again.
+bool DeleteEntryEnabled(ItemListView* view, const QString& entry) {
+    bool enabled = false;
+    QTimer::singleShot(0, view, [&enabled, entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->text() == "Delete from List")
+                for (QAction* b : a->menu()->actions())
+                    if (b->text() == entry)
+                        enabled = b->isEnabled();
+        menu->close();
+    });
+    QWidget* viewport = view->current()->viewport();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(2, 2),
+                           viewport->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(viewport, &open);
+    return enabled;
 }
 
 } // namespace
@@ -312,6 +335,440 @@ class WizardTests : public QObject {
         RunDecryptionWizard(w, {archive});
         QVERIFY(restored);
         QVERIFY(Tree(tree) == original);
+    }
+
+    void theSelectionTakesEachItemOnceAndItsMenuFollowsTheMarks() {
+        const QString tree = MakeTree("tree");
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree + "/a.txt"});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
+            auto settled = [page] {
+                QTest::qWait(50);
+                return WaitFor([page] { return !page->busy(); });
+            };
+            Drop(page->view(), {tree + "/a.txt", tree + "/gone.txt"});
+            QVERIFY(settled());
+            QCOMPARE(page->view()->rowCount(), 1);
+            Drop(page->view(), {tree}); // brings the other two; a.txt is there already
+            QVERIFY(settled());
+            QCOMPARE(page->view()->rowCount(), 3);
+            QCOMPARE(page->findChild<QLabel*>("files")->text(), QString("3 file(s) "));
+            QCOMPARE(page->findChild<QLabel*>("bytes")->text(), QString("75011 bytes "));
+            page->view()->SelectAll();
+            QVERIFY(!DeleteEntryEnabled(page->view(), "Not Marked"));
+            QVERIFY(DeleteEntryEnabled(page->view(), "Marked"));
+            page->view()->SelectRow(1);
+            QVERIFY(DeleteEntryEnabled(page->view(), "Not Marked"));
+            // Delete takes the marked row, from the list and the selection.
+            const QString marked = page->view()->selectedNames().front();
+            QTest::keyClick(page->view()->current(), Qt::Key_Delete);
+            QCOMPARE(page->view()->rowCount(), 2);
+            QVERIFY(!page->view()->names().contains(marked));
+            QCOMPARE(page->findChild<QLabel*>("files")->text(), QString("2 file(s) "));
+            page->view()->current()->clearSelection();
+            page->DeleteNotMarked(); // nothing marked: everything goes
+            QCOMPARE(page->view()->rowCount(), 0);
+            QVERIFY(!page->nextButton()->isEnabled());
+            QVERIFY(!page->findChild<QPushButton*>("saveAs")->isEnabled());
+            Click(d, "cancel");
+        });
+        RunEncryptionWizard(program_->window.get());
+        QVERIFY(driver.actions.empty());
+    }
+
+    void theDecryptionWizardKeepsOnlyEncryptedFiles() {
+        const QString plain = At("plain.txt"), container = At("c.vaulx");
+        WriteFile(plain.toStdString(), "plain text\n");
+        QCOMPARE(Tool({"encrypt", plain, "-o", container, "--key-stdin", "-q"}, "k"), 0);
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {plain, container});
+            QVERIFY(WaitFor([page] { return !page->busy(); }));
+            QTest::qWait(50);
+            QCOMPARE(page->view()->names(), QStringList{container});
+            QVERIFY(!page->nextButton()->isEnabled()); // a row, but none marked
+            page->view()->SelectRow(0);
+            QVERIFY(page->nextButton()->isEnabled());
+            Click(d, "cancel");
+        });
+        RunDecryptionWizard(program_->window.get());
+        QVERIFY(driver.actions.empty());
+    }
+
+    void theKeyPageTakesTheTypedKeyAsTheAlgorithmNeedsIt() {
+        const QString tree = MakeTree("tree");
+        ModalDriver driver;
+        QStringList seen;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->multipleRadio()->click();
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EncryptKeyPage>(d);
+            const struct {
+                int type, mode, order;
+                QString typed, hex;
+            } cases[] = {
+                {1, 0, 0, "abc", "6162630000000000"},
+                {1, 1, 0, "12345678901", "3132333435363738"},
+                {2, 0, 0, "k", "6B" + QString(30, '0')},
+                {2, 0, 1, "k", "6B" + QString(46, '0')},
+                {3, 1, 0, QString(60, 'z'), QString("7A").repeated(56)},
+                {0, 0, 0, "ignored", ""},
+            };
+            for (const auto& c : cases) {
+                page->typeCombo()->setCurrentIndex(c.type);
+                page->modeCombo()->setCurrentIndex(c.mode);
+                page->orderCombo()->setCurrentIndex(c.order);
+                page->key()->field()->setText(c.typed);
+                QCOMPARE(QString::fromStdString(page->key()->Hex()), c.hex);
+                QCOMPARE(page->key()->field()->isEnabled(), c.type != 0);
+                QCOMPARE(page->ivField()->isEnabled(), c.type != 0 && c.mode == 1);
+                QCOMPARE(page->orderCombo()->isEnabled(), c.type == 2);
+            }
+            // Another algorithm clears the key; choosing the same one again does not.
+            page->typeCombo()->setCurrentIndex(1);
+            page->key()->field()->setText("secret");
+            page->typeCombo()->setCurrentIndex(1);
+            QCOMPARE(page->key()->field()->text(), QString("secret"));
+            page->typeCombo()->setCurrentIndex(2);
+            QVERIFY(page->key()->field()->text().isEmpty());
+            QCOMPARE(page->key()->lengthLabel()->text(), QString("Key Length: 16 Bytes"));
+            // Up from 10 passes wraps round to 1.
+            page->passes()->setValue(10);
+            page->passes()->stepUp();
+            QCOMPARE(page->passes()->value(), 1);
+            seen << d->windowTitle();
+            QTest::keyClick(d, Qt::Key_Escape); // back to page 2, not out of the wizard
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            seen << d->windowTitle();
+            QCOMPARE(App().current.encryption.wipePasses, 1U);
+            Click(d, "cancel");
+        });
+        RunEncryptionWizard(program_->window.get());
+        QCOMPARE(seen, QStringList({"Encryption Wizard (Step 3 of 4) - Enter Encryption Key",
+                                    "Encryption Wizard (Step 2 of 4) - Select Output Mode"}));
+    }
+
+    void outputNamesAndTheFolderQuestion() {
+        App().startFolder = At("start").toStdString();
+        const struct {
+            QString typed;
+            bool sfx;
+            QString expected;
+        } cases[] = {
+            {"backup", false, At("start") + "/backup.vaulx"},
+            {"backup", true, At("start") + "/backup"},
+            {"out/a.vaulx", false, At("start") + "/out/a.vaulx"},
+            {"../up/x", false, At("up") + "/x.vaulx"},
+            {"/srv/a.b/backup", false, "/srv/a.b/backup.vaulx"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(OutputPage::CompleteName(c.typed, "vaulx", c.sfx), c.expected);
+        QCOMPARE(OutputFileDialog::Light(0, 100), 0);
+        QCOMPARE(OutputFileDialog::Light(101, 100), 1);
+        QCOMPARE(OutputFileDialog::Light(202, 100), 2);
+
+        const QString tree = MakeTree("tree");
+        ModalDriver driver;
+        QString asked;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->singleRadio()->click();
+            page->sfxBox()->setChecked(true);
+            page->multipleRadio()->click(); // many outputs: not self-extracting
+            QVERIFY(!page->sfxBox()->isChecked());
+            page->sfxBox()->setChecked(true); // but it may be chosen again
+            QVERIFY(page->sfxBox()->isChecked());
+            page->singleRadio()->click();
+            page->sfxBox()->setChecked(false);
+            page->nameField()->clear();
+            page->nextButton()->click(); // says that a name is needed and stays
+            page->nameField()->setText("out/a");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            asked = d->windowTitle();
+            Click(d, "yes");
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            As<EncryptKeyPage>(d);
+            Click(d, "cancel");
+        });
+        RunEncryptionWizard(program_->window.get());
+        QCOMPARE(driver.boxes, QStringList{"Please enter an output filename !"});
+        QCOMPARE(QString::fromStdString(App().current.encryption.archiveName),
+                 At("start") + "/out/a.vaulx");
+        QVERIFY(QFileInfo(At("start") + "/out").isDir());
+        QCOMPARE(asked, QString("Confirm Folder Creation"));
+    }
+
+    void theKeyEditorAndTheConfirmation() {
+        QWidget* w = program_->window.get();
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* field = d->findChild<QPlainTextEdit*>("key");
+            d->findChild<QRadioButton*>("asciiView")->click();
+            field->setPlainText("ab");
+            d->findChild<QRadioButton*>("hexView")->click();
+            QCOMPARE(field->toPlainText(), "6162" + QString(12, '0'));
+            field->moveCursor(QTextCursor::End);
+            QTest::keyClicks(field, "xyz"); // not hexadecimal digits: swallowed
+            QCOMPARE(field->toPlainText(), "6162" + QString(12, '0'));
+            QVERIFY(!d->findChild<QPushButton*>("random")->isEnabled()); // decrypting
+            Click(d, "ok");
+        });
+        std::string hex(16, '0');
+        QVERIFY(EditKey(w, 1, 8, hex, false));
+        QCOMPARE(QString::fromStdString(hex), "6162" + QString(12, '0'));
+
+        // Random keys fill the whole length and never hold the byte FF.
+        driver.actions.push_back([&](QWidget* d) {
+            d->findChild<QRadioButton*>("hexView")->click();
+            Click(d, "random");
+            Click(d, "ok");
+        });
+        std::string random(112, '0');
+        QVERIFY(EditKey(w, 9, 56, random, true));
+        QCOMPARE(random.size(), std::size_t{112});
+        for (std::size_t i = 0; i < random.size(); i += 2)
+            QVERIFY(random.substr(i, 2) != "FF");
+
+        // A different key keeps the confirmation open with its message; Cancel gives up.
+        driver.actions.push_back([&](QWidget* d) {
+            d->findChild<QLineEdit*>("key")->setText("other");
+            Click(d, "ok");
+            QVERIFY(d->isVisible());
+            Click(d, "cancel");
+        });
+        QVERIFY(!ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8), true));
+        QCOMPARE(driver.boxes, QStringList{"Keys do not match"});
+        driver.actions.push_back([&](QWidget* d) {
+            d->findChild<QLineEdit*>("key")->setText("secret");
+            Click(d, "ok");
+        });
+        QVERIFY(ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8), true));
+    }
+
+    void anAbortedJobLeavesTheFinishedOutputAndNoPartOfTheNext() {
+        // Sorted, "b-first.txt" comes before "a-second.txt".
+        const QString first = At("b-first.txt"), second = At("a-second.txt");
+        WriteFile(first.toStdString(), "the first file\n");
+        WriteFile(second.toStdString(), std::string(100000, 's'));
+        // The second output is there already, so the job stops to ask about it.
+        WriteFile((second + ".vaulx").toStdString(), "old");
+        App().current.encryption.sortListView = 1;
+        App().current.encryption.confirmCancel = 0;
+        App().current.encryption.modeOverwrite = 0;
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {second, first});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 2; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->multipleRadio()->click();
+            page->extensionField()->setText("vaulx");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EncryptKeyPage>(d);
+            page->typeCombo()->setCurrentIndex(3);
+            App().current.encryption.confirmPassword = 0;
+            page->key()->field()->setText("k");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) { Click(d, "cancel"); }); // the output question
+        bool succeeded = true;
+        driver.actions.push_back([&](QWidget* d) { FinishRun(d, &succeeded); });
+        RunEncryptionWizard(program_->window.get());
+        QVERIFY(!succeeded);
+        QCOMPARE(Read(second + ".vaulx"), QByteArray("old"));
+        QCOMPARE(Tool({"verify", first + ".vaulx", "--key-stdin"}, "k"), 0);
+        QCOMPARE(QDir(At("")).entryList(QDir::Files | QDir::Hidden).filter(".vaulx").size(), 2);
+    }
+
+    void switchingTheRestoreModeShowsTheKeptPartOfTheNames() {
+        const QString tree = MakeTree("tree");
+        const QString archive = At("t.vaulx");
+        QCOMPARE(Tool({"encrypt", tree, "-o", archive, "--recurse", "--key-stdin", "-q"}, "k"), 0);
+        App().current.decryption.createFolder = 1;
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
+            page->view()->SelectRow(0);
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EntriesPage>(d);
+            QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+            auto names = [page] {
+                QStringList shown;
+                for (const QString& name : page->view()->names())
+                    shown << page->view()->textOf(name, 0);
+                shown.sort();
+                return shown;
+            };
+            const QString root = tree.mid(1); // maximal: the whole path without its first '/'
+            QCOMPARE(names(), QStringList({root + "/a.txt", root + "/sub/b.bin",
+                                           root + "/sub/deeper/c.txt"}));
+            page->restoreCombo()->setCurrentIndex(2);
+            QCOMPARE(names(), QStringList({"a.txt", "b.bin", "c.txt"}));
+            QVERIFY(page->folderField()->isEnabled());
+            page->restoreCombo()->setCurrentIndex(3);
+            QVERIFY(!page->folderField()->isEnabled());
+            // Taking an entry out lowers the counts.
+            page->view()->SelectRow(0);
+            page->DeleteMarked();
+            QCOMPARE(page->view()->rowCount(), 2);
+            QCOMPARE(page->findChild<QLabel*>("files")->text(), QString("2 file(s) "));
+            Click(d, "cancel");
+        });
+        RunDecryptionWizard(program_->window.get(), {archive});
+        QVERIFY(driver.actions.empty());
+    }
+
+    void screenshotsOfEveryWizardPage() {
+        const QByteArray folder = qgetenv("VAULTINE_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("set VAULTINE_SCREENSHOTS to a folder to keep screenshots");
+        const QString tree = MakeTree("Documents");
+        const QString archive = At("Documents.vaulx");
+        MainWindow* w = program_->window.get();
+        const QString scale = QStringLiteral("%1x").arg(w->devicePixelRatioF());
+        auto shot = [&](QWidget* d, const char* name) {
+            QTest::qWait(200);
+            QVERIFY(d->grab().save(QString("%1/%2-%3.png").arg(QString(folder), name, scale)));
+        };
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            page->view()->SelectRow(0);
+            shot(d, "encrypt-1");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->singleRadio()->click();
+            page->sfxBox()->setChecked(false);
+            page->nameField()->setText(archive);
+            shot(d, "encrypt-2");
+            page->browseButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            shot(d, "encrypt-2-browse");
+            d->close();
+        });
+        driver.actions.push_back([&](QWidget* d) { As<OutputPage>(d)->nextButton()->click(); });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EncryptKeyPage>(d);
+            page->typeCombo()->setCurrentIndex(3);
+            page->modeCombo()->setCurrentIndex(1);
+            page->key()->field()->setText("a key of ours");
+            shot(d, "encrypt-3");
+            page->key()->hexButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            shot(d, "key-editor");
+            Click(d, "ok");
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            App().current.encryption.confirmPassword = 1;
+            As<EncryptKeyPage>(d)->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            d->findChild<QLineEdit*>("key")->setText("a key of ours");
+            shot(d, "key-confirmation");
+            Click(d, "ok");
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            QVERIFY(WaitFor([run] { return run->ended(); }));
+            shot(d, "encrypt-4");
+            run->abortButton()->click();
+        });
+        RunEncryptionWizard(w);
+
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
+            page->view()->SelectAll();
+            shot(d, "decrypt-1");
+            page->ViewContents();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            QVERIFY(WaitFor([d] { return d->findChild<QPushButton*>("ok")->text() == "OK"; }));
+            shot(d, "contents");
+            Click(d, "ok");
+        });
+        driver.actions.push_back([&](QWidget* d) { As<SelectionPage>(d)->nextButton()->click(); });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EntriesPage>(d);
+            QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+            page->folderField()->setText(At("Restored"));
+            page->view()->SelectRow(0);
+            shot(d, "decrypt-2");
+            QDir().mkpath(At("Restored"));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<DecryptKeyPage>(d);
+            App().current.decryption.confirmPassword = 0;
+            page->key()->field()->setText("a key of ours");
+            shot(d, "decrypt-3");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            QVERIFY(WaitFor([run] { return run->ended(); }));
+            shot(d, "decrypt-4");
+            run->abortButton()->click();
+        });
+        RunDecryptionWizard(w, {archive});
+
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {At("Restored")});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            shot(d, "wipe-1");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<WipeOptionsPage>(d);
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            App().current.wipe.confirmWipe = 0;
+            shot(d, "wipe-2");
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            QVERIFY(WaitFor([run] { return run->ended(); }));
+            shot(d, "wipe-3");
+            run->abortButton()->click();
+        });
+        RunWipeWizard(w);
     }
 };
 

@@ -58,6 +58,7 @@ namespace {
 
 class ContentsViewer : public QDialog {
   public:
+    static constexpr int kHelp = 34;
     ContentsViewer(QWidget* owner, std::vector<std::string> containers)
         : QDialog(owner), containers_(std::move(containers)), host_(this),
           view_(NewEntryListView(this, true)), files_(new QLabel(this)), bytes_(new QLabel(this)),
@@ -99,7 +100,7 @@ class ContentsViewer : public QDialog {
     void reject() override { Press(); }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_F1)
-            ShowHelp(this, 30);
+            ShowHelp(this, kHelp);
         else
             QDialog::keyPressEvent(event);
     }
@@ -107,6 +108,7 @@ class ContentsViewer : public QDialog {
         QMenu menu(this);
         menu.addAction(button_->text(), this, &ContentsViewer::Press);
         menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelp); });
         menu.exec(event->globalPos());
     }
 

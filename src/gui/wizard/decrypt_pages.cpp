@@ -191,7 +191,7 @@ void EntriesPage::Next() {
         if (!AskQuestion(this, S(text::kStrConfirmFolderCreation),
                          F(text::kStrAskCreateFolder, {folder.toStdString()})))
             return;
-        if (!Reported(session_.host, CreateSubDirs(folder.toStdString())))
+        if (!Reported(session_.host, CreateSubDirs((folder + u'/').toStdString())))
             return;
     }
     DecryptKeyPage next(session_, this);

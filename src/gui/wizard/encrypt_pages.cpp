@@ -202,7 +202,7 @@ void OutputPage::Next() {
             if (!AskQuestion(this, S(text::kStrConfirmFolderCreation),
                              F(text::kStrAskCreateFolder, {folder.toStdString()})))
                 return;
-            if (!Reported(session_.host, CreateSubDirs(folder.toStdString())))
+            if (!Reported(session_.host, CreateSubDirs(name.toStdString())))
                 return;
         }
     } else {
@@ -252,11 +252,7 @@ OutputFileDialog::OutputFileDialog(QWidget* owner, std::uint64_t selectionBytes,
     auto* panel = new QWidget(this);
     auto* form = new QGridLayout(panel);
     form->addWidget(new QLabel(S(text::kStrSelectionHas), panel), 0, 0);
-    form->addWidget(new QLabel(S(text::kStrKbFree).arg(QString()).isEmpty()
-                                   ? QString()
-                                   : QString::number(selection_ / 1024) + QStringLiteral(" KB"),
-                               panel),
-                    0, 1);
+    form->addWidget(new QLabel(QStringLiteral("%1 KB").arg(selection_ / 1024), panel), 0, 1);
     form->addWidget(new QLabel(S(text::kStrFreeSpace), panel), 1, 0);
     form->addWidget(freeText_, 1, 1);
     form->addWidget(light_, 0, 2, 2, 1);

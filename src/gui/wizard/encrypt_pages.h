@@ -30,6 +30,7 @@ class OutputPage : public WizardPage {
     QRadioButton* singleRadio() const { return single_; }
     QRadioButton* multipleRadio() const { return multiple_; }
     QCheckBox* sfxBox() const { return sfx_; }
+    QPushButton* browseButton() const { return browse_; }
     ItemListView* view() const { return view_; }
 
     // The output name as "&Next >>" takes it: below the start folder when relative, with the

@@ -60,8 +60,11 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionsClickable(true);
     tree_->header()->setSortIndicatorShown(false);
+    // The widths were measured for a font whose average character is 5 pixels wide; wider fonts
+    // widen them alike, so that dates and check values still fit.
+    const double scale = std::max(1.0, tree_->fontMetrics().averageCharWidth() / 5.0);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        tree_->setColumnWidth(i, columns[i].width);
+        tree_->setColumnWidth(i, static_cast<int>(columns[i].width * scale));
     icons_->setModel(proxy_);
     icons_->setSelectionModel(tree_->selectionModel());
     icons_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -55,6 +55,7 @@ bool hexView = true;
 
 class KeyEditor : public QDialog {
   public:
+    static constexpr int kHelp = 224;
     KeyEditor(QWidget* owner, std::uint8_t code, std::size_t n, const std::string& hex,
               bool encrypting)
         : QDialog(owner), code_(code), n_(n), field_(new QPlainTextEdit(this)),
@@ -144,7 +145,7 @@ class KeyEditor : public QDialog {
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_F1)
-            ShowHelp(this, 22);
+            ShowHelp(this, kHelp);
         else
             QDialog::keyPressEvent(event);
     }
@@ -164,7 +165,7 @@ class KeyEditor : public QDialog {
         menu.addAction(S(text::kStrBtnKeyFile), this, &KeyEditor::FromKeyFile);
         menu.addAction(S(text::kStrOk), this, &KeyEditor::Ok);
         menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, 22); });
+        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelp); });
         menu.exec(event->globalPos());
     }
 
@@ -194,6 +195,7 @@ class KeyEditor : public QDialog {
 
 class KeyConfirmation : public QDialog {
   public:
+    static constexpr int kHelp = 225;
     KeyConfirmation(QWidget* owner, std::uint8_t code, std::size_t n, std::string hex,
                     bool encrypting)
         : QDialog(owner), code_(code), n_(n), copy_(std::move(hex)), encrypting_(encrypting),
@@ -253,7 +255,7 @@ class KeyConfirmation : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_F1)
-            ShowHelp(this, 22);
+            ShowHelp(this, kHelp);
         else
             QDialog::keyPressEvent(event);
     }

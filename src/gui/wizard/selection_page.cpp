@@ -258,7 +258,10 @@ bool SelectionPage::LoadList(const QString& path) {
         progress()->setRange(0, static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
     };
     show.progressStep = [this] { progress()->setValue(progress()->value() + 1); };
-    show.progressReset = [this] { progress()->setValue(0); };
+    show.progressReset = [this] {
+        progress()->setRange(0, 1);
+        progress()->setValue(0);
+    };
     show.focusFirstItem = [this] { view_->FocusFirstRow(); };
     const bool ok = GetListFromFile(session_.host, path.toStdString(), session_.selection,
                                     FieldsOf(session_.kind).sortListView != 0, show);
@@ -370,6 +373,7 @@ void SelectionPage::TakeIn(const QStringList& paths) {
             break;
     }
     ClearAbortRequest();
+    progress()->setRange(0, 1);
     progress()->setValue(0);
     view_->FocusFirstRow();
     SetBusy(false);

@@ -69,6 +69,41 @@ TEST(PlanDecryption, PlainContainersNeedNoKeyAndUnknownFilesGiveNoPlan) {
     EXPECT_FALSE(PlanDecryption(f.host, unknown, kRestoreMinimal));
 }
 
+TEST(PlanDecryption, AnEntryTakenOutLeavesOnlyItsOwnContainerAndTheTotals) {
+    TempDir dir;
+    const std::string a = dir / "a.vaulx", b = dir / "b.vaulx";
+    HandContainer(a, {{"docs/one.txt", "1"}, {"docs/two.txt", "22"}});
+    HandContainer(b, {{"docs/two.txt", "4444"}, {"x/three.txt", "333"}});
+    JobFixture f;
+    const std::vector<std::string> containers = {a, b};
+    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, kRestoreMaximal);
+    ASSERT_TRUE(plan);
+    ASSERT_EQ(plan->chosen, 4U);
+
+    // The same name in both: the first group that holds it gives it up, the other keeps it.
+    EXPECT_TRUE(RemovePlannedEntry(*plan, "docs/two.txt"));
+    EXPECT_EQ(GroupNames(*plan->groups.Find(a)), std::vector<std::string>{"docs/one.txt"});
+    EXPECT_EQ(GroupNames(*plan->groups.Find(b)),
+              (std::vector<std::string>{"docs/two.txt", "x/three.txt"}));
+    EXPECT_EQ(plan->entries.size(), 3U);
+    EXPECT_EQ(plan->chosen, 3U);
+    EXPECT_EQ(plan->totals.files, 3U);
+    std::uint64_t left = 0;
+    for (const ArcEntry& e : plan->entries)
+        left += e.originalSize;
+    EXPECT_EQ(plan->totals.bytes, left); // the sizes of the entries still listed
+    EXPECT_LT(left, 10U);
+    EXPECT_FALSE(RemovePlannedEntry(*plan, "no/such.txt"));
+    EXPECT_EQ(plan->chosen, 3U);
+
+    // Another restore mode moves the kept part of the names in the groups and the list alike.
+    SetPlanRestoreMode(*plan, kRestoreNone);
+    EXPECT_EQ(plan->entries.Find("x/three.txt")->keptOffset, 2);
+    EXPECT_EQ(plan->groups.Find(b)->names.Find("x/three.txt")->keptOffset, 2);
+    SetPlanRestoreMode(*plan, kRestoreComplete);
+    EXPECT_EQ(plan->entries.Find("x/three.txt")->keptOffset, 0);
+}
+
 TEST(DecryptContainers, RestoresTheChosenEntriesAndCountsNamesThatMatchedNothing) {
     TempDir dir;
     HandContainer(dir / "a.vaulx", {{"one.txt", "1"}, {"two.txt", "22"}});
