@@ -2,6 +2,7 @@
 #include "core/config/app_state.h"
 #include "core/host/abort_flag.h"
 #include "gui/app/gui_host.h"
+#include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
 #include "gui/ui/question_dialogs.h"
@@ -646,6 +647,35 @@ class WizardTests : public QObject {
         });
         RunDecryptionWizard(program_->window.get(), {archive});
         QVERIFY(driver.actions.empty());
+    }
+
+    void f1OnEachPageShowsItsOwnHelp() {
+        const QString tree = MakeTree("tree");
+        QList<int> contexts;
+        ModalDriver driver;
+        auto help = [&contexts](QWidget* d) {
+            QTest::keyClick(d, Qt::Key_F1);
+            contexts << LastHelpContext();
+        };
+        driver.actions.push_back([&](QWidget* d) {
+            help(d);
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            help(d);
+            As<OutputPage>(d)->multipleRadio()->click();
+            As<OutputPage>(d)->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            help(d);
+            Click(d, "cancel"); // the whole chain closes
+        });
+        RunEncryptionWizard(program_->window.get());
+        QCOMPARE(contexts, QList<int>({20, 21, 22}));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void screenshotsOfEveryWizardPage() {

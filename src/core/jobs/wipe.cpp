@@ -364,6 +364,10 @@ bool WipeJob(JobContext& ctx, const FileList& selection, WipeSettings& settings)
             host, "WipeJob", LogPolicy::Log, text::kErrGlobalAlloc,
             {static_cast<unsigned long>(selection.size()), static_cast<long>(ENOMEM)});
     counters.bytesDone = 0;
+    // The run page's bar and byte figures go from this total, as for every other job.
+    counters.bytesTotal = 0;
+    for (const FileListItem& item : selection)
+        counters.bytesTotal += SizeOf(item.path);
     counters.files = static_cast<std::uint32_t>(selection.size());
     counters.filesLeft = static_cast<std::uint32_t>(selection.size());
     const WipeParams params = WipeParamsOf(settings);

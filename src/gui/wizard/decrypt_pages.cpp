@@ -235,6 +235,12 @@ DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
       wipe_(SettingCheck(this, text::kStrWipeOrgFiles, Dec().wipeOnSuccess, 0,
                          [this] { Refresh(); })),
       zeros_(SettingCheck(this, text::kStrLastPassZeros, Dec().writeZerosAtLastPass)),
+      confirm_(SettingCheck(this, text::kStrConfirmKeyRequired, Dec().confirmPassword)),
+      logLevel_(SettingCombo(this, text::kStrComboLogLevel, Dec().loggingLevel)),
+      threadLevel_(SettingCombo(this, text::kStrComboThreadLevel, Dec().threadLevel)),
+      attributes_{SettingCheck(this, text::kStrRestoreReadOnlyBox, Dec().restoreAttributes, 1),
+                  SettingCheck(this, text::kStrRestoreHiddenBox, Dec().restoreAttributes, 2),
+                  SettingCheck(this, text::kStrRestoreSystemBox, Dec().restoreAttributes, 4)},
       key_(new KeyEntry(false, this)) {
     // The algorithm of the last entry the listing read.
     if (session.plan && !session.plan->files.empty() &&
@@ -272,11 +278,9 @@ DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
     auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
     logFile->setEnabled(false);
     auto* options = new QFormLayout;
-    options->addRow(S(text::kStrLogLevelLabel),
-                    SettingCombo(this, text::kStrComboLogLevel, Dec().loggingLevel));
+    options->addRow(S(text::kStrLogLevelLabel), logLevel_);
     options->addRow(QString(), logFile);
-    options->addRow(S(text::kStrThreadPriorityLabel),
-                    SettingCombo(this, text::kStrComboThreadLevel, Dec().threadLevel));
+    options->addRow(S(text::kStrThreadPriorityLabel), threadLevel_);
     auto* top = new QHBoxLayout;
     top->addWidget(algorithms);
     top->addLayout(options);
@@ -287,14 +291,10 @@ DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
     wipeRow->addWidget(zeros_);
     wipeRow->addStretch(1);
     body()->addLayout(wipeRow);
-    body()->addWidget(SettingCheck(this, text::kStrConfirmKeyRequired, Dec().confirmPassword));
+    body()->addWidget(confirm_);
     auto* attributes = new QHBoxLayout;
-    attributes->addWidget(
-        SettingCheck(this, text::kStrRestoreReadOnlyBox, Dec().restoreAttributes, 1));
-    attributes->addWidget(
-        SettingCheck(this, text::kStrRestoreHiddenBox, Dec().restoreAttributes, 2));
-    attributes->addWidget(
-        SettingCheck(this, text::kStrRestoreSystemBox, Dec().restoreAttributes, 4));
+    for (QCheckBox* box : attributes_)
+        attributes->addWidget(box);
     body()->addLayout(attributes);
     body()->addWidget(key_);
     body()->addStretch(1);
@@ -336,6 +336,13 @@ void DecryptKeyPage::Back() {
 }
 
 void DecryptKeyPage::FillPageMenu(QMenu& menu) {
+    AddLoggingAndThreading(menu, logLevel_, threadLevel_);
+    AddToggleEntry(menu, text::kStrMenuWipeOnSuccessAmp, wipe_);
+    AddToggleEntry(menu, text::kStrMenuConfirmPasswordAmp, confirm_);
+    const int restore[] = {text::kStrMenuRestoreReadOnly, text::kStrMenuRestoreHidden,
+                           text::kStrMenuRestoreSystem};
+    for (int i = 0; i < 3; ++i)
+        AddToggleEntry(menu, restore[i], attributes_[i]);
     QMenu* password = menu.addMenu(S(text::kStrMenuPassword));
     password->setEnabled(key_->length() > 0);
     password->addAction(S(text::kStrHexAmp), key_, &KeyEntry::EditHex);

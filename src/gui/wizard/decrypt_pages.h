@@ -64,6 +64,10 @@ class DecryptKeyPage : public WizardPage {
     QSpinBox* passes_;
     QCheckBox* wipe_;
     QCheckBox* zeros_;
+    QCheckBox* confirm_;
+    QComboBox* logLevel_;
+    QComboBox* threadLevel_;
+    QCheckBox* attributes_[3];
     KeyEntry* key_;
 };
 

@@ -318,6 +318,10 @@ EncryptKeyPage::EncryptKeyPage(WizardSession& session, QWidget* owner)
                          [this] { Refresh(); })),
       zeros_(SettingCheck(this, text::kStrLastPassZerosAmp, Enc().writeZerosAtLastPass)),
       confirm_(SettingCheck(this, text::kStrConfirmKeyRequired, Enc().confirmPassword)),
+      logLevel_(SettingCombo(this, text::kStrComboLogLevel, Enc().loggingLevel)),
+      compression_(SettingCombo(this, text::kStrComboCompression, Enc().compressionType)),
+      threadLevel_(SettingCombo(this, text::kStrComboThreadLevel, Enc().threadLevel)),
+      replace_(SettingCombo(this, text::kStrComboModeReplace, Enc().modeReplace)),
       key_(new KeyEntry(true, this)) {
     type_->setObjectName(QStringLiteral("type"));
     mode_->setObjectName(QStringLiteral("mode"));
@@ -340,15 +344,11 @@ EncryptKeyPage::EncryptKeyPage(WizardSession& session, QWidget* owner)
     a->addRow(S(text::kStrEncryptionOrderLabel), order_);
     a->addRow(S(text::kStrCbcInitVectorLabel), iv_);
     auto* options = new QFormLayout;
-    options->addRow(S(text::kStrLogLevelLabel),
-                    SettingCombo(this, text::kStrComboLogLevel, Enc().loggingLevel));
+    options->addRow(S(text::kStrLogLevelLabel), logLevel_);
     options->addRow(QString(), logFile);
-    options->addRow(S(text::kStrCompressionLabel),
-                    SettingCombo(this, text::kStrComboCompression, Enc().compressionType));
-    options->addRow(S(text::kStrThreadPriorityLabel),
-                    SettingCombo(this, text::kStrComboThreadLevel, Enc().threadLevel));
-    options->addRow(S(text::kStrIfInputExists),
-                    SettingCombo(this, text::kStrComboModeReplace, Enc().modeReplace));
+    options->addRow(S(text::kStrCompressionLabel), compression_);
+    options->addRow(S(text::kStrThreadPriorityLabel), threadLevel_);
+    options->addRow(S(text::kStrIfInputExists), replace_);
     auto* wipeRow = new QHBoxLayout;
     wipeRow->addWidget(wipe_);
     wipeRow->addWidget(passes_);
@@ -442,6 +442,8 @@ void EncryptKeyPage::FillPageMenu(QMenu& menu) {
         a->setChecked(checked);
         return a;
     };
+    AddChoiceMenu(menu, text::kStrMenuLogging, logLevel_,
+                  {text::kStrMenuLogNothing, text::kStrMenuSummaryOnly, text::kStrMenuFullStatus});
     QMenu* encryption = menu.addMenu(S(text::kStrMenuEncryption));
     choice(encryption, text::kStrMenuNone, type_w == 0, [this] { type_->setCurrentIndex(0); });
     const struct {
@@ -475,6 +477,17 @@ void EncryptKeyPage::FillPageMenu(QMenu& menu) {
         a->setCheckable(true);
         a->setChecked(checked);
     }
+    AddChoiceMenu(menu, text::kStrColCompression, compression_,
+                  {text::kStrMenuNone, text::kStrZip});
+    AddChoiceMenu(menu, text::kStrMenuThreading, threadLevel_,
+                  {text::kStrMenuLowestPriority, text::kStrMenuNormalPriority,
+                   text::kStrMenuHighestPriority});
+    AddToggleEntry(menu, text::kStrMenuWipeOnSuccessAmp, wipe_);
+    AddToggleEntry(menu, text::kStrMenuConfirmPasswordAmp, confirm_);
+    AddChoiceMenu(menu, text::kStrMenuReplace, replace_,
+                  {text::kStrMenuReplaceAsk, text::kStrMenuReplaceNever,
+                   text::kStrMenuReplaceAlways, text::kStrMenuReplaceNewer,
+                   text::kStrMenuReplaceOlder});
     QMenu* password = menu.addMenu(S(text::kStrMenuPassword));
     password->setEnabled(cipher);
     password->addAction(S(text::kStrHexAmp), key_, &KeyEntry::EditHex);

@@ -112,6 +112,10 @@ class EncryptKeyPage : public WizardPage {
     QCheckBox* wipe_;
     QCheckBox* zeros_;
     QCheckBox* confirm_;
+    QComboBox* logLevel_;
+    QComboBox* compression_;
+    QComboBox* threadLevel_;
+    QComboBox* replace_;
     KeyEntry* key_;
 };
 

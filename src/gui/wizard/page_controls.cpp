@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -56,6 +57,34 @@ QSpinBox* PassesSpin(QWidget* parent, std::uint32_t passes) {
     spin->setWrapping(true);
     spin->setValue(static_cast<int>(std::clamp<std::uint32_t>(passes, 1, 10)));
     return spin;
+}
+
+void AddChoiceMenu(QMenu& menu, int title, QComboBox* combo, std::initializer_list<int> entries) {
+    QMenu* sub = menu.addMenu(S(title));
+    int index = 0;
+    for (int entry : entries) {
+        QAction* a =
+            sub->addAction(S(entry), combo, [combo, index] { combo->setCurrentIndex(index); });
+        a->setCheckable(true);
+        a->setChecked(combo->currentIndex() == index);
+        a->setEnabled(combo->isEnabled());
+        ++index;
+    }
+}
+
+void AddToggleEntry(QMenu& menu, int title, QCheckBox* box) {
+    QAction* a = menu.addAction(S(title), box, &QCheckBox::toggle);
+    a->setCheckable(true);
+    a->setChecked(box->isChecked());
+    a->setEnabled(box->isEnabled());
+}
+
+void AddLoggingAndThreading(QMenu& menu, QComboBox* logging, QComboBox* threading) {
+    AddChoiceMenu(menu, text::kStrMenuLogging, logging,
+                  {text::kStrMenuLogNothing, text::kStrMenuSummaryOnly, text::kStrMenuFullStatus});
+    AddChoiceMenu(menu, text::kStrMenuThreading, threading,
+                  {text::kStrMenuLowestPriority, text::kStrMenuNormalPriority,
+                   text::kStrMenuHighestPriority});
 }
 
 QString KeyLengthText(std::size_t n) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 
@@ -61,6 +63,13 @@ class KeyEntry : public QWidget {
     QPushButton* default_;
     QLabel* length_;
 };
+
+// A page menu's submenu `title` whose entries choose the combo box's entries in order (the one
+// in force checked), and an entry that toggles a check box.
+void AddChoiceMenu(QMenu& menu, int title, QComboBox* combo, std::initializer_list<int> entries);
+void AddToggleEntry(QMenu& menu, int title, QCheckBox* box);
+// The "Logging" and "Threading" submenus over their combo boxes.
+void AddLoggingAndThreading(QMenu& menu, QComboBox* logging, QComboBox* threading);
 
 // "Key Length: ..." of a key length.
 QString KeyLengthText(std::size_t n);

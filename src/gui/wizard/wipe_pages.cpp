@@ -144,30 +144,13 @@ void WipeOptionsPage::Back() {
 
 void WipeOptionsPage::FillPageMenu(QMenu& menu) {
     // The menu's choices go through the combo boxes, which write the settings.
-    auto radio = [&menu](QMenu* into, int title, QComboBox* combo, int value) {
-        QAction* a =
-            into->addAction(S(title), &menu, [combo, value] { combo->setCurrentIndex(value); });
-        a->setCheckable(true);
-        a->setChecked(combo->currentIndex() == value);
-    };
-    auto* logLevel = findChild<QComboBox*>(QStringLiteral("logLevel"));
-    auto* threadLevel = findChild<QComboBox*>(QStringLiteral("threadLevel"));
-    QMenu* logging = menu.addMenu(S(text::kStrMenuLogging));
-    radio(logging, text::kStrMenuLogNothing, logLevel, 0);
-    radio(logging, text::kStrMenuSummaryOnly, logLevel, 1);
-    radio(logging, text::kStrMenuFullStatus, logLevel, 2);
-    QMenu* threading = menu.addMenu(S(text::kStrMenuThreading));
-    radio(threading, text::kStrMenuLowestPriority, threadLevel, 0);
-    radio(threading, text::kStrMenuNormalPriority, threadLevel, 1);
-    radio(threading, text::kStrMenuHighestPriority, threadLevel, 2);
+    AddLoggingAndThreading(menu, findChild<QComboBox*>(QStringLiteral("logLevel")),
+                           findChild<QComboBox*>(QStringLiteral("threadLevel")));
     QMenu* options = menu.addMenu(S(text::kStrMenuOptions));
     int i = 0;
-    for (const Option& o : kOptions) {
-        QCheckBox* box = findChild<QCheckBox*>(QStringLiteral("option%1").arg(i++));
-        QAction* a = options->addAction(S(o.menu), box, &QCheckBox::toggle);
-        a->setCheckable(true);
-        a->setChecked(box->isChecked());
-    }
+    for (const Option& o : kOptions)
+        AddToggleEntry(*options, o.menu,
+                       findChild<QCheckBox*>(QStringLiteral("option%1").arg(i++)));
     menu.addSeparator();
     AddStripEntries(menu, *this, true);
 }

@@ -256,6 +256,7 @@ TEST_F(WipeJobTest, AllWipedIsSuccessAndTheCountersMove) {
     EXPECT_EQ(GetLastErrorNumber(), 0);
     EXPECT_TRUE(ctx.outcome.notWiped.empty());
     EXPECT_EQ(progress.files, 3U);
+    EXPECT_EQ(progress.bytesTotal, 300U);
     EXPECT_EQ(progress.bytesDone, 300U);
     EXPECT_EQ(progress.filesLeft, 0U);
 }
