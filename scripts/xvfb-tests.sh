@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the window tests on a real X server with a window manager (Xvfb and openbox, 1280x720):
-# all of them at normal scale, then the fitting and mouse tests at doubled scale. Expects the
+# all of them and the wizards' at normal scale, then the fitting and mouse tests at doubled scale. Expects the
 # default build; the test script runs it after ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tests=$PWD/build/default/tests/gui/vaultine_gui_tests
+wizards=$PWD/build/default/tests/gui/vaultine_wizard_tests
 work=$(mktemp -d)
 xvfb=""
 wm=""
@@ -29,5 +30,8 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 echo "X server $DISPLAY with openbox, scale 1"
 "$tests" -silent "$@"
+if [ $# -eq 0 ]; then
+  "$wizards" -silent
+fi
 echo "X server $DISPLAY with openbox, scale 2"
 QT_SCALE_FACTOR=2 "$tests" ${VAULTINE_XVFB_VERBOSE:--silent} everyWindowFitsTheScreen theMouseWorksThroughTheMainWindowAndADialog

@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTreeView>
 #include <QUrl>
@@ -122,8 +124,14 @@ int Tool(const QStringList& args, const QByteArray& key) {
 // Waits on the run page for the job's end and closes the page with "OK".
 void FinishRun(QWidget* w, bool* succeeded = nullptr) {
     auto* run = As<RunPage>(w);
-    if (!WaitFor([run] { return run->ended(); }))
-        qFatal("the job did not end");
+    if (!WaitFor([run] { return run->ended(); })) {
+        for (int i = 0; i < run->statusList()->count(); ++i)
+            qWarning("%s", qPrintable(run->statusList()->item(i)->text()));
+        QWidget* modal = QApplication::activeModalWidget();
+        qFatal("the job did not end; in front: %s %s",
+               modal ? modal->metaObject()->className() : "-",
+               modal ? qPrintable(modal->windowTitle()) : "");
+    }
     if (succeeded)
         *succeeded = run->run().succeeded();
     if (!run->run().succeeded())
@@ -598,9 +606,21 @@ class WizardTests : public QObject {
             page->key()->field()->setText("k");
             page->nextButton()->click();
         });
-        driver.actions.push_back([&](QWidget* d) { Click(d, "cancel"); }); // the output question
         bool succeeded = true;
-        driver.actions.push_back([&](QWidget* d) { FinishRun(d, &succeeded); });
+        // The job asks about the output that is there already, over its run page, and "&Cancel"
+        // stops it. Which of the two the driver meets first depends on the timing.
+        bool answered = false;
+        auto step = [&](QWidget* d) {
+            if (auto* run = qobject_cast<RunPage*>(d)) {
+                if (answered)
+                    FinishRun(run, &succeeded);
+                return;
+            }
+            answered = true;
+            Click(d, "cancel");
+        };
+        for (int i = 0; i < 3; ++i)
+            driver.actions.push_back(step);
         RunEncryptionWizard(program_->window.get());
         QVERIFY(!succeeded);
         QCOMPARE(Read(second + ".vaulx"), QByteArray("old"));
@@ -676,6 +696,89 @@ class WizardTests : public QObject {
         RunEncryptionWizard(program_->window.get());
         QCOMPARE(contexts, QList<int>({20, 21, 22}));
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void everyWizardPageFitsTheScreen() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        QStringList tooBig;
+        auto fits = [&](QWidget* d) {
+            QTest::qWait(QGuiApplication::platformName() == "offscreen" ? 20 : 300);
+            const QSize needed = d->layout() ? d->layout()->minimumSize() : QSize();
+            if (!room.contains(d->frameGeometry()) || d->width() < needed.width() ||
+                d->height() < needed.height())
+                tooBig << d->windowTitle();
+        };
+        const QString tree = MakeTree("tree");
+        const QString archive = At("t.vaulx");
+        QCOMPARE(Tool({"encrypt", tree, "-o", archive, "--recurse", "--key-stdin", "-q"}, "k"), 0);
+        App().current.encryption.confirmPassword = 1;
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            As<OutputPage>(d)->multipleRadio()->click();
+            As<OutputPage>(d)->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            As<EncryptKeyPage>(d)->typeCombo()->setCurrentIndex(3);
+            As<EncryptKeyPage>(d)->key()->hexButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            Click(d, "cancel");
+        });
+        driver.actions.push_back([&](QWidget* d) { As<EncryptKeyPage>(d)->nextButton()->click(); });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d); // the confirmation
+            Click(d, "cancel");
+        });
+        driver.actions.push_back([&](QWidget* d) { Click(d, "cancel"); });
+        RunEncryptionWizard(program_->window.get());
+
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
+            page->view()->SelectAll();
+            page->ViewContents();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            Click(d, "ok");
+        });
+        driver.actions.push_back([&](QWidget* d) { As<SelectionPage>(d)->nextButton()->click(); });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            auto* page = As<EntriesPage>(d);
+            QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+            page->folderField()->setText(At(""));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            Click(d, "cancel");
+        });
+        RunDecryptionWizard(program_->window.get(), {archive});
+
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            fits(d);
+            Click(d, "cancel");
+        });
+        RunWipeWizard(program_->window.get());
+        QVERIFY(driver.actions.empty());
+        QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
     }
 
     void screenshotsOfEveryWizardPage() {

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vaultine::gui {
@@ -38,7 +39,16 @@ WizardPage::WizardPage(WizardSession& session, QWidget* owner, int caption, int 
     connect(back_, &QPushButton::clicked, this, [this] { Back(); });
     connect(next_, &QPushButton::clicked, this, [this] { Next(); });
 
-    outer_->addLayout(body_, 1);
+    // The page's controls scroll where the screen is too small for them; the status line and
+    // the bottom strip always show.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget(scroll);
+    inner->setLayout(body_);
+    body_->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(inner);
+    outer_->addWidget(scroll, 1);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
