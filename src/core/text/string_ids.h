@@ -914,5 +914,7 @@ inline constexpr int kStrViewSpeed = 6155;
 inline constexpr int kStrViewSpeedTip = 6156;
 inline constexpr int kStrFileMissing = 6157;
 inline constexpr int kStrFree = 6158;
+inline constexpr int kStrAddItemsVanished = 7400;
+inline constexpr int kStrAddItemsFolderUnreadable = 7401;
 
 } // namespace vaultine::text
