@@ -40,6 +40,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -189,6 +190,8 @@ AddItemsDialog::~AddItemsDialog() {
 void AddItemsDialog::BuildFilterArea() {
     auto* group = new QGroupBox(S(text::kStrFilterGroup), this);
     group->setObjectName("filterGroup");
+    // The folders and their contents take the room the filters leave.
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     tabs_ = new QTabWidget(group);
     tabs_->setObjectName("filterTabs");
     static constexpr int kTabTitles[4] = {text::kStrTabFilterName, text::kStrTabFilterDate,
@@ -281,6 +284,19 @@ void AddItemsDialog::BuildFolderArea() {
             tree_->setCurrentIndex(index);
         MakeDialogMenu()->exec(tree_->viewport()->mapToGlobal(at));
     });
+    // The tree reads folders in the background and sorts them later, so rows come and move after
+    // the start folder was selected: until the user works in the tree, it stays in view.
+    auto reveal = [this] {
+        if (revealing_)
+            QTimer::singleShot(0, this, [this] {
+                if (revealing_)
+                    tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+            });
+    };
+    connect(folders_, &QFileSystemModel::rowsInserted, this, reveal);
+    connect(folders_, &QFileSystemModel::layoutChanged, this, reveal);
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, reveal);
+    tree_->viewport()->installEventFilter(this);
     // Expanding a large folder reads it; the wait cursor shows that something happens.
     connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (folders_->canFetchMore(index)) {
@@ -307,6 +323,12 @@ void AddItemsDialog::BuildFolderArea() {
     detailsView_->header()->setSortIndicator(FolderContentsModel::Name, Qt::AscendingOrder);
     for (int c = 0; c < 4; ++c)
         detailsView_->setColumnWidth(c, FolderContentsModel::kWidths[c]);
+    // The date column holds the whole date and time in the user's format.
+    if (std::optional<FileListItem> sample = MakeFileListItem("/")) {
+        const int wide = detailsView_->fontMetrics().horizontalAdvance(Q(sample->dateText)) + 24;
+        detailsView_->setColumnWidth(FolderContentsModel::Modified,
+                                     std::max(FolderContentsModel::kWidths[1], wide));
+    }
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(listView_),
                                  static_cast<QAbstractItemView*>(detailsView_)}) {
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -810,6 +832,10 @@ QWidget* AddItemsDialog::Neighbour(QWidget* from, int step) const {
 }
 
 bool AddItemsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == tree_ || watched == tree_->viewport()) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress ||
+         event->type() == QEvent::Wheel))
+        revealing_ = false;
     if (event->type() == QEvent::KeyPress)
         if (auto* w = qobject_cast<QWidget*>(watched);
             w && HandleKey(w, static_cast<QKeyEvent*>(event)))

@@ -149,6 +149,7 @@ class AddItemsDialog : public QDialog {
     QString folder_;
     View view_ = View::List;
     bool busy_ = false;
+    bool revealing_ = true; // keeping the current folder in view until the user takes the tree
     bool finished_ = false;
     std::uint32_t files_ = 0; // the selection's figures
     std::uint64_t bytes_ = 0;
