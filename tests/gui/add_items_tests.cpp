@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabBar>
@@ -484,6 +485,25 @@ class AddItemsTests : public QObject {
         QVERIFY(split->handle(1)->isEnabled());
     }
 
+    void theDialogFitsTheScreen() {
+        Open();
+        const QRect screen = dialog_->screen()->availableGeometry();
+        QVERIFY2(screen.contains(dialog_->frameGeometry()),
+                 qPrintable(QString("%1x%2 on %3x%4")
+                                .arg(dialog_->frameGeometry().width())
+                                .arg(dialog_->frameGeometry().height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        // The folders and their contents keep room to work in.
+        QVERIFY(dialog_->tree()->height() >= 3 * dialog_->tree()->fontMetrics().height());
+        for (const char* name : {"ok", "help", "recursive", "saveAs"}) {
+            QWidget* w = Child<QWidget>(name);
+            QVERIFY2(w->isVisible() && dialog_->rect().contains(
+                                           QRect(w->mapTo(dialog_.get(), QPoint()), w->size())),
+                     name);
+        }
+    }
+
     void screenshotOfTheDialog() {
         const QByteArray folder = qgetenv("VAULTINE_SCREENSHOTS");
         if (folder.isEmpty())
@@ -536,15 +556,14 @@ class AddItemsTests : public QObject {
         return w ? w->objectName() : QString();
     }
 
-    // Marks exactly the rows of these names.
+    // Marks exactly the rows of these names, as a click in the list view does (the first column).
     void Mark(const QStringList& names) {
         FolderContentsModel* model = dialog_->contentsModel();
         QItemSelectionModel* marks = dialog_->contents()->selectionModel();
         marks->clearSelection();
         for (int r = 0; r < model->rowCount(); ++r)
             if (names.contains(model->data(model->index(r, 0), Qt::DisplayRole).toString()))
-                marks->select(model->index(r, 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                marks->select(model->index(r, 0), QItemSelectionModel::Select);
     }
 
     // The selection's paths below the test folder, sorted.

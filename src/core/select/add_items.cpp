@@ -206,6 +206,25 @@ void ShowAddProgress(const AddRequest& r) {
                    text::FormatString(text::kStrBytes, {std::to_string(r.bytes)}));
 }
 
+// The items taken out of the selection again by the one who was shown them.
+struct Dropped {
+    std::uint32_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Shows a new item; an item the callee takes out of the selection again counts as dropped.
+void Show(const FileListItem& item, AddRequest& r, Dropped& dropped) {
+    if (!r.itemAdded)
+        return;
+    const std::string path = item.path; // the item may be gone when the call returns
+    const auto size = static_cast<std::uint32_t>(item.size);
+    r.itemAdded(item);
+    if (!r.selection->Find(path)) {
+        ++dropped.files;
+        dropped.bytes += size;
+    }
+}
+
 // Adds one file row; false when it was not added.
 bool AddFile(const std::string& path, AddRequest& r, const SystemTime& now) {
     if (r.applyFilter && r.filter) {
@@ -228,9 +247,11 @@ bool AddFile(const std::string& path, AddRequest& r, const SystemTime& now) {
         return false;
     ++r.files;
     r.bytes += static_cast<std::uint32_t>(item->size);
-    if (r.itemAdded)
-        r.itemAdded(*item);
-    return true;
+    Dropped dropped;
+    Show(*item, r, dropped);
+    r.files -= dropped.files;
+    r.bytes -= dropped.bytes;
+    return dropped.files == 0;
 }
 
 } // namespace
@@ -252,13 +273,14 @@ bool AddItems(Host& host, const std::vector<std::string>& paths, AddRequest& r) 
                 scan.recurse = true;
                 scan.applyFilter = r.applyFilter;
                 scan.sorted = r.sorted;
-                scan.itemAdded = r.itemAdded;
+                Dropped dropped;
+                scan.itemAdded = [&](const FileListItem& item) { Show(item, r, dropped); };
                 scan.progress = r.progress;
                 scan.files = r.files;
                 scan.bytes = r.bytes;
                 const bool finished = ScanFolder(host, path, scan);
-                r.files = scan.files;
-                r.bytes = scan.bytes;
+                r.files = scan.files - dropped.files;
+                r.bytes = scan.bytes - dropped.bytes;
                 if (!finished)
                     return false;
             }

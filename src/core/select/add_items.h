@@ -87,6 +87,8 @@ struct AddRequest {
     bool applyFilter = false;
     bool recurse = false; // a folder adds the files below it; without, a folder adds nothing
     bool sorted = false;  // the selection's order rule
+    // Called with each new item. It may take the item out of the selection again (the decrypt
+    // wizard keeps only encrypted files); the item then counts as not added.
     std::function<void(const FileListItem&)> itemAdded;
     // "Reading, %lu file(s) read " and "%s bytes ", every 50 items of the selection.
     std::function<void(std::string_view files, std::string_view bytes)> progress;

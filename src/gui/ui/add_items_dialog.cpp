@@ -35,6 +35,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -152,7 +153,10 @@ AddItemsDialog::AddItemsDialog(QWidget* owner, GuiHost& host, WizardKind kind, F
         bytes_ += static_cast<std::uint32_t>(item.size);
     }
 
+    // Compact spacing: the dialog must fit small screens with large fonts.
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
+    layout->setContentsMargins(6, 6, 6, 6);
     BuildFilterArea();
     BuildFolderArea();
     BuildStatusArea();
@@ -229,6 +233,7 @@ void AddItemsDialog::BuildFilterArea() {
     recursive_->setObjectName("recursive");
 
     auto* column = new QVBoxLayout;
+    column->setSpacing(2);
     for (QWidget* w : std::initializer_list<QWidget*>{filter_, defaults_, save_, apply_, load_,
                                                       saveAs_, recursive_}) {
         column->addWidget(w);
@@ -236,6 +241,7 @@ void AddItemsDialog::BuildFilterArea() {
     }
     column->addStretch();
     auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(4, 2, 4, 2);
     row->addWidget(tabs_, 1);
     row->addLayout(column);
 
@@ -273,7 +279,7 @@ void AddItemsDialog::BuildFolderArea() {
     for (int c = 1; c < folders_->columnCount(); ++c)
         tree_->hideColumn(c);
     tree_->setHeaderHidden(true);
-    tree_->setMinimumWidth(50);
+    tree_->setMinimumSize(50, 40);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -308,7 +314,7 @@ void AddItemsDialog::BuildFolderArea() {
 
     model_ = new FolderContentsModel(this);
     views_ = new QStackedWidget(splitter_);
-    views_->setMinimumWidth(50);
+    views_->setMinimumSize(50, 40);
     listView_ = new QListView(views_);
     listView_->setObjectName("contentsList");
     detailsView_ = new QTreeView(views_);
@@ -696,7 +702,11 @@ std::unique_ptr<QMenu> AddItemsDialog::MakeContentsMenu() {
     auto menu = std::make_unique<QMenu>(this);
     menu->setObjectName("addContentsMenu");
     const std::size_t rows = static_cast<std::size_t>(model_->rowCount());
-    const std::size_t marked = listView_->selectionModel()->selectedRows().size();
+    // The list view marks the first column of a row, the details view every column.
+    QSet<int> markedRows;
+    for (const QModelIndex& i : listView_->selectionModel()->selectedIndexes())
+        markedRows.insert(i.row());
+    const std::size_t marked = static_cast<std::size_t>(markedRows.size());
     QMenu* add = menu->addMenu(S(text::kStrMenuAdd));
     const bool idle = !busy_;
     Item(*add, S(text::kStrMenuAll), idle && AddChoiceEnabled(AddChoice::All, rows, marked),

@@ -36,8 +36,10 @@ class FilterPageWidget;
 class FolderContentsModel;
 
 // Adds files and folders picked through the filters to `selection` (the wizard's FileList).
-// `itemAdded` is called for each new item so the wizard's list view shows it at once.
-// Returns when the dialog closes; items added stay even if the dialog is cancelled.
+// `itemAdded` is called for each new item so the wizard's list view shows it at once; it may
+// remove the item from `selection` again (the decrypt wizard keeps only encrypted files), and the
+// dialog's figures then leave it out. Returns when the dialog closes; items added stay even if the
+// dialog is cancelled.
 void RunAddItems(QWidget* owner, GuiHost& host, WizardKind kind, FileList& selection,
                  const std::function<void(const FileListItem&)>& itemAdded);
 

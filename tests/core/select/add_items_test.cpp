@@ -132,6 +132,30 @@ TEST_F(AddItemsTest, AFileAlreadyInTheSelectionIsAddedOnce) {
     }
 }
 
+TEST_F(AddItemsTest, AnItemTheWizardTakesOutAgainIsNotCounted) {
+    for (bool recurse : {false, true}) {
+        SCOPED_TRACE(recurse ? "scanned folder" : "file rows");
+        selection.Clear();
+        AddRequest r;
+        r.selection = &selection;
+        r.recurse = recurse;
+        // The wizard keeps only what ends in ".txt".
+        r.itemAdded = [&](const FileListItem& item) {
+            if (!item.path.ends_with(".txt"))
+                RemoveFileListItem(item.path, selection);
+        };
+        const std::vector<std::string> rows =
+            recurse ? std::vector<std::string>{P("")}
+                    : std::vector<std::string>{P("/a.txt"), P("/b.dat"), P("/sub/c.txt")};
+        EXPECT_TRUE(AddItems(host, rows, r));
+        EXPECT_EQ(r.files, selection.size());
+        EXPECT_EQ(r.bytes, recurse ? 3u : 2u); // one byte each: a.txt, c.txt (and .hidden.txt)
+        EXPECT_EQ(std::count_if(selection.begin(), selection.end(),
+                                [](const FileListItem& i) { return i.path.ends_with(".dat"); }),
+                  0);
+    }
+}
+
 TEST_F(AddItemsTest, RowsThatVanishedAreNamedAndTheRestAdded) {
     AddRequest r;
     r.selection = &selection;
