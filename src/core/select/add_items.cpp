@@ -11,10 +11,14 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <cctype>
 #include <charconv>
+#include <ctime>
 #include <dirent.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace vaultine {
 
@@ -103,8 +107,99 @@ std::uint32_t TakeFilterCount(std::string_view typed, std::uint32_t current) {
     return value;
 }
 
+namespace {
+
+// The numbers of a date text, each with the count of its digits.
+std::vector<std::pair<int, std::size_t>> DigitRuns(std::string_view text) {
+    std::vector<std::pair<int, std::size_t>> runs;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        int value = 0;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) &&
+               end - i < 9)
+            value = value * 10 + (text[end++] - '0');
+        runs.emplace_back(value, end - i);
+        i = end;
+    }
+    return runs;
+}
+
+// Where day, month and year stand in the user's short dates, learnt from 22 November 1999.
+struct DateOrder {
+    int day = 1, month = 0, year = 2;
+};
+DateOrder ShortDateOrder() {
+    std::tm sample{};
+    sample.tm_year = 99;
+    sample.tm_mon = 10;
+    sample.tm_mday = 22;
+    sample.tm_hour = 12;
+    const auto runs = DigitRuns(GetShortDateText(sample));
+    DateOrder order;
+    if (runs.size() != 3)
+        return order;
+    for (int i = 0; i < 3; ++i) {
+        const int v = runs[static_cast<std::size_t>(i)].first;
+        if (v == 22)
+            order.day = i;
+        else if (v == 11)
+            order.month = i;
+        else if (v == 99 || v == 1999)
+            order.year = i;
+        else
+            return DateOrder{};
+    }
+    return order;
+}
+
+bool IsDate(const CalendarDate& d) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (d.year < 1601 || d.year > 30827 || d.month < 1 || d.month > 12 || d.day < 1 ||
+        d.day > kDays[d.month - 1])
+        return false;
+    const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
+    return d.month != 2 || d.day < 29 || leap;
+}
+
+// A year of one or two digits lies in 1970 to 2069.
+int FullYear(int year, std::size_t digits) {
+    if (digits > 2)
+        return year;
+    return year < 70 ? 2000 + year : 1900 + year;
+}
+
+std::optional<CalendarDate> ReadDate(std::string_view typed) {
+    const auto runs = DigitRuns(typed);
+    if (runs.size() != 3)
+        return std::nullopt;
+    CalendarDate date;
+    if (runs[0].second == 4) { // year first, as in 2024-03-15
+        date = {runs[0].first, runs[1].first, runs[2].first};
+    } else {
+        const DateOrder order = ShortDateOrder();
+        const auto& y = runs[static_cast<std::size_t>(order.year)];
+        date.year = FullYear(y.first, y.second);
+        date.month = runs[static_cast<std::size_t>(order.month)].first;
+        date.day = runs[static_cast<std::size_t>(order.day)].first;
+    }
+    if (IsDate(date))
+        return date;
+    // Day and month the other way round, as the program's date reader takes them.
+    std::optional<CalendarDate> other = ParseDateText(typed);
+    if (!other)
+        return std::nullopt;
+    other->year = FullYear(runs[2].first, runs[2].second);
+    return IsDate(*other) ? other : std::nullopt;
+}
+
+} // namespace
+
 SystemTime TakeFilterDate(std::string_view typed, const SystemTime& current) {
-    std::optional<CalendarDate> date = ParseDateText(typed);
+    std::optional<CalendarDate> date = ReadDate(typed);
     if (!date)
         return current;
     SystemTime taken = current;

@@ -53,7 +53,10 @@ bool StoreFilterPage(Host& host, const FilterSet& set, FilterPage page);
 // A number taken from a filter page's field: 0 (or nothing readable) keeps the current value.
 std::uint32_t TakeFilterCount(std::string_view typed, std::uint32_t current);
 // A date taken from a filter page's field: its year, month and day replace those of `current`
-// (time of day kept); a text that does not parse keeps `current`.
+// (time of day kept); a text that is no valid date keeps `current`. The text is read in the order
+// of the user's short dates (so what the field showed reads back unchanged), year first when it
+// begins with four digits, else as the program's date reader takes it; a year of two digits
+// lies in 1970 to 2069.
 SystemTime TakeFilterDate(std::string_view typed, const SystemTime& current);
 
 // Leaves `folder` as the wizard's last folder and, when logged in with "Save last Add Folder" on,

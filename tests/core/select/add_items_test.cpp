@@ -5,14 +5,17 @@
 #include "core/config/settings_schema.h"
 #include "core/config/settings_store.h"
 #include "core/host/abort_flag.h"
+#include "core/io/date_text.h"
 #include "support/config_home.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vaultine {
@@ -253,12 +256,35 @@ TEST(FilterPageValues, CountsAndDatesFallBackToTheCurrentValue) {
     }
     SystemTime current = Day(2020, 5, 6);
     current.hour = 13;
-    SystemTime taken = TakeFilterDate("24.12.2023", current);
-    EXPECT_EQ(taken.year, 2023);
-    EXPECT_EQ(taken.month, 12);
-    EXPECT_EQ(taken.day, 24);
-    EXPECT_EQ(taken.hour, 13); // only the date is read
-    EXPECT_EQ(TakeFilterDate("not a date", current), current);
+    struct Date {
+        const char* typed;
+        int year, month, day; // 0: the current date stays
+    };
+    // The tests run in the C locale, whose short dates read month/day/year with two-digit years.
+    for (const Date& d : {Date{"24.12.2023", 2023, 12, 24}, Date{"12/15/26", 2026, 12, 15},
+                          Date{"03/04/99", 1999, 3, 4}, Date{"2024-02-29", 2024, 2, 29},
+                          Date{"02/29/2023", 0, 0, 0}, Date{"13/13/2020", 0, 0, 0},
+                          Date{"not a date", 0, 0, 0}, Date{"1/2", 0, 0, 0}}) {
+        SCOPED_TRACE(d.typed);
+        SystemTime taken = TakeFilterDate(d.typed, current);
+        if (!d.year) {
+            EXPECT_EQ(taken, current);
+            continue;
+        }
+        EXPECT_EQ(taken.year, d.year);
+        EXPECT_EQ(taken.month, d.month);
+        EXPECT_EQ(taken.day, d.day);
+        EXPECT_EQ(taken.hour, 13); // only the date is read
+    }
+    // What a date field shows reads back as the same date.
+    for (const SystemTime& t : {Day(2025, 12, 15), Day(1999, 1, 31), Day(2069, 7, 4)}) {
+        std::tm local{};
+        local.tm_year = t.year - 1900;
+        local.tm_mon = t.month - 1;
+        local.tm_mday = t.day;
+        SystemTime back = TakeFilterDate(GetShortDateText(local), current);
+        EXPECT_EQ(std::tie(back.year, back.month, back.day), std::tie(t.year, t.month, t.day));
+    }
 }
 
 TEST(FilterSets, DialogLifeOfTheThreeSets) {
