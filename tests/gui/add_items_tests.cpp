@@ -516,6 +516,7 @@ class AddItemsTests : public QObject {
         Open();
         dialog_->SetView(AddItemsDialog::View::Details);
         Mark({"Budget.ods", "notes.txt"});
+        dialog_->AddRows(AddChoice::Marked);
         Child<QRadioButton>("nameMatch")->click();
         Child<QLineEdit>("namePattern")->setText("*");
         dialog_->tabs()->tabBar()->setFocus();
@@ -563,7 +564,11 @@ class AddItemsTests : public QObject {
         marks->clearSelection();
         for (int r = 0; r < model->rowCount(); ++r)
             if (names.contains(model->data(model->index(r, 0), Qt::DisplayRole).toString()))
-                marks->select(model->index(r, 0), QItemSelectionModel::Select);
+                marks->select(model->index(r, 0),
+                              dialog_->contents()->selectionBehavior() ==
+                                      QAbstractItemView::SelectRows
+                                  ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                  : QItemSelectionModel::Select);
     }
 
     // The selection's paths below the test folder, sorted.

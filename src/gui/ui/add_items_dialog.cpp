@@ -182,8 +182,6 @@ AddItemsDialog::AddItemsDialog(QWidget* owner, GuiHost& host, WizardKind kind, F
     splitter_->setSizes({width() * 3 / 10, width() * 7 / 10});
 
     SelectFolder(Q(*settings_.addFolder));
-    ShowFigures(Q(text::FormatString(text::kStrReadingFiles, {files_})),
-                Q(text::FormatString(text::kStrBytes, {std::to_string(bytes_)})));
     Refresh();
 }
 
@@ -213,7 +211,6 @@ void AddItemsDialog::BuildFilterArea() {
         connect(page, &FilterPageWidget::menuRequested, this,
                 [this, page](const QPoint& at) { MakePageMenu(page)->exec(at); });
     }
-    tabs_->tabBar()->setExpanding(true);
     tabs_->tabBar()->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, &AddItemsDialog::OnTabChange);
 
@@ -325,6 +322,7 @@ void AddItemsDialog::BuildFolderArea() {
     detailsView_->setRootIsDecorated(false);
     detailsView_->setItemsExpandable(false);
     detailsView_->setUniformRowHeights(true);
+    detailsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     detailsView_->setSortingEnabled(true);
     detailsView_->header()->setSortIndicator(FolderContentsModel::Name, Qt::AscendingOrder);
     for (int c = 0; c < 4; ++c)
