@@ -16,6 +16,7 @@
 #include "gui/app/window_utils.h"
 #include "gui/ui/login_dialogs.h"
 #include "gui/ui/question_dialogs.h"
+#include "gui_driver.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
@@ -56,115 +57,7 @@
 using namespace vaultine;
 using namespace vaultine::gui;
 
-namespace {
-
-// Answers modal windows as they appear: message boxes are recorded and closed; the next
-// scripted action runs on any other modal dialog.
-class ModalDriver : public QObject {
-  public:
-    QStringList boxes;
-    std::vector<std::function<void(QWidget*)>> actions;
-
-    ModalDriver() {
-        timer_.setInterval(20);
-        connect(&timer_, &QTimer::timeout, this, &ModalDriver::Tick);
-        timer_.start();
-    }
-
-  private:
-    void Tick() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last_)
-            return;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes << box->text();
-            last_ = box;
-            box->done(QMessageBox::Ok);
-            return;
-        }
-        if (!actions.empty()) {
-            last_ = modal;
-            auto action = actions.front();
-            actions.erase(actions.begin());
-            // Outside this timer's slot, so the driver keeps watching while the action waits.
-            QTimer::singleShot(0, modal, [action, modal] { action(modal); });
-        }
-    }
-    QTimer timer_;
-    QPointer<QWidget> last_;
-};
-
-// Ends the test run when a step that must return does not, rather than hanging with it.
-class Watchdog {
-  public:
-    explicit Watchdog(const char* step)
-        : thread_([this, step] {
-              std::unique_lock lock(mutex_);
-              if (!wake_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; }))
-                  qFatal("%s did not return", step);
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-void Type(QWidget* dialog, const char* field, const QString& text) {
-    dialog->findChild<QLineEdit*>(field)->setText(text);
-}
-void Click(QWidget* dialog, const char* button) {
-    dialog->findChild<QPushButton*>(button)->click();
-}
-
-LoginPrompts Prompts(std::optional<std::string> chosen, std::optional<std::string> login) {
-    LoginPrompts p;
-    p.choose = [chosen](QWidget*) {
-        return chosen ? std::optional<std::string>(LoginKeyFromPassword(*chosen)) : std::nullopt;
-    };
-    p.login = [login](QWidget*, const std::string&) {
-        return login ? std::optional<std::string>(LoginKeyFromPassword(*login)) : std::nullopt;
-    };
-    return p;
-}
-
-// Opens the context menu of `target`, chooses the entry named `entry` with the keyboard and
-// gives back the texts of the menu's entries.
-QStringList ChooseInContextMenu(QWidget* target, const QString& entry) {
-    QStringList entries;
-    QTimer::singleShot(0, target, [&entries, entry] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            entries << a->text();
-            if (a->text() == entry)
-                chosen = a;
-        }
-        if (!chosen) {
-            menu->close();
-            return;
-        }
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(1, 1),
-                           target->mapToGlobal(QPoint(1, 1)));
-    QApplication::sendEvent(target, &open);
-    return entries;
-}
-
-} // namespace
+using namespace vaultine::testing;
 
 class GuiTests : public QObject {
     Q_OBJECT
@@ -580,6 +473,11 @@ class GuiTests : public QObject {
             };
         };
         const QStringList windowEntries = {"", "&About", "E&xit", "&Help"};
+        const QHash<int, QString> wizards = {
+            {2020, "Encryption Wizard (Step 1 of 4) - File Selection"},
+            {2021, "Decryption Wizard (Step 1 of 4) - File Selection"},
+            {2022, "Wipe Wizard (Step 1 of 3) - File Selection"}};
+        QString opened;
 
         // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).
         const std::vector<std::pair<int, int>> pages[] = {
@@ -604,9 +502,20 @@ class GuiTests : public QObject {
                 QAction* action = actions[i];
                 const auto [command, key] = pages[tab][i];
                 QCOMPARE(action->data().toInt(), command);
-                auto done = [&]() -> std::function<bool()> {
+                auto done = [&, command = command]() -> std::function<bool()> {
                     if (command == TabPage::kHelpContents)
                         return [] { return LastHelpContext() == 0; };
+                    if (wizards.contains(command)) {
+                        // The wizard's first page opens; its "&Cancel" closes the wizard.
+                        opened.clear();
+                        driver.actions.push_back([&opened](QWidget* d) {
+                            opened = d->windowTitle();
+                            Click(d, "cancel");
+                        });
+                        return [&opened, caption = wizards.value(command)] {
+                            return opened == caption;
+                        };
+                    }
                     return saysNotYet(driver.boxes.size());
                 };
                 auto* button = page->findChild<QToolButton*>(QStringLiteral("cmd%1").arg(command));
@@ -907,12 +816,21 @@ class GuiTests : public QObject {
         QCOMPARE(routing.missing, QStringList{missing});
 
         ModalDriver driver;
-        OpenFiles(program->window.get(), {container, plain});
+        QStringList rows;
+        auto firstPage = [&rows](QWidget* d) {
+            rows << d->windowTitle();
+            auto* list = d->findChild<QTreeView*>();
+            QTRY_COMPARE(list->model()->rowCount(), 1);
+            rows << list->model()->index(0, 0).data().toString();
+            Click(d, "cancel");
+        };
+        driver.actions.push_back(firstPage);
+        driver.actions.push_back(firstPage);
+        OpenFiles(program->window.get(), {container, plain, missing});
         QCOMPARE(driver.boxes.size(), 1);
-        const QString said = driver.boxes.front();
-        QVERIFY(said.contains("Decryption Wizard will open with:\n    " + container));
-        QVERIFY(said.contains("Encryption Wizard will open with:\n    " + plain));
-        QVERIFY(said.contains("not available yet"));
+        QVERIFY(driver.boxes.front().contains(missing));
+        QCOMPARE(rows, QStringList({"Decryption Wizard (Step 1 of 4) - File Selection", container,
+                                    "Encryption Wizard (Step 1 of 4) - File Selection", plain}));
         OpenFiles(program->window.get(), {});
         QCOMPARE(driver.boxes.size(), 1); // no files, no message
         program->window->exitAction()->trigger();

@@ -98,6 +98,7 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
         return std::nullopt;
     if (!only.empty())
         plan.unmatched = ChooseEntries(plan.groups, only);
+    plan.legacy = legacy;
     SetRestoreOffsets(plan.groups, StoredNameRestoreRule(restoreMode, legacy));
     for (const OutputGroup& g : plan.groups)
         plan.chosen += static_cast<std::uint32_t>(g.names.size());
@@ -105,6 +106,28 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
         if ((plan.keyBytes = LongestKeyBytes(e.encryptionType)) != 0)
             break;
     return plan;
+}
+
+bool RemovePlannedEntry(DecryptionPlan& plan, std::string_view name) {
+    const ArcEntry* entry = FindArcEntry(name, plan.entries);
+    bool inGroup = false;
+    for (const OutputGroup& g : plan.groups)
+        inGroup = inGroup || g.names.Find(name);
+    if (!entry || !inGroup)
+        return false;
+    const std::uint32_t size = entry->originalSize;
+    RemoveNameFromGroups(name, plan.groups);
+    RemoveArcEntry(name, plan.entries);
+    --plan.chosen;
+    --plan.totals.files;
+    plan.totals.bytes -= std::min<std::uint64_t>(plan.totals.bytes, size);
+    return true;
+}
+
+void SetPlanRestoreMode(DecryptionPlan& plan, std::uint32_t restoreMode) {
+    const RestoreRule rule = StoredNameRestoreRule(restoreMode, plan.legacy);
+    SetRestoreOffsets(plan.groups, rule);
+    SetRestoreOffsets(plan.entries, rule);
 }
 
 bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSettings& s) {

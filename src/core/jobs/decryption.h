@@ -34,6 +34,7 @@ struct DecryptionPlan {
     // The containers as the listing opened them, one per group: the decryption reads these very
     // files, whatever happens to their names meanwhile.
     std::vector<OpenContainer> files;
+    bool legacy = false; // a container of the predecessor's format is among them
 };
 
 // Lists the containers for `restoreMode` ("Create Folder"), choosing the entries whose stored
@@ -44,6 +45,13 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
                                              std::uint32_t restoreMode,
                                              std::span<const std::string> only = {},
                                              const std::function<void(const ArcEntry&)>& row = {});
+
+// Takes one entry, by its stored name, out of the plan: out of the first group that holds that
+// name and the first item of the entry list. False, with nothing changed, unless both held it.
+bool RemovePlannedEntry(DecryptionPlan& plan, std::string_view name);
+
+// Works out again where the kept part of each name begins, for another "Create Folder" choice.
+void SetPlanRestoreMode(DecryptionPlan& plan, std::uint32_t restoreMode);
 
 // The worker routine that runs a plan: the job's counters start from the plan, each chosen entry
 // is restored below the settings' output folder (the settings are the job's own copy), and

@@ -907,14 +907,14 @@ inline constexpr int kStrSettingOutOfRange = 6209;
 inline constexpr int kErrNoHomeFolder = 6003;
 inline constexpr int kStrUsage = 6150;
 inline constexpr int kStrNoDisplay = 6151;
-inline constexpr int kStrOpenWithDecryption = 6152;
-inline constexpr int kStrOpenWithEncryption = 6153;
-inline constexpr int kStrOpenNotYet = 6154;
 inline constexpr int kStrViewSpeed = 6155;
 inline constexpr int kStrViewSpeedTip = 6156;
 inline constexpr int kStrFileMissing = 6157;
 inline constexpr int kStrFree = 6158;
 inline constexpr int kStrAddItemsVanished = 7400;
 inline constexpr int kStrAddItemsFolderUnreadable = 7401;
+inline constexpr int kStrFilesToEncrypt = 7500;
+inline constexpr int kStrCompressionLabel = 7501;
+inline constexpr int kStrIfInputExists = 7502;
 
 } // namespace vaultine::text

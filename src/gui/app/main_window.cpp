@@ -6,6 +6,7 @@
 #include "gui/app/help_window.h"
 #include "gui/app/tab_page.h"
 #include "gui/app/window_utils.h"
+#include "gui/wizard/wizards.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -223,7 +224,19 @@ void MainWindow::MakeActions() {
             QAction* action =
                 pageAction(title, b.command,
                            key && !heldByWindow(key) ? QList{AltKey(key)} : QList<QKeySequence>{});
-            connect(action, &QAction::triggered, this, notAvailable);
+            switch (b.command) {
+            case 2020:
+                connect(action, &QAction::triggered, this, [this] { RunEncryptionWizard(this); });
+                break;
+            case 2021:
+                connect(action, &QAction::triggered, this, [this] { RunDecryptionWizard(this); });
+                break;
+            case 2022:
+                connect(action, &QAction::triggered, this, [this] { RunWipeWizard(this); });
+                break;
+            default:
+                connect(action, &QAction::triggered, this, notAvailable);
+            }
             pageActions_[tab].push_back(action);
         }
     }

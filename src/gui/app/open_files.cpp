@@ -3,6 +3,7 @@
 #include "core/container/file_kind.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
+#include "gui/wizard/wizards.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -48,20 +49,15 @@ void OpenFiles(QWidget* owner, const QStringList& files) {
     if (files.isEmpty())
         return;
     const FileRouting routing = RouteFiles(files);
-    QStringList sections;
+    if (!routing.missing.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, S(text::kStrProductName),
+                        Section(text::kStrFileMissing, routing.missing), QMessageBox::Ok, owner);
+        box.exec();
+    }
     if (!routing.decrypt.isEmpty())
-        sections << Section(text::kStrOpenWithDecryption, routing.decrypt);
+        RunDecryptionWizard(owner, routing.decrypt);
     if (!routing.encrypt.isEmpty())
-        sections << Section(text::kStrOpenWithEncryption, routing.encrypt);
-    if (!routing.missing.isEmpty())
-        sections << Section(text::kStrFileMissing, routing.missing);
-    if (!routing.decrypt.isEmpty() || !routing.encrypt.isEmpty())
-        sections << S(text::kStrOpenNotYet);
-    QMessageBox box(routing.decrypt.isEmpty() && routing.encrypt.isEmpty()
-                        ? QMessageBox::Warning
-                        : QMessageBox::Information,
-                    S(text::kStrProductName), sections.join("\n\n"), QMessageBox::Ok, owner);
-    box.exec();
+        RunEncryptionWizard(owner, routing.encrypt);
 }
 
 } // namespace vaultine::gui

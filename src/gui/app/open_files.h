@@ -16,8 +16,8 @@ struct FileRouting {
 // Sorts the files by what opens them; names become absolute.
 FileRouting RouteFiles(const QStringList& files);
 
-// The one way in for given files: opens the wizard that takes each kind. Until the wizards
-// exist it says which files would open which wizard.
+// The one way in for given files: names that lead nowhere are shown, then the Decryption Wizard
+// opens with the containers and the Encryption Wizard with everything else.
 void OpenFiles(QWidget* owner, const QStringList& files);
 
 } // namespace vaultine::gui

@@ -1,9 +1,12 @@
 #include "gui/ui/login_dialogs.h"
 
+#include "core/config/app_state.h"
 #include "core/config/key_set.h"
+#include "core/config/settings_store.h"
 #include "core/host/report.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
+#include "gui/app/gui_host.h"
 #include "gui/app/help_window.h"
 #include "gui/app/window_utils.h"
 
@@ -144,6 +147,19 @@ std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRul
     field->setFocus();
     d.exec();
     return result;
+}
+
+} // namespace vaultine::gui
+
+namespace vaultine::gui {
+
+bool LoginAndReload(GuiHost& host, QWidget* owner) {
+    AppState& app = App();
+    if (app.loggedIn)
+        return true;
+    LoginAndLoadSettings(
+        host, app, [owner](const std::string& check) { return AskLoginPassword(owner, check); });
+    return app.loggedIn;
 }
 
 } // namespace vaultine::gui

@@ -19,3 +19,10 @@ std::optional<std::string> AskLoginPassword(QWidget* owner, const std::string& s
 std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRules& rules);
 
 } // namespace vaultine::gui
+
+namespace vaultine::gui {
+class GuiHost;
+// "Login" of a page menu: asks for the login password and, once logged in, reloads every setting
+// and key. True when the user is logged in afterwards.
+bool LoginAndReload(GuiHost& host, QWidget* owner);
+} // namespace vaultine::gui

@@ -1,0 +1,151 @@
+#include "gui/wizard/contents_viewer.h"
+
+#include "core/container/output_groups.h"
+#include "core/host/abort_flag.h"
+#include "core/jobs/decryption.h"
+#include "core/text/string_ids.h"
+#include "gui/app/about_box.h"
+#include "gui/app/gui_host.h"
+#include "gui/app/help_window.h"
+#include "gui/app/texts.h"
+#include "gui/app/window_utils.h"
+#include "gui/wizard/item_list_view.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vaultine::gui {
+
+ItemListView* NewEntryListView(QWidget* parent, bool viewer) {
+    using C = ItemListView::Compare;
+    const int name = viewer ? 180 : 140, date = viewer ? 90 : 110, size = viewer ? 60 : 50;
+    auto* view = new ItemListView({{text::kStrColName, name},
+                                   {text::kStrColModified, date, false, C::Number},
+                                   {text::kStrColOrgSize, size, true, C::Number},
+                                   {text::kStrColArcSize, size, true, C::Number},
+                                   {text::kStrColCrc, viewer ? 50 : 50, true, C::Number},
+                                   {text::kStrColEncryption, 75, true},
+                                   {text::kStrColCompression, 75, true}},
+                                  parent);
+    return view;
+}
+
+void AddEntryRow(ItemListView& view, const ArcEntry& e, int offset) {
+    static const QIcon own(QStringLiteral(":/icons/vaultine.svg"));
+    const QString name = QString::fromStdString(e.name);
+    const std::size_t from =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), e.name.size());
+    view.AddRow({QString::fromStdString(e.name.substr(from)), QString::fromStdString(e.dateText),
+                 QString::fromStdString(e.originalSizeText),
+                 QString::fromStdString(e.storedSizeText), QString::fromStdString(e.checkValueText),
+                 QString::fromStdString(e.encryptionText),
+                 QString::fromStdString(e.compressionText)},
+                {QVariant(), QVariant::fromValue<qulonglong>(e.time),
+                 QVariant::fromValue<qulonglong>(e.originalSize),
+                 QVariant::fromValue<qulonglong>(e.storedSize),
+                 QVariant::fromValue<qulonglong>(e.checkValue)},
+                own, name);
+}
+
+namespace {
+
+class ContentsViewer : public QDialog {
+  public:
+    ContentsViewer(QWidget* owner, std::vector<std::string> containers)
+        : QDialog(owner), containers_(std::move(containers)), host_(this),
+          view_(NewEntryListView(this, true)), files_(new QLabel(this)), bytes_(new QLabel(this)),
+          button_(new QPushButton(S(text::kStrOk), this)) {
+        setWindowTitle(S(text::kStrViewerCaption));
+        view_->setObjectName(QStringLiteral("list"));
+        button_->setObjectName(QStringLiteral("ok"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(view_, 1);
+        auto* bottom = new QHBoxLayout;
+        for (QLabel* l : {files_, bytes_}) {
+            l->setFrameShape(QFrame::StyledPanel);
+            l->setFrameShadow(QFrame::Sunken);
+            bottom->addWidget(l);
+        }
+        bottom->addStretch(1);
+        bottom->addWidget(button_);
+        layout->addLayout(bottom);
+        resize(FitToScreen(this, DialogUnitsToPixels(this, 300, 250)));
+        connect(button_, &QPushButton::clicked, this, &ContentsViewer::Press);
+        connect(view_, &ItemListView::menuRequested, this, [this](const QPoint& at) {
+            QMenu menu(this);
+            AddViewAndSortMenus(menu, *view_, EntrySorts(), text::kStrMenuDetailsViewer);
+            menu.exec(at);
+        });
+        QTimer::singleShot(100, this, &ContentsViewer::List);
+    }
+
+    bool busy() const { return busy_; }
+
+    void Press() {
+        if (busy_)
+            RequestAbort();
+        else
+            accept();
+    }
+
+  protected:
+    void reject() override { Press(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1)
+            ShowHelp(this, 30);
+        else
+            QDialog::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(button_->text(), this, &ContentsViewer::Press);
+        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+        menu.exec(event->globalPos());
+    }
+
+  private:
+    void List() {
+        busy_ = true;
+        button_->setText(S(text::kStrCancel));
+        std::uint64_t files = 0, bytes = 0;
+        PlanDecryption(host_, containers_, kRestoreComplete, {}, [&](const ArcEntry& e) {
+            AddEntryRow(*view_, e, 0);
+            bytes += e.originalSize;
+            if (++files % 50 == 0) {
+                files_->setText(F(text::kStrFileCount, {files}));
+                bytes_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+            }
+        });
+        ClearAbortRequest();
+        files_->setText(F(text::kStrFileCount, {files}));
+        bytes_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+        view_->FocusFirstRow();
+        view_->setFocus();
+        busy_ = false;
+        button_->setText(S(text::kStrOk));
+    }
+
+    std::vector<std::string> containers_;
+    GuiHost host_;
+    ItemListView* view_;
+    QLabel* files_;
+    QLabel* bytes_;
+    QPushButton* button_;
+    bool busy_ = false;
+};
+
+} // namespace
+
+void ShowContents(QWidget* owner, const std::vector<std::string>& containers) {
+    ContentsViewer viewer(owner, containers);
+    viewer.exec();
+}
+
+} // namespace vaultine::gui

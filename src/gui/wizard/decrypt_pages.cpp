@@ -1,0 +1,356 @@
+#include "gui/wizard/decrypt_pages.h"
+
+#include "core/config/app_state.h"
+#include "core/config/key_set.h"
+#include "core/container/output_groups.h"
+#include "core/crypto/cipher_table.h"
+#include "core/host/abort_flag.h"
+#include "core/host/report.h"
+#include "core/io/file_info.h"
+#include "core/io/hex_text.h"
+#include "core/text/string_ids.h"
+#include "gui/app/texts.h"
+#include "gui/ui/login_dialogs.h"
+#include "gui/ui/question_dialogs.h"
+#include "gui/wizard/contents_viewer.h"
+#include "gui/wizard/item_list_view.h"
+#include "gui/wizard/key_dialogs.h"
+#include "gui/wizard/page_controls.h"
+#include "gui/wizard/run_page.h"
+#include "gui/wizard/wizard_session.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vaultine::gui {
+
+namespace {
+
+DecryptionSettings& Dec() {
+    return App().current.decryption;
+}
+
+} // namespace
+
+// --- Page 2 ---------------------------------------------------------------------------------
+
+EntriesPage::EntriesPage(WizardSession& session, QWidget* owner)
+    : WizardPage(session, owner, text::kStrDw2Caption, 31), view_(NewEntryListView(this, false)),
+      folder_(new QLineEdit(QString::fromStdString(Dec().outputFolder), this)),
+      browse_(new QPushButton(S(text::kStrBrowseW), this)),
+      restore_(SettingCombo(this, text::kStrComboCreateFolder, Dec().createFolder, 0,
+                            [this] { RestoreChanged(); })) {
+    view_->setObjectName(QStringLiteral("list"));
+    folder_->setObjectName(QStringLiteral("folder"));
+    browse_->setObjectName(QStringLiteral("browse"));
+    restore_->setObjectName(QStringLiteral("restore"));
+    browse_->setAutoDefault(false);
+    shownRestore_ = Dec().createFolder;
+    auto* folderRow = new QHBoxLayout;
+    auto* folderLabel = new QLabel(S(text::kStrOutputFolderLabel), this);
+    folderLabel->setBuddy(folder_);
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(folder_, 1);
+    folderRow->addWidget(browse_);
+    body()->addLayout(folderRow);
+    auto* choices = new QFormLayout;
+    choices->addRow(S(text::kStrRestorePathFolder), restore_);
+    choices->addRow(S(text::kStrOverwriteExistingFiles),
+                    SettingCombo(this, text::kStrComboModeOverWriteDec, Dec().modeOverwrite));
+    choices->addRow(S(text::kStrFileTimeLabel),
+                    SettingCombo(this, text::kStrComboRestoreFileTime, Dec().restoreFileTime));
+    body()->addLayout(choices);
+    body()->addWidget(view_, 1);
+    AddStatusLine();
+    connect(browse_, &QPushButton::clicked, this, &EntriesPage::Browse);
+    connect(view_, &ItemListView::deleteKey, this, [this] {
+        if (!busy())
+            DeleteMarked();
+    });
+    connect(view_, &ItemListView::menuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        QMenu* remove = menu.addMenu(S(text::kStrMenuDeleteFromList));
+        remove->addAction(S(text::kStrMenuMarked), this, &EntriesPage::DeleteMarked)
+            ->setEnabled(!busy() && view_->selectedCount() > 0);
+        remove->addAction(S(text::kStrMenuNotMarked), this, &EntriesPage::DeleteNotMarked)
+            ->setEnabled(!busy() && view_->selectedCount() < view_->rowCount());
+        AddViewAndSortMenus(menu, *view_, EntrySorts());
+        menu.exec(at);
+    });
+    BusyChanged();
+    QTimer::singleShot(50, this, &EntriesPage::List);
+}
+
+void EntriesPage::BusyChanged() {
+    const bool complete = Dec().createFolder == kRestoreComplete;
+    folder_->setEnabled(!complete);
+    browse_->setEnabled(!complete && !busy());
+    cancelButton()->setEnabled(!busy());
+    backButton()->setEnabled(!busy());
+    nextButton()->setEnabled(!busy() && session_.plan && session_.plan->chosen > 0);
+}
+
+void EntriesPage::List() {
+    SetBusy(true);
+    session_.plan.reset();
+    std::uint64_t files = 0, bytes = 0;
+    session_.plan = PlanDecryption(
+        session_.host, session_.containers, Dec().createFolder, {}, [&](const ArcEntry& e) {
+            bytes += e.originalSize;
+            if (++files % 50 == 0) {
+                filesText_->setText(F(text::kStrReadingFiles, {files}));
+                bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+            }
+        });
+    ClearAbortRequest();
+    if (session_.plan)
+        SetPlanRestoreMode(*session_.plan, Dec().createFolder);
+    Rebuild();
+    SetBusy(false);
+    view_->FocusFirstRow();
+    nextButton()->setFocus();
+}
+
+void EntriesPage::Rebuild() {
+    view_->Clear();
+    std::uint64_t files = 0, bytes = 0;
+    if (session_.plan) {
+        const std::uint64_t all = session_.plan->entries.size();
+        for (const ArcEntry& e : session_.plan->entries) {
+            AddEntryRow(*view_, e, e.keptOffset);
+            bytes += e.originalSize;
+            if (++files % 50 == 0) {
+                filesText_->setText(F(text::kStrAddingFiles, {files, all}));
+                bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+            }
+        }
+    }
+    filesText_->setText(F(text::kStrCompleted, {files}));
+    bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+}
+
+void EntriesPage::RestoreChanged() {
+    if (Dec().createFolder == shownRestore_)
+        return;
+    shownRestore_ = Dec().createFolder;
+    if (session_.plan) {
+        SetPlanRestoreMode(*session_.plan, Dec().createFolder);
+        Rebuild();
+    }
+    BusyChanged();
+}
+
+void EntriesPage::Browse() {
+    if (std::optional<QString> chosen =
+            BrowseOutputFolder(this, S(text::kStrTitleDecOutputFolder), folder_->text(),
+                               session_.plan ? session_.plan->totals.bytes : 0)) {
+        folder_->setText(*chosen);
+        Dec().outputFolder = chosen->toStdString();
+    }
+}
+
+void EntriesPage::Remove(const QStringList& names) {
+    if (!session_.plan)
+        return;
+    QStringList removed;
+    for (const QString& name : names)
+        if (RemovePlannedEntry(*session_.plan, name.toStdString()))
+            removed << name;
+    view_->RemoveRows(removed);
+    ShowCounts(session_.plan->chosen, session_.plan->totals.bytes);
+    BusyChanged();
+}
+
+void EntriesPage::DeleteMarked() {
+    Remove(view_->selectedNames());
+}
+
+void EntriesPage::DeleteNotMarked() {
+    Remove(view_->unselectedNames());
+}
+
+void EntriesPage::Next() {
+    if (busy() || !session_.plan || session_.plan->chosen == 0)
+        return;
+    SetPlanRestoreMode(*session_.plan, Dec().createFolder);
+    const QString folder = folder_->text();
+    Dec().outputFolder = folder.toStdString();
+    if (Dec().createFolder != kRestoreComplete && !QFileInfo(folder).isDir()) {
+        if (!AskQuestion(this, S(text::kStrConfirmFolderCreation),
+                         F(text::kStrAskCreateFolder, {folder.toStdString()})))
+            return;
+        if (!Reported(session_.host, CreateSubDirs(folder.toStdString())))
+            return;
+    }
+    DecryptKeyPage next(session_, this);
+    Follow(next);
+}
+
+void EntriesPage::Back() {
+    if (!busy())
+        done(kBack);
+}
+
+void EntriesPage::Cancel() {
+    if (busy())
+        RequestAbort();
+    else
+        done(kCancelled);
+}
+
+void EntriesPage::FillPageMenu(QMenu& menu) {
+    const std::pair<int, std::uint32_t> modes[] = {{text::kStrMenuMinimalFolders, 0},
+                                                   {text::kStrMenuMaximalFolders, 1},
+                                                   {text::kStrMenuNoFolders, 2},
+                                                   {text::kStrMenuCompleteFolders, 3}};
+    for (const auto& [title, mode] : modes) {
+        QAction* a =
+            menu.addAction(S(title), this, [this, m = mode] { restore_->setCurrentIndex(int(m)); });
+        a->setCheckable(true);
+        a->setChecked(Dec().createFolder == mode);
+    }
+    menu.addAction(S(text::kStrMenuBrowseForFolder), this, &EntriesPage::Browse)
+        ->setEnabled(browse_->isEnabled());
+    menu.addSeparator();
+    AddStripEntries(menu, *this, false);
+}
+
+// --- Page 3 ---------------------------------------------------------------------------------
+
+DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
+    : WizardPage(session, owner, text::kStrDw3Caption, 32, Last::Yes), type_(new QComboBox(this)),
+      passes_(PassesSpin(this, Dec().wipePasses)),
+      wipe_(SettingCheck(this, text::kStrWipeOrgFiles, Dec().wipeOnSuccess, 0,
+                         [this] { Refresh(); })),
+      zeros_(SettingCheck(this, text::kStrLastPassZeros, Dec().writeZerosAtLastPass)),
+      key_(new KeyEntry(false, this)) {
+    // The algorithm of the last entry the listing read.
+    if (session.plan && !session.plan->files.empty() &&
+        !session.plan->files.back().entries.empty()) {
+        const EntryHeader& h = session.plan->files.back().entries.back().header;
+        entryType_ = h.encryptionType;
+        entryMode_ = h.encryptionMode;
+        entryOrder_ = h.encryptionOrder;
+        entryCompression_ = h.compressionType;
+    }
+    type_->setObjectName(QStringLiteral("type"));
+    passes_->setObjectName(QStringLiteral("passes"));
+    type_->addItems(Parts(text::kStrComboEncryptionType));
+    type_->setCurrentIndex(static_cast<int>(entryType_));
+    auto disabledCombo = [this](int parts, std::uint32_t index) {
+        auto* combo = new QComboBox(this);
+        combo->addItems(Parts(parts));
+        combo->setCurrentIndex(static_cast<int>(index));
+        combo->setEnabled(false);
+        return combo;
+    };
+    type_->setEnabled(false);
+    auto* iv = new QLineEdit(S(text::kStrHiddenIv), this);
+    iv->setEnabled(false);
+    auto* algorithms = new QGroupBox(S(text::kStrAlgorithmsGroup), this);
+    auto* a = new QFormLayout(algorithms);
+    a->addRow(S(text::kStrEncryptionAlgorithmLabel), type_);
+    a->addRow(S(text::kStrEncryptionModeLabel),
+              disabledCombo(text::kStrComboEncryptionMode, entryMode_));
+    a->addRow(S(text::kStrEncryptionOrderLabel),
+              disabledCombo(text::kStrComboEncryptionOrder, entryOrder_));
+    a->addRow(S(text::kStrCompressionLabel),
+              disabledCombo(text::kStrComboCompression, entryCompression_));
+    a->addRow(S(text::kStrCbcInitVectorLabel), iv);
+    auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
+    logFile->setEnabled(false);
+    auto* options = new QFormLayout;
+    options->addRow(S(text::kStrLogLevelLabel),
+                    SettingCombo(this, text::kStrComboLogLevel, Dec().loggingLevel));
+    options->addRow(QString(), logFile);
+    options->addRow(S(text::kStrThreadPriorityLabel),
+                    SettingCombo(this, text::kStrComboThreadLevel, Dec().threadLevel));
+    auto* top = new QHBoxLayout;
+    top->addWidget(algorithms);
+    top->addLayout(options);
+    body()->addLayout(top);
+    auto* wipeRow = new QHBoxLayout;
+    wipeRow->addWidget(wipe_);
+    wipeRow->addWidget(passes_);
+    wipeRow->addWidget(zeros_);
+    wipeRow->addStretch(1);
+    body()->addLayout(wipeRow);
+    body()->addWidget(SettingCheck(this, text::kStrConfirmKeyRequired, Dec().confirmPassword));
+    auto* attributes = new QHBoxLayout;
+    attributes->addWidget(
+        SettingCheck(this, text::kStrRestoreReadOnlyBox, Dec().restoreAttributes, 1));
+    attributes->addWidget(
+        SettingCheck(this, text::kStrRestoreHiddenBox, Dec().restoreAttributes, 2));
+    attributes->addWidget(
+        SettingCheck(this, text::kStrRestoreSystemBox, Dec().restoreAttributes, 4));
+    body()->addLayout(attributes);
+    body()->addWidget(key_);
+    body()->addStretch(1);
+    AddStatusLine();
+    if (session.plan)
+        ShowCounts(session.plan->chosen, session.plan->totals.bytes);
+    connect(key_, &KeyEntry::edited, this, [this] { nextButton()->setFocus(); });
+    Refresh();
+    key_->field()->setFocus();
+}
+
+void DecryptKeyPage::Refresh() {
+    passes_->setEnabled(wipe_->isChecked());
+    zeros_->setEnabled(wipe_->isChecked());
+    const CipherRow* row = FindCipher(entryType_, entryMode_, entryOrder_);
+    const std::size_t n = row && row->kind ? row->keyBytes : 0;
+    key_->SetCipher(row ? row->slot : 0, n);
+}
+
+void DecryptKeyPage::Next() {
+    Dec().wipePasses = static_cast<std::uint32_t>(passes_->value());
+    const std::size_t n = key_->length();
+    const std::string hex = key_->Hex();
+    if (Dec().confirmPassword && n > 0 && !ConfirmKey(this, key_->code(), n, hex, false))
+        return;
+    std::vector<std::uint8_t> bytes(n);
+    HexToBytes(hex, bytes);
+    session_.key = SecretBytes(bytes);
+    ClearSecret(bytes);
+    RunPage run(session_, this);
+    run.exec();
+    session_.host.setOwner(this);
+    done(kCancelled); // the run page ends the wizard
+}
+
+void DecryptKeyPage::Back() {
+    Dec().wipePasses = static_cast<std::uint32_t>(passes_->value());
+    done(kBack);
+}
+
+void DecryptKeyPage::FillPageMenu(QMenu& menu) {
+    QMenu* password = menu.addMenu(S(text::kStrMenuPassword));
+    password->setEnabled(key_->length() > 0);
+    password->addAction(S(text::kStrHexAmp), key_, &KeyEntry::EditHex);
+    password->addAction(S(text::kStrDefaultAmp), key_, &KeyEntry::UseDefault)
+        ->setEnabled(App().loggedIn);
+    menu.addSeparator();
+    AddStripEntries(menu, *this, true);
+    menu.addAction(S(text::kStrLogin), this,
+                   [this] {
+                       if (LoginAndReload(session_.host, this)) {
+                           key_->Clear();
+                           Refresh();
+                       }
+                   })
+        ->setEnabled(!App().loggedIn);
+}
+
+} // namespace vaultine::gui

@@ -1,0 +1,308 @@
+#include "gui/wizard/key_dialogs.h"
+
+#include "core/config/app_state.h"
+#include "core/config/key_set.h"
+#include "core/io/hex_text.h"
+#include "core/text/string_ids.h"
+#include "gui/app/about_box.h"
+#include "gui/app/help_window.h"
+#include "gui/app/texts.h"
+#include "gui/app/window_utils.h"
+#include "gui/ui/key_file_key_dialog.h"
+
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace vaultine::gui {
+
+namespace {
+
+// The slot names of the cipher codes 1 to 9 (3 is the initial vectors').
+int SlotName(std::uint8_t code) {
+    return code >= 1 && code <= 9 ? text::kStrSlotDesEcb + code - 1 : text::kStrSlotDesEcb;
+}
+
+std::vector<std::uint8_t> BytesOf(const std::string& hex, std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    HexToBytes(hex, bytes);
+    return bytes;
+}
+
+QString Latin1(const std::vector<std::uint8_t>& bytes) {
+    QString text;
+    for (std::uint8_t b : bytes) {
+        if (b == 0)
+            break;
+        text += QChar(b);
+    }
+    return text;
+}
+
+// The editor's view lasts for the whole run of the program.
+bool hexView = true;
+
+class KeyEditor : public QDialog {
+  public:
+    KeyEditor(QWidget* owner, std::uint8_t code, std::size_t n, const std::string& hex,
+              bool encrypting)
+        : QDialog(owner), code_(code), n_(n), field_(new QPlainTextEdit(this)),
+          hex_(new QRadioButton(S(text::kStrHexadecimalAmp), this)),
+          ascii_(new QRadioButton(S(text::kStrAsciiAmp), this)),
+          random_(new QPushButton(S(text::kStrRandomAmp), this)) {
+        setWindowTitle(S(SlotName(code)));
+        field_->setObjectName(QStringLiteral("key"));
+        hex_->setObjectName(QStringLiteral("hexView"));
+        ascii_->setObjectName(QStringLiteral("asciiView"));
+        random_->setObjectName(QStringLiteral("random"));
+        random_->setEnabled(encrypting);
+        field_->setTabChangesFocus(true);
+        field_->installEventFilter(this);
+        auto* group = new QGroupBox(S(text::kStrHexKeyGroup), this);
+        auto* inGroup = new QVBoxLayout(group);
+        inGroup->addWidget(field_);
+        auto* views = new QHBoxLayout;
+        views->addWidget(hex_);
+        views->addWidget(ascii_);
+        views->addStretch(1);
+        inGroup->addLayout(views);
+        auto* cancel = new QPushButton(S(text::kStrCancelAmp), this);
+        auto* keyFile = new QPushButton(S(text::kStrBtnKeyFile), this);
+        auto* ok = new QPushButton(S(text::kStrOk), this);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        keyFile->setObjectName(QStringLiteral("keyFile"));
+        ok->setObjectName(QStringLiteral("ok"));
+        ok->setDefault(true);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(cancel);
+        buttons->addWidget(random_);
+        buttons->addWidget(keyFile);
+        buttons->addStretch(1);
+        buttons->addWidget(ok);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(group);
+        layout->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(ok, &QPushButton::clicked, this, &KeyEditor::Ok);
+        connect(random_, &QPushButton::clicked, this, &KeyEditor::Random);
+        connect(keyFile, &QPushButton::clicked, this, &KeyEditor::FromKeyFile);
+        connect(hex_, &QRadioButton::clicked, this, [this] { SetView(true); });
+        connect(ascii_, &QRadioButton::clicked, this, [this] { SetView(false); });
+        (hexView ? hex_ : ascii_)->setChecked(true);
+        Show(BytesOf(hex, n_));
+        resize(FitToScreen(this, DialogUnitsToPixels(this, 220, 120)));
+        field_->setFocus();
+    }
+
+    std::string result;
+
+    // The field's key, read in the view in force.
+    std::vector<std::uint8_t> Bytes() const {
+        const QString t = field_->toPlainText();
+        if (hexView)
+            return BytesOf(t.left(static_cast<qsizetype>(2 * n_)).toStdString(), n_);
+        return BytesOf(TypedKeyHex(t, n_), n_);
+    }
+
+    void SetView(bool hex) {
+        if (hex == hexView)
+            return;
+        const std::vector<std::uint8_t> bytes = Bytes();
+        hexView = hex;
+        Show(bytes);
+    }
+
+    void Ok() {
+        result = BytesToHex(Bytes());
+        accept();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // In hexadecimal view only hexadecimal digits (and the full stop) are typed in.
+        if (watched == field_ && event->type() == QEvent::KeyPress && hexView) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString t = key->text();
+            if (t.size() == 1 && t[0].isPrint() && !t[0].isSpace() &&
+                !QStringLiteral("0123456789abcdefABCDEF.").contains(t[0]))
+                return true;
+            if (key->key() == Qt::Key_Space)
+                return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1)
+            ShowHelp(this, 22);
+        else
+            QDialog::keyPressEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(S(text::kStrHexViewAmp), this, [this] {
+            hex_->setChecked(true);
+            SetView(true);
+        });
+        menu.addAction(S(text::kStrAsciiViewAmp), this, [this] {
+            ascii_->setChecked(true);
+            SetView(false);
+        });
+        menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
+        menu.addAction(S(text::kStrRandomKeyAmp), this, &KeyEditor::Random)
+            ->setEnabled(random_->isEnabled());
+        menu.addAction(S(text::kStrBtnKeyFile), this, &KeyEditor::FromKeyFile);
+        menu.addAction(S(text::kStrOk), this, &KeyEditor::Ok);
+        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, 22); });
+        menu.exec(event->globalPos());
+    }
+
+  private:
+    void Show(const std::vector<std::uint8_t>& bytes) {
+        field_->setPlainText(hexView ? QString::fromStdString(BytesToHex(bytes)) : Latin1(bytes));
+    }
+    void Random() {
+        // The system's generator, bytes 0 to 254 as the key format has always had them.
+        std::optional<std::vector<std::uint8_t>> bytes = RandomKeyBytes(n_);
+        if (bytes)
+            Show(*bytes);
+        ClearSecret(*bytes);
+    }
+    void FromKeyFile() {
+        if (std::optional<std::string> hex = ChooseKeyFileKey(this, code_, n_))
+            Show(BytesOf(*hex, n_));
+    }
+
+    std::uint8_t code_;
+    std::size_t n_;
+    QPlainTextEdit* field_;
+    QRadioButton* hex_;
+    QRadioButton* ascii_;
+    QPushButton* random_;
+};
+
+class KeyConfirmation : public QDialog {
+  public:
+    KeyConfirmation(QWidget* owner, std::uint8_t code, std::size_t n, std::string hex,
+                    bool encrypting)
+        : QDialog(owner), code_(code), n_(n), copy_(std::move(hex)), encrypting_(encrypting),
+          field_(new QLineEdit(this)) {
+        setWindowTitle(S(text::kStrConfirmCaption));
+        field_->setObjectName(QStringLiteral("key"));
+        field_->setEchoMode(QLineEdit::Password);
+        auto* prompt = new QLabel(S(text::kStrConfirmPrompt), this);
+        prompt->setBuddy(field_);
+        auto* length = new QLabel(F(text::kStrKeyLengthFmt, {static_cast<int>(n)}), this);
+        auto* hexButton = new QPushButton(S(text::kStrHexAmp), this);
+        auto* defaultButton = new QPushButton(S(text::kStrDefaultAmp), this);
+        auto* cancel = new QPushButton(S(text::kStrCancelAmp), this);
+        ok_ = new QPushButton(S(text::kStrOk), this);
+        hexButton->setObjectName(QStringLiteral("hex"));
+        defaultButton->setObjectName(QStringLiteral("default"));
+        cancel->setObjectName(QStringLiteral("cancel"));
+        ok_->setObjectName(QStringLiteral("ok"));
+        ok_->setDefault(true);
+        defaultButton->setEnabled(App().loggedIn);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(prompt);
+        auto* row = new QHBoxLayout;
+        row->addWidget(field_, 1);
+        row->addWidget(hexButton);
+        row->addWidget(defaultButton);
+        layout->addLayout(row);
+        layout->addWidget(length);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(cancel);
+        buttons->addWidget(ok_);
+        layout->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(ok_, &QPushButton::clicked, this, &KeyConfirmation::Ok);
+        connect(hexButton, &QPushButton::clicked, this, [this] {
+            std::string hex = TypedKeyHex(field_->text(), n_);
+            if (EditKey(this, code_, n_, hex, encrypting_)) {
+                field_->setText(KeyFieldText(hex, n_));
+                ok_->setFocus();
+            }
+        });
+        connect(defaultButton, &QPushButton::clicked, this, [this] {
+            field_->setText(KeyFieldText(StoredKeyHex(code_), n_));
+            ok_->setFocus();
+        });
+    }
+
+    void Ok() {
+        if (TypedKeyHex(field_->text(), n_) == copy_) {
+            accept();
+            return;
+        }
+        QMessageBox::information(this, QStringLiteral("OnOK()"), S(text::kStrKeysDoNotMatch));
+    }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_F1)
+            ShowHelp(this, 22);
+        else
+            QDialog::keyPressEvent(event);
+    }
+
+  private:
+    std::uint8_t code_;
+    std::size_t n_;
+    std::string copy_;
+    bool encrypting_;
+    QLineEdit* field_;
+    QPushButton* ok_;
+};
+
+} // namespace
+
+std::string TypedKeyHex(const QString& typed, std::size_t n) {
+    const QByteArray bytes = typed.toLatin1();
+    std::vector<std::uint8_t> buffer = KeyEntryBuffer(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), n);
+    std::string hex = BytesToHex(buffer);
+    ClearSecret(buffer);
+    return hex;
+}
+
+QString KeyFieldText(const std::string& hex, std::size_t n) {
+    return Latin1(BytesOf(hex, n));
+}
+
+std::string StoredKeyHex(std::uint8_t cipherCode) {
+    const PasswordSettings& p = App().current.passwords;
+    for (int slot = 0; slot < kStoredKeyCount; ++slot)
+        if (cipherCode != 3 && CodeOfStoredKey(slot) == cipherCode)
+            return p.keys[slot];
+    return {};
+}
+
+bool EditKey(QWidget* owner, std::uint8_t cipherCode, std::size_t n, std::string& hex,
+             bool encrypting) {
+    KeyEditor editor(owner, cipherCode, n, hex, encrypting);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    hex = editor.result;
+    return true;
+}
+
+bool ConfirmKey(QWidget* owner, std::uint8_t cipherCode, std::size_t n, const std::string& hex,
+                bool encrypting) {
+    KeyConfirmation dialog(owner, cipherCode, n, hex, encrypting);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace vaultine::gui

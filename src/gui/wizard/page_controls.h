@@ -1,0 +1,68 @@
+#pragma once
+// The controls the wizard pages share: combo boxes, check boxes and the wipe-passes spin box
+// that write their setting the moment they change, and the key entry of the key pages.
+#include <QWidget>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace vaultine::gui {
+
+// A combo box of the first `count` parts of string `parts` (all when 0), showing `setting` and
+// writing it on every change; `changed` runs after.
+QComboBox* SettingCombo(QWidget* parent, int parts, std::uint32_t& setting, int count = 0,
+                        std::function<void()> changed = {});
+// A check box for `setting` (1 checked), or for one bit of it.
+QCheckBox* SettingCheck(QWidget* parent, int title, std::uint32_t& setting, std::uint32_t bit = 0,
+                        std::function<void()> changed = {});
+// The wipe-passes spin box: 1 to 10, wrapping round; its value is written when the page ends.
+QSpinBox* PassesSpin(QWidget* parent, std::uint32_t passes);
+
+// The key entry of the key pages: a masked field with "&Hex" and "&Default" and the key-length
+// label. A key set through "&Hex" or "&Default" is kept byte for byte until the field is typed in.
+class KeyEntry : public QWidget {
+    Q_OBJECT
+  public:
+    explicit KeyEntry(bool encrypting, QWidget* parent);
+    // The slot and length of the key; no cipher (n 0) disables the entry.
+    void SetCipher(std::uint8_t code, std::size_t n);
+    void Clear();
+    // The key as 2 * n hexadecimal digits: the first n characters typed, zero bytes up to n.
+    std::string Hex() const;
+    QLineEdit* field() const { return field_; }
+    QPushButton* hexButton() const { return hex_; }
+    QPushButton* defaultButton() const { return default_; }
+    QLabel* lengthLabel() const { return length_; }
+    void EditHex();
+    void UseDefault();
+    std::size_t length() const { return n_; }
+    std::uint8_t code() const { return code_; }
+
+  signals:
+    void edited(); // "&Hex" or "&Default" set the key
+
+  private:
+    void Set(const std::string& hex);
+    bool encrypting_;
+    std::uint8_t code_ = 0;
+    std::size_t n_ = 0;
+    std::optional<std::string> exact_; // the key "&Hex" or "&Default" set
+    QLineEdit* field_;
+    QPushButton* hex_;
+    QPushButton* default_;
+    QLabel* length_;
+};
+
+// "Key Length: ..." of a key length.
+QString KeyLengthText(std::size_t n);
+
+} // namespace vaultine::gui

@@ -1,0 +1,304 @@
+#include "gui/wizard/run_page.h"
+
+#include "core/config/app_state.h"
+#include "core/config/registry_file.h"
+#include "core/config/registry_store.h"
+#include "core/host/report.h"
+#include "core/jobs/decryption.h"
+#include "core/jobs/encryption.h"
+#include "core/jobs/wipe.h"
+#include "core/text/string_ids.h"
+#include "gui/app/about_box.h"
+#include "gui/app/help_window.h"
+#include "gui/app/texts.h"
+#include "gui/app/window_utils.h"
+#include "gui/wizard/wizard_session.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vaultine::gui {
+
+namespace {
+
+struct Kind {
+    JobKind job;
+    int caption, help;
+};
+
+Kind KindOf(WizardKind kind) {
+    switch (kind) {
+    case WizardKind::Decrypt:
+        return {JobKind::Decrypt, text::kStrDw4Caption, 33};
+    case WizardKind::Wipe:
+        return {JobKind::Wipe, text::kStrWw3Caption, 42};
+    default:
+        return {JobKind::Encrypt, text::kStrEw4Caption, 23};
+    }
+}
+
+QLabel* Panel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+std::vector<std::string>& CreatedOutputs() {
+    static std::vector<std::string> outputs;
+    return outputs;
+}
+
+RunPage::RunPage(WizardSession& session, QWidget* owner)
+    : QDialog(owner), session_(session), input_(Panel(this, "input")),
+      output_(Panel(this, "output")), logLine_(Panel(this, "logLine")),
+      algorithm_(Panel(this, "algorithm")), compression_(Panel(this, "compression")),
+      bytesDone_(Panel(this, "bytesDone")), elapsed_(Panel(this, "elapsed")),
+      throughput_(Panel(this, "throughput")), filesLeft_(Panel(this, "filesLeft")),
+      bytesLeft_(Panel(this, "bytesLeft")), status_(new QListWidget(this)),
+      progress_(new QProgressBar(this)), abort_(new QPushButton(S(text::kStrAbortAmp), this)),
+      second_(new QTimer(this)), watch_(new QTimer(this)) {
+    const Kind k = KindOf(session.kind);
+    Settings& s = App().current;
+    setWindowTitle(S(k.caption));
+    status_->setObjectName(QStringLiteral("status"));
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setTextVisible(false);
+    abort_->setObjectName(QStringLiteral("abort"));
+    abort_->setDefault(true);
+
+    std::uint32_t level = 0, threadLevel = 1;
+    switch (k.job) {
+    case JobKind::Encrypt:
+        level = s.encryption.loggingLevel;
+        threadLevel = s.encryption.threadLevel;
+        confirmCancel_ = s.encryption.confirmCancel;
+        break;
+    case JobKind::Decrypt:
+        level = s.decryption.loggingLevel;
+        threadLevel = s.decryption.threadLevel;
+        confirmCancel_ = s.decryption.confirmCancel;
+        break;
+    case JobKind::Wipe:
+        level = s.wipe.loggingLevel;
+        threadLevel = s.wipe.threadLevel;
+        confirmCancel_ = s.wipe.confirmCancel;
+        break;
+    }
+    session.host.setOwner(this);
+    run_ = std::make_unique<JobRun>(session.host, k.job, level, threadLevel, confirmCancel_,
+                                    App().programLog.get());
+
+    auto* grid = new QGridLayout;
+    int row = 0;
+    for (QLabel* l : {input_, output_, logLine_, algorithm_, compression_})
+        grid->addWidget(l, row++, 0, 1, 3);
+    grid->addWidget(bytesDone_, row, 0);
+    grid->addWidget(elapsed_, row, 1);
+    grid->addWidget(throughput_, row++, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(status_, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(filesLeft_);
+    bottom->addWidget(bytesLeft_);
+    bottom->addWidget(progress_, 1);
+    layout->addLayout(bottom);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (k.job == JobKind::Encrypt) {
+        mail_ = new QPushButton(S(text::kStrMailAmp), this);
+        mail_->setObjectName(QStringLiteral("mail"));
+        mail_->setEnabled(false);
+        mail_->setToolTip(S(text::kStrNotAvailableYet));
+        buttons->addWidget(mail_);
+    }
+    buttons->addWidget(abort_);
+    layout->addLayout(buttons);
+    resize(FitToScreen(this, DialogUnitsToPixels(this, 310, 260)));
+
+    connect(abort_, &QPushButton::clicked, this, &RunPage::Press);
+    connect(&session.host, &GuiHost::statusLineAdded, this, &RunPage::AddLine);
+    connect(&session.host, &GuiHost::statusLineReplaced, this, [this](const QString& line) {
+        if (status_->count() == 0) {
+            AddLine(line);
+            return;
+        }
+        status_->item(status_->count() - 1)->setText(line);
+    });
+    connect(&session.host, &GuiHost::runTextChanged, this, [this](int which, const QString& t) {
+        QLabel* labels[] = {input_,     output_,    algorithm_, compression_, filesLeft_,
+                            bytesLeft_, bytesDone_, elapsed_,   throughput_};
+        if (which >= 0 && which < static_cast<int>(std::size(labels)))
+            labels[which]->setText(t);
+    });
+    connect(second_, &QTimer::timeout, this, &RunPage::Tick);
+    connect(watch_, &QTimer::timeout, this, &RunPage::Watch);
+
+    // Encryption: the outputs go to a list that replaces the decryption wizard's list file.
+    if (k.job == JobKind::Encrypt && !run_->OpenOutputList(s.decryption.temporaryFolder)) {
+        QTimer::singleShot(0, this, [this] { done(0); });
+        return;
+    }
+    const std::uint64_t total =
+        k.job == JobKind::Decrypt && session.plan ? session.plan->totals.bytes : session.bytes;
+    const std::uint32_t files =
+        k.job == JobKind::Decrypt && session.plan ? session.plan->chosen : session.files;
+    scale_ = ProgressScale(total);
+    progress_->setRange(0, static_cast<int>(total / scale_));
+    progress_->setValue(0);
+    run_->Open(SummaryLines(k.job, s, files, total));
+    const std::string logFile = s.general.logFile;
+    logLine_->setText(F(text::kStrLineLogfile, {logFile}));
+    auto fixed = [&](QLabel* label, const std::string& line) {
+        label->setText(Q(line));
+        if (level >= 1)
+            AddProgramLogLine(session.host, line);
+    };
+    if (k.job == JobKind::Encrypt) {
+        fixed(algorithm_, AlgorithmLine(k.job, s.encryption.encryptionType,
+                                        s.encryption.encryptionMode, s.encryption.encryptionOrder));
+        fixed(compression_, CompressionLine(s.encryption.compressionType));
+    } else if (k.job == JobKind::Decrypt && session.plan && !session.plan->files.empty() &&
+               !session.plan->files.back().entries.empty()) {
+        const EntryHeader& h = session.plan->files.back().entries.back().header;
+        fixed(algorithm_,
+              AlgorithmLine(k.job, h.encryptionType, h.encryptionMode, h.encryptionOrder));
+        fixed(compression_, CompressionLine(h.compressionType));
+    } else if (k.job == JobKind::Wipe) {
+        fixed(compression_,
+              text::FormatString(text::kStrLineWipeZeros,
+                                 {s.wipe.writeZerosAtLastPass ? S(text::kStrYes).toStdString()
+                                                              : S(text::kStrNo).toStdString()}));
+    }
+    QTimer::singleShot(0, this, &RunPage::Start);
+}
+
+RunPage::~RunPage() {
+    second_->stop();
+    watch_->stop();
+    run_.reset(); // waits for a worker that is still running
+}
+
+void RunPage::AddLine(const QString& line) {
+    status_->addItem(line);
+    status_->setCurrentRow(status_->count() - 1);
+    status_->scrollToBottom();
+}
+
+void RunPage::Start() {
+    Settings& s = App().current;
+    JobContext& ctx = run_->context();
+    ctx.key = session_.key;
+    ctx.iv = session_.iv;
+    JobRun::Routine routine;
+    switch (run_->kind()) {
+    case JobKind::Encrypt:
+        ctx.createdOutputs = &created_;
+        routine = [this, settings = s.encryption](JobContext& c) mutable {
+            return EncryptSelection(c, session_.selection, settings);
+        };
+        break;
+    case JobKind::Decrypt:
+        routine = [this, settings = s.decryption](JobContext& c) mutable {
+            return DecryptContainers(c, *session_.plan, settings);
+        };
+        break;
+    case JobKind::Wipe:
+        routine = [this, settings = s.wipe](JobContext& c) mutable {
+            return WipeJob(c, session_.selection, settings);
+        };
+        break;
+    }
+    started_ = run_->Start(std::move(routine));
+    if (!started_)
+        return;
+    second_->start(1000);
+    watch_->start(100);
+}
+
+void RunPage::ShowFigures(const JobRun::Figures& f, bool final) {
+    elapsed_->setText(Q(f.elapsed));
+    bytesLeft_->setText(Q(f.bytesLeft));
+    bytesDone_->setText(Q(f.bytesDone));
+    if (!f.throughput.empty())
+        throughput_->setText(Q(f.throughput));
+    if (final)
+        filesLeft_->setText(Q(f.filesLeft));
+    progress_->setValue(static_cast<int>(std::min<std::uint64_t>(f.progress, f.range)));
+}
+
+void RunPage::Tick() {
+    if (run_->running())
+        ShowFigures(run_->Tick(), false);
+}
+
+void RunPage::Watch() {
+    if (!run_->Poll())
+        return;
+    watch_->stop();
+    second_->stop();
+    abort_->setText(S(text::kStrOk));
+    ShowFigures(run_->Final(), true);
+    if (run_->succeeded() && run_->kind() == JobKind::Encrypt) {
+        std::vector<std::string>& all = CreatedOutputs();
+        all.insert(all.end(), created_.begin(), created_.end());
+        if (mail_)
+            mail_->setEnabled(App().mailAvailable);
+    }
+}
+
+void RunPage::Press() {
+    if (started_ && run_->running()) {
+        run_->Abort();
+        return;
+    }
+    AppState& app = App();
+    if (run_->kind() == JobKind::Encrypt)
+        run_->Close(app.current.decryption.listFile, app.loggedIn,
+                    [this](LogKind, const std::string& name) {
+                        App().current.decryption.listFile = name;
+                        SaveRegValue(session_.host, RegRoot::App, "Decryption", "ListFile",
+                                     RegString(name));
+                    });
+    done(run_->succeeded() ? 1 : 0);
+}
+
+void RunPage::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    Press();
+}
+
+void RunPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(this, KindOf(session_.kind).help);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RunPage::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(abort_->text(), this, &RunPage::Press);
+    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+    menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, KindOf(session_.kind).help); });
+    menu.exec(event->globalPos());
+}
+
+} // namespace vaultine::gui

@@ -1,0 +1,78 @@
+#pragma once
+// The last page of every wizard: it shows the job's summary, starts the job on its worker,
+// shows the figures once a second and watches the worker ten times a second, offers "&Abort"
+// (which becomes "OK" when the job has ended) and, after an encryption, "&Mail".
+#include "core/jobs/job.h"
+
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace vaultine::gui {
+
+struct WizardSession;
+
+class RunPage : public QDialog {
+    Q_OBJECT
+  public:
+    RunPage(WizardSession& session, QWidget* owner);
+    ~RunPage() override;
+
+    JobRun& run() { return *run_; }
+    QListWidget* statusList() const { return status_; }
+    QPushButton* abortButton() const { return abort_; }
+    QPushButton* mailButton() const { return mail_; }
+    QProgressBar* progressBar() const { return progress_; }
+    bool ended() const { return started_ && !run_->running(); }
+
+    // "&Abort" while the job runs, "OK" once it has ended.
+    void Press();
+
+  protected:
+    void reject() override { Press(); }
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void Start();
+    void Tick();
+    void Watch();
+    void ShowFigures(const JobRun::Figures& f, bool final);
+    void AddLine(const QString& line);
+
+    WizardSession& session_;
+    std::unique_ptr<JobRun> run_;
+    std::uint32_t confirmCancel_ = 0;
+    bool started_ = false;
+    QLabel* input_;
+    QLabel* output_;
+    QLabel* logLine_;
+    QLabel* algorithm_;
+    QLabel* compression_;
+    QLabel* bytesDone_;
+    QLabel* elapsed_;
+    QLabel* throughput_;
+    QLabel* filesLeft_;
+    QLabel* bytesLeft_;
+    QListWidget* status_;
+    QProgressBar* progress_;
+    QPushButton* abort_;
+    QPushButton* mail_ = nullptr;
+    QTimer* second_;
+    QTimer* watch_;
+    std::uint64_t scale_ = 1;
+    std::vector<std::string> created_; // this job's outputs
+};
+
+// Every output the encryption jobs of this run of the program created, for the mail dialog.
+std::vector<std::string>& CreatedOutputs();
+
+} // namespace vaultine::gui

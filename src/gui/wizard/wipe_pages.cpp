@@ -1,0 +1,175 @@
+#include "gui/wizard/wipe_pages.h"
+
+#include "core/config/app_state.h"
+#include "core/host/abort_flag.h"
+#include "core/text/string_ids.h"
+#include "gui/app/texts.h"
+#include "gui/ui/question_dialogs.h"
+#include "gui/wizard/item_list_view.h"
+#include "gui/wizard/page_controls.h"
+#include "gui/wizard/run_page.h"
+#include "gui/wizard/selection_page.h"
+#include "gui/wizard/wizard_session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <climits>
+
+namespace vaultine::gui {
+
+namespace {
+
+WipeSettings& Wipe() {
+    return App().current.wipe;
+}
+
+struct Option {
+    int box, menu;
+    std::uint32_t WipeSettings::*setting;
+    std::uint32_t bit;
+};
+
+constexpr Option kOptions[] = {
+    {text::kStrZerosOnLastPass, text::kStrMenuZerosAtLastPassAmp,
+     &WipeSettings::writeZerosAtLastPass, 0},
+    {text::kStrConfirmEachItemBefore, text::kStrMenuConfirmEachItemO, &WipeSettings::confirmWipe,
+     0},
+    {text::kStrKeepEmptySubFolder, text::kStrMenuKeepEmptySubfolder, &WipeSettings::wipeSubfolder,
+     0},
+    {text::kStrKeepReadOnly, text::kStrMenuKeepReadOnly, &WipeSettings::attributesWipe, 1},
+    {text::kStrKeepHidden, text::kStrMenuKeepHidden, &WipeSettings::attributesWipe, 2},
+    {text::kStrKeepSystem, text::kStrMenuKeepSystem, &WipeSettings::attributesWipe, 4},
+};
+
+} // namespace
+
+WipeOptionsPage::WipeOptionsPage(WizardSession& session, QWidget* owner)
+    : WizardPage(session, owner, text::kStrWw2Caption, 41, Last::Yes),
+      view_(new ItemListView({{text::kStrColName, 220},
+                              {text::kStrColModified, 110, false, ItemListView::Compare::Number},
+                              {text::kStrColSize, 75, true, ItemListView::Compare::Number},
+                              {text::kStrColType, 120}},
+                             this)),
+      passes_(PassesSpin(this, Wipe().wipePasses)) {
+    view_->setObjectName(QStringLiteral("list"));
+    passes_->setObjectName(QStringLiteral("passes"));
+    auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
+    logFile->setReadOnly(true);
+    auto* form = new QFormLayout;
+    QComboBox* logLevel = SettingCombo(this, text::kStrComboLogLevel, Wipe().loggingLevel);
+    QComboBox* threadLevel = SettingCombo(this, text::kStrComboThreadLevel, Wipe().threadLevel);
+    logLevel->setObjectName(QStringLiteral("logLevel"));
+    threadLevel->setObjectName(QStringLiteral("threadLevel"));
+    form->addRow(S(text::kStrLogLevelLabel), logLevel);
+    form->addRow(QString(), logFile);
+    form->addRow(S(text::kStrThreadPriorityLabel), threadLevel);
+    form->addRow(S(text::kStrWipePassesColon), passes_);
+    auto* boxes = new QGridLayout;
+    int i = 0;
+    for (const Option& o : kOptions) {
+        QCheckBox* box = SettingCheck(this, o.box, Wipe().*o.setting, o.bit);
+        box->setObjectName(QStringLiteral("option%1").arg(i));
+        boxes->addWidget(box, i % 3, i / 3);
+        ++i;
+    }
+    auto* top = new QHBoxLayout;
+    top->addLayout(form);
+    top->addLayout(boxes);
+    body()->addLayout(top);
+    body()->addWidget(view_, 1);
+    AddStatusLine();
+    connect(view_, &ItemListView::menuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        AddViewAndSortMenus(menu, *view_, FileSorts(true));
+        menu.exec(at);
+    });
+    QTimer::singleShot(50, this, &WipeOptionsPage::Fill);
+}
+
+void WipeOptionsPage::Fill() {
+    SetBusy(true);
+    const std::uint64_t all = session_.selection.size();
+    progress()->setRange(0, static_cast<int>(std::min<std::uint64_t>(all, INT_MAX)));
+    std::uint64_t files = 0, bytes = 0;
+    for (const FileListItem& item : session_.selection) {
+        view_->AddRow(ItemRowTexts(item, 4),
+                      {QVariant(), QVariant::fromValue<qulonglong>(item.time),
+                       QVariant::fromValue<qulonglong>(static_cast<std::uint32_t>(item.size))},
+                      ItemIcon(item), QString::fromStdString(item.path));
+        bytes += static_cast<std::uint32_t>(item.size);
+        progress()->setValue(static_cast<int>(++files));
+        if (files % 50 == 0) {
+            filesText_->setText(F(text::kStrAddingFiles, {files, all}));
+            bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+            QApplication::processEvents();
+            if (AbortRequested() &&
+                (!Wipe().confirmCancel ||
+                 AskConfirmCancel(this, S(text::kStrAskAbortAdd), Wipe().confirmCancel)))
+                break;
+            ClearAbortRequest();
+        }
+    }
+    ClearAbortRequest();
+    filesText_->setText(F(text::kStrCompleted, {files}));
+    bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+    progress()->setValue(0);
+    SetBusy(false);
+    nextButton()->setFocus();
+}
+
+void WipeOptionsPage::Next() {
+    Wipe().wipePasses = static_cast<std::uint32_t>(passes_->value());
+    RunPage run(session_, this);
+    run.exec();
+    session_.host.setOwner(this);
+    done(kCancelled); // the run page ends the wizard
+}
+
+void WipeOptionsPage::Back() {
+    RequestAbort();
+    Wipe().wipePasses = static_cast<std::uint32_t>(passes_->value());
+    done(kBack);
+}
+
+void WipeOptionsPage::FillPageMenu(QMenu& menu) {
+    // The menu's choices go through the combo boxes, which write the settings.
+    auto radio = [&menu](QMenu* into, int title, QComboBox* combo, int value) {
+        QAction* a =
+            into->addAction(S(title), &menu, [combo, value] { combo->setCurrentIndex(value); });
+        a->setCheckable(true);
+        a->setChecked(combo->currentIndex() == value);
+    };
+    auto* logLevel = findChild<QComboBox*>(QStringLiteral("logLevel"));
+    auto* threadLevel = findChild<QComboBox*>(QStringLiteral("threadLevel"));
+    QMenu* logging = menu.addMenu(S(text::kStrMenuLogging));
+    radio(logging, text::kStrMenuLogNothing, logLevel, 0);
+    radio(logging, text::kStrMenuSummaryOnly, logLevel, 1);
+    radio(logging, text::kStrMenuFullStatus, logLevel, 2);
+    QMenu* threading = menu.addMenu(S(text::kStrMenuThreading));
+    radio(threading, text::kStrMenuLowestPriority, threadLevel, 0);
+    radio(threading, text::kStrMenuNormalPriority, threadLevel, 1);
+    radio(threading, text::kStrMenuHighestPriority, threadLevel, 2);
+    QMenu* options = menu.addMenu(S(text::kStrMenuOptions));
+    int i = 0;
+    for (const Option& o : kOptions) {
+        QCheckBox* box = findChild<QCheckBox*>(QStringLiteral("option%1").arg(i++));
+        QAction* a = options->addAction(S(o.menu), box, &QCheckBox::toggle);
+        a->setCheckable(true);
+        a->setChecked(box->isChecked());
+    }
+    menu.addSeparator();
+    AddStripEntries(menu, *this, true);
+}
+
+} // namespace vaultine::gui

@@ -1,0 +1,142 @@
+#include "gui/wizard/wizard_page.h"
+
+#include "core/text/string_ids.h"
+#include "gui/app/about_box.h"
+#include "gui/app/help_window.h"
+#include "gui/app/texts.h"
+#include "gui/app/window_utils.h"
+#include "gui/wizard/wizard_session.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vaultine::gui {
+
+WizardPage::WizardPage(WizardSession& session, QWidget* owner, int caption, int helpContext,
+                       Last last)
+    : QDialog(owner), session_(session), help_(helpContext), body_(new QVBoxLayout),
+      outer_(new QVBoxLayout(this)), cancel_(new QPushButton(S(text::kStrCancelAmp), this)),
+      back_(new QPushButton(S(text::kStrBackBtn), this)),
+      next_(new QPushButton(S(last == Last::Yes ? text::kStrFinalBtn : text::kStrNextBtn), this)) {
+    setWindowTitle(S(caption));
+    setModal(true);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+    back_->setObjectName(QStringLiteral("back"));
+    next_->setObjectName(QStringLiteral("next"));
+    for (QPushButton* b : {cancel_, back_, next_})
+        b->setAutoDefault(false);
+    next_->setDefault(true);
+    connect(cancel_, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(back_, &QPushButton::clicked, this, [this] { Back(); });
+    connect(next_, &QPushButton::clicked, this, [this] { Next(); });
+
+    outer_->addLayout(body_, 1);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    outer_->addWidget(line);
+    auto* strip = new QHBoxLayout;
+    strip->addStretch(1);
+    strip->addWidget(cancel_);
+    strip->addSpacing(12);
+    strip->addWidget(back_);
+    strip->addWidget(next_);
+    outer_->addLayout(strip);
+    resize(FitToScreen(this, DialogUnitsToPixels(this, 310, 260)));
+}
+
+void WizardPage::AddStatusLine() {
+    auto* status = new QHBoxLayout;
+    filesText_ = new QLabel(this);
+    bytesText_ = new QLabel(this);
+    filesText_->setObjectName(QStringLiteral("files"));
+    bytesText_->setObjectName(QStringLiteral("bytes"));
+    for (QLabel* l : {filesText_, bytesText_}) {
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setMinimumWidth(DialogUnitsToPixels(this, 70, 0).width());
+    }
+    progress_ = new QProgressBar(this);
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    status->addWidget(filesText_);
+    status->addWidget(bytesText_);
+    status->addWidget(progress_, 1);
+    // Above the separator of the bottom strip.
+    outer_->insertLayout(1, status);
+}
+
+void WizardPage::ShowCounts(std::uint64_t files, std::uint64_t bytes) {
+    if (!filesText_)
+        return;
+    filesText_->setText(F(text::kStrFileCount, {files}));
+    bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+}
+
+void WizardPage::SetBusy(bool busy) {
+    busy_ = busy;
+    BusyChanged();
+}
+
+int WizardPage::Follow(WizardPage& next) {
+    const int result = next.exec();
+    session_.host.setOwner(this);
+    if (result == kCancelled)
+        done(kCancelled);
+    return result;
+}
+
+void WizardPage::FillPageMenu(QMenu& menu) {
+    AddStripEntries(menu, *this, false);
+}
+
+void AddStripEntries(QMenu& menu, WizardPage& page, bool last) {
+    menu.addAction(S(text::kStrCancelAmp), &page, [&page] { page.Cancel(); })
+        ->setEnabled(page.cancelButton()->isEnabled());
+    menu.addAction(S(text::kStrMenuBack), &page, [&page] { page.Back(); })
+        ->setEnabled(page.backButton()->isEnabled());
+    menu.addAction(S(last ? text::kStrMenuFinalN : text::kStrMenuNext), &page,
+                   [&page] { page.Next(); })
+        ->setEnabled(page.nextButton()->isEnabled());
+}
+
+void WizardPage::closeEvent(QCloseEvent* event) {
+    // The close box is "&Cancel"; the page closes through done().
+    event->ignore();
+    if (cancel_->isEnabled())
+        Cancel();
+}
+
+void WizardPage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        ShowHelp(this, help_);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void WizardPage::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    FillPageMenu(menu);
+    menu.addSeparator();
+    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+    menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, help_); });
+    menu.exec(event->globalPos());
+}
+
+void WizardPage::showEvent(QShowEvent* event) {
+    session_.host.setOwner(this);
+    CenterWindow(this, parentWidget());
+    QDialog::showEvent(event);
+}
+
+} // namespace vaultine::gui

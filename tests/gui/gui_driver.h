@@ -1,0 +1,136 @@
+#pragma once
+// What the window tests share: a driver that answers modal windows as they appear, a watchdog
+// for steps that must return, and small helpers to type, click and choose from menus.
+#include "core/config/login_key.h"
+#include "gui/app/program.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vaultine::testing {
+
+// Answers modal windows as they appear: message boxes are recorded and closed; the next
+// scripted action runs on any other modal dialog.
+class ModalDriver : public QObject {
+  public:
+    QStringList boxes;
+    std::vector<std::function<void(QWidget*)>> actions;
+
+    ModalDriver() {
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, &ModalDriver::Tick);
+        timer_.start();
+    }
+
+  private:
+    void Tick() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == last_)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            last_ = box;
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        if (!actions.empty()) {
+            last_ = modal;
+            auto action = actions.front();
+            actions.erase(actions.begin());
+            // Outside this timer's slot, so the driver keeps watching while the action waits.
+            QTimer::singleShot(0, modal, [action, modal] { action(modal); });
+        }
+    }
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+// Ends the test run when a step that must return does not, rather than hanging with it.
+class Watchdog {
+  public:
+    explicit Watchdog(const char* step)
+        : thread_([this, step] {
+              std::unique_lock lock(mutex_);
+              if (!wake_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; }))
+                  qFatal("%s did not return", step);
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+inline void Type(QWidget* dialog, const char* field, const QString& text) {
+    dialog->findChild<QLineEdit*>(field)->setText(text);
+}
+inline void Click(QWidget* dialog, const char* button) {
+    dialog->findChild<QPushButton*>(button)->click();
+}
+
+inline vaultine::gui::LoginPrompts Prompts(std::optional<std::string> chosen,
+                                           std::optional<std::string> login) {
+    vaultine::gui::LoginPrompts p;
+    p.choose = [chosen](QWidget*) {
+        return chosen ? std::optional<std::string>(vaultine::LoginKeyFromPassword(*chosen))
+                      : std::nullopt;
+    };
+    p.login = [login](QWidget*, const std::string&) {
+        return login ? std::optional<std::string>(vaultine::LoginKeyFromPassword(*login))
+                     : std::nullopt;
+    };
+    return p;
+}
+
+// Opens the context menu of `target`, chooses the entry named `entry` with the keyboard and
+// gives back the texts of the menu's entries.
+inline QStringList ChooseInContextMenu(QWidget* target, const QString& entry) {
+    QStringList entries;
+    QTimer::singleShot(0, target, [&entries, entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            entries << a->text();
+            if (a->text() == entry)
+                chosen = a;
+        }
+        if (!chosen) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                           target->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(target, &open);
+    return entries;
+}
+
+} // namespace vaultine::testing
