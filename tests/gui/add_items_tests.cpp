@@ -485,6 +485,37 @@ class AddItemsTests : public QObject {
         QVERIFY(split->handle(1)->isEnabled());
     }
 
+    void theWizardsEntryPointRunsTheDialogModally() {
+        App().current.wipe.addFolder = top_ + "/sub";
+        App().current.wipe.recurseFolder = 0;
+        GuiHost host;
+        ModalDriver driver;
+        QString caption;
+        driver.actions.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<AddItemsDialog*>(w);
+            QVERIFY(d);
+            caption = d->windowTitle();
+            FolderContentsModel* model = d->contentsModel();
+            const int row = model->RowOf(QString::fromStdString(top_ + "/sub/c.txt"));
+            QVERIFY(row >= 0);
+            d->contents()->selectionModel()->select(model->index(row, 0),
+                                                    QItemSelectionModel::ClearAndSelect);
+            d->contents()->setFocus();
+            QTest::keyClick(d->contents(), Qt::Key_S, Qt::ControlModifier);
+            d->findChild<QCheckBox*>("recursive")->setChecked(true);
+            QTest::keyClick(d->contents(), Qt::Key_Escape);
+        });
+        QStringList shown;
+        RunAddItems(nullptr, host, WizardKind::Wipe, selection_,
+                    [&](const FileListItem& item) { shown << QString::fromStdString(item.path); });
+        QCOMPARE(caption, QString("Add the item's which you want to wipe"));
+        QCOMPARE(shown, QStringList{QString::fromStdString(top_ + "/sub/c.txt")});
+        QCOMPARE(Selected(),
+                 QStringList{"/sub/c.txt"}); // it stays although the dialog was cancelled
+        QCOMPARE(App().current.wipe.recurseFolder, 1u);
+        QCOMPARE(App().current.encryption.recurseFolder, 0u); // the wipe section only
+    }
+
     void theDialogFitsTheScreen() {
         Open();
         const QRect screen = dialog_->screen()->availableGeometry();
