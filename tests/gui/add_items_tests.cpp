@@ -180,6 +180,11 @@ class AddItemsTests : public QObject {
         Child<QSpinBox>("sizeAtLeastCount")->setValue(0);
         ClickChild(dialog_.get(), "apply");
         QCOMPARE(App().workingFilter.size.dwAtLeast, 2u);
+        // Without the filter the list shows everything again, and with it the filter again.
+        Child<QCheckBox>("filter")->click();
+        QCOMPARE(Rows(dialog_->contentsModel()), (QStringList{"a.txt", "b.dat", "sub"}));
+        Child<QCheckBox>("filter")->click();
+        QCOMPARE(Rows(dialog_->contentsModel()), (QStringList{"b.dat"}));
     }
 
     void foldersAddTheirFilesOnlyWhenRecursive_data() {

@@ -242,7 +242,14 @@ void AddItemsDialog::BuildFilterArea() {
     row->addWidget(tabs_, 1);
     row->addLayout(column);
 
-    connect(filter_, &QCheckBox::toggled, this, &AddItemsDialog::Refresh);
+    // The list always shows what an add would take: switching the filter lists the folder again.
+    connect(filter_, &QCheckBox::toggled, this, [this] {
+        Refresh();
+        if (busy_ || folder_.isEmpty())
+            return;
+        currentPage()->Take();
+        ListCurrentFolder();
+    });
     connect(defaults_, &QPushButton::clicked, this, [this] { currentPage()->Defaults(); });
     connect(save_, &QPushButton::clicked, this, [this] {
         FilterPageWidget* page = currentPage();
