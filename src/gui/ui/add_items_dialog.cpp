@@ -533,9 +533,11 @@ void AddItemsDialog::AddRows(AddChoice choice) {
     ShowFigures(Q(text::FormatString(text::kStrReadingFiles, {files_})),
                 Q(text::FormatString(text::kStrBytes, {std::to_string(bytes_)})));
 
+    // The filter as it stands now: the pages stay open to edits while the add runs.
+    const FilterSet filter = App().workingFilter;
     AddRequest r;
     r.selection = &selection_;
-    r.filter = &App().workingFilter;
+    r.filter = &filter;
     r.applyFilter = filter_->isChecked();
     r.recurse = recursive_->isChecked();
     r.sorted = *settings_.sortListView != 0;
