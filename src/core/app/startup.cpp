@@ -4,6 +4,8 @@
 #include "core/config/app_state.h"
 #include "core/io/date_text.h"
 #include "core/io/file_info.h"
+#include "core/select/add_items.h"
+#include "core/select/filter.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
@@ -52,6 +54,9 @@ bool PrepareApplication(AppState& app, std::string_view commandLine) {
 
     ComputeDefaultSettings({app.startFolder, app.tempFolder, UtcNow()}, app.defaults);
     ResetSettings(app.defaults, app.current);
+    // The three filter sets of the Add Items dialog: the current one from the (default) settings.
+    app.workingFilter = app.appliedFilter = DefaultFilterSet(UtcSystemTimeNow());
+    TakeStoredFilter(app);
     return true;
 }
 

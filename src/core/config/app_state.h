@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide values every part of the program reads: paths, flags, the default and
 // current settings, the open program log. One instance per process; tests reset it.
+#include "core/config/filter_set.h"
 #include "core/config/settings.h"
 
 #include <array>
@@ -47,6 +48,13 @@ struct AppState {
 
     Settings defaults; // computed once at start-up, then read-only
     Settings current;  // what every operation reads
+
+    // The filters of the Add Items dialog: the current set (from the stored settings, and what the
+    // dialog leaves when it closes), the working set its filter pages edit and every test of the
+    // dialog uses, and the applied set, the working set as it stood at the last "A&pply".
+    FilterSet currentFilter;
+    FilterSet workingFilter;
+    FilterSet appliedFilter;
 
     // The process's program log slot (log/program_log.h), here where start-up and the windows
     // look for it: none until start-up opens it.

@@ -231,4 +231,31 @@ bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login) {
     return true;
 }
 
+bool LoginLater(Host& host, AppState& app, const AskLogin& login) {
+    if (app.loggedIn)
+        return true;
+    RegKey key;
+    if (!OpenRegKey(host, key, kSectionPasswords))
+        return false;
+    const SettingField* field = FindSetting(kSectionPasswords, "Login Key");
+    RegData stored;
+    if (!QueryRegValue(host, key, field->valueName, kRegSz, field->size, stored))
+        return false;
+    Settings scratch;
+    ApplyStoredValue(*field, stored, scratch);
+    std::optional<std::string> loginKey = login ? login(scratch.passwords.loginKey) : std::nullopt;
+    if (!loginKey)
+        return false;
+    const bool confirmed = IsLoginKey(*loginKey, scratch.passwords.loginKey);
+    if (confirmed) {
+        app.loginKey = *loginKey;
+        app.loggedIn = true;
+        LoadSettings(host, app);
+        app.current.passwords.loginKey = scratch.passwords.loginKey;
+    }
+    ClearSecret(*loginKey);
+    SetLastErrorNumber(0);
+    return confirmed;
+}
+
 } // namespace vaultine

@@ -41,4 +41,9 @@ bool FirstRunSetup(Host& host, AppState& app, const ChoosePassword& choosePasswo
 using AskLogin = std::function<std::optional<std::string>(const std::string& storedCheckValue)>;
 bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login);
 
+// Logging in later in the run (a window's "Login"): unless already logged in, asks `login` and,
+// when it returns the confirmed key, marks the run logged in and reloads every stored setting.
+// A cancelled or wrong login changes nothing. True when the run is logged in afterwards.
+bool LoginLater(Host& host, AppState& app, const AskLogin& login);
+
 } // namespace vaultine

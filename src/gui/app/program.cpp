@@ -6,6 +6,7 @@
 #include "core/config/registry_store.h"
 #include "core/config/settings_store.h"
 #include "core/log/file_log.h"
+#include "core/select/add_items.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
@@ -65,6 +66,7 @@ std::optional<Program> StartProgram(const std::string& commandLine, const LoginP
     if (!LoginAndLoadSettings(
             host, app, [&](const std::string& check) { return prompts.login(owner, check); }))
         return std::nullopt;
+    TakeStoredFilter(app);
     if (!OpenProgramLog(host, app))
         return std::nullopt;
     if (app.loggedIn)
