@@ -200,7 +200,10 @@ bool FirstRunSetup(Host& host, AppState& app, const ChoosePassword& choosePasswo
     return true;
 }
 
-bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login) {
+namespace {
+
+// The stored "Login Key" (the check value a password is confirmed against), in `scratch`.
+bool ReadLoginCheck(Host& host, Settings& scratch) {
     RegKey key;
     if (!OpenRegKey(host, key, kSectionPasswords))
         return false;
@@ -208,8 +211,16 @@ bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login) {
     RegData stored;
     if (!QueryRegValue(host, key, field->valueName, kRegSz, field->size, stored))
         return false;
-    Settings scratch;
     ApplyStoredValue(*field, stored, scratch);
+    return true;
+}
+
+} // namespace
+
+bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login) {
+    Settings scratch;
+    if (!ReadLoginCheck(host, scratch))
+        return false;
     if (!app.firstRun) {
         app.loggedIn = false;
         std::optional<std::string> loginKey =
@@ -234,15 +245,9 @@ bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login) {
 bool LoginLater(Host& host, AppState& app, const AskLogin& login) {
     if (app.loggedIn)
         return true;
-    RegKey key;
-    if (!OpenRegKey(host, key, kSectionPasswords))
-        return false;
-    const SettingField* field = FindSetting(kSectionPasswords, "Login Key");
-    RegData stored;
-    if (!QueryRegValue(host, key, field->valueName, kRegSz, field->size, stored))
-        return false;
     Settings scratch;
-    ApplyStoredValue(*field, stored, scratch);
+    if (!ReadLoginCheck(host, scratch))
+        return false;
     std::optional<std::string> loginKey = login ? login(scratch.passwords.loginKey) : std::nullopt;
     if (!loginKey)
         return false;

@@ -133,4 +133,12 @@ std::string AbbreviatePath(std::string_view path, std::size_t length) {
     return head + "../" + std::string(file);
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
 } // namespace vaultine

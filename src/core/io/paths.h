@@ -34,6 +34,8 @@ std::string PathCanonicalize(std::string_view path);
 // folder + name: a relative name goes below the folder, an absolute name is taken as it is; the
 // result is canonicalised. Nothing when the result reaches the path limit.
 std::optional<std::string> PathCombine(std::string_view folder, std::string_view name);
+// `folder` and `name` with one '/' between them, nothing resolved.
+std::string JoinPath(std::string_view folder, std::string_view name);
 // Shortens a path for display to "folder-start../name" when it is not shorter than `length`.
 std::string AbbreviatePath(std::string_view path, std::size_t length);
 

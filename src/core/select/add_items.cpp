@@ -7,6 +7,7 @@
 #include "core/host/host.h"
 #include "core/host/quiet_host.h"
 #include "core/io/date_text.h"
+#include "core/io/paths.h"
 #include "core/select/folder_scan.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -221,14 +222,6 @@ bool StoreAddFolder(Host& host, AppState& app, WizardKind kind, std::string_view
 
 namespace {
 
-std::string Join(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -256,7 +249,7 @@ FolderListing ListFolder(std::string_view folder, const FilterSet* filter) {
     const SystemTime now = UtcSystemTimeNow();
     listing.entries.reserve(names.size());
     for (const std::string& name : names) {
-        std::string path = Join(folder, name);
+        std::string path = JoinPath(folder, name);
         if (filter) {
             FilterSet sample;
             if (!GetFilterFromFile(quiet, path, sample) || !MatchFilter(*filter, sample, now))

@@ -71,14 +71,6 @@ std::vector<Entry> ReadFolder(const std::string& folder) {
     return entries;
 }
 
-std::string Join(std::string_view folder, std::string_view name) {
-    std::string path(folder);
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 class Scanner {
   public:
     Scanner(Host& host, ScanRecord& scan) : host_(host), scan_(scan) {}
@@ -90,12 +82,12 @@ class Scanner {
         for (const Entry& entry : entries) {
             if (entry.kind == EntryKind::Other) {
                 // A pipe, device or socket would block or never end when read as a file.
-                std::string path = Join(folder, entry.name);
+                std::string path = JoinPath(folder, entry.name);
                 host_.AddWarningLine(text::FormatString(text::kStrNotRegularLeftOut, {path}));
                 continue;
             }
             if (entry.kind == EntryKind::File || !scan_.recurse) {
-                std::string path = Join(folder, entry.name);
+                std::string path = JoinPath(folder, entry.name);
                 if (path.size() < PathLimit() && Add(path) && addedSinceProgress_ >= every) {
                     addedSinceProgress_ = 0;
                     ShowProgress();
@@ -116,7 +108,7 @@ class Scanner {
             host_.Breathe();
             if (AbortRequested())
                 return false;
-            std::string sub = Join(folder, entry.name);
+            std::string sub = JoinPath(folder, entry.name);
             if (sub.size() < PathLimit() && !Scan(sub))
                 return false;
         }

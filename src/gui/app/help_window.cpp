@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -47,6 +48,12 @@ void ShowHelp(QWidget* owner, int context) {
     if (!window)
         window = new HelpWindow(owner ? owner->window() : nullptr);
     window->Show(context);
+}
+
+void AddHelpKey(QWidget* window, int context) {
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    QObject::connect(key, &QShortcut::activated, window,
+                     [window, context] { ShowHelp(window, context); });
 }
 
 int LastHelpContext() {

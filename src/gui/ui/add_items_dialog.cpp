@@ -9,6 +9,7 @@
 #include "gui/app/about_box.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/help_window.h"
+#include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
 #include "gui/ui/filter_pages.h"
 #include "gui/ui/folder_contents_model.h"
@@ -49,15 +50,6 @@
 namespace vaultine::gui {
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // The filter pairs of a file dialog ("name\0pattern\0..."), as Qt's name filters. Patterns
 // match both cases of their letters, and "*.*" means every file, as the program has always

@@ -40,6 +40,7 @@ class KeyFileKeyDialog : public QDialog {
           ok_(new QPushButton(S(text::kStrOk), this)) {
         setWindowTitle(
             S(code >= 1 && code <= 9 ? text::kStrSlotDesEcb + code - 1 : text::kStrSlotDesEcb));
+        AddHelpKey(this, 218);
         file_->setReadOnly(true);
         hash_->setReadOnly(true);
         view_->setReadOnly(true);
@@ -104,13 +105,6 @@ class KeyFileKeyDialog : public QDialog {
     std::string path_; // the dialog's key file
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1)
-            ShowHelp(this, 218);
-        else
-            QDialog::keyPressEvent(event);
-    }
-
   private:
     void SetFile(const std::string& path) {
         path_ = path;

@@ -155,10 +155,8 @@ namespace vaultine::gui {
 
 bool LoginAndReload(GuiHost& host, QWidget* owner) {
     AppState& app = App();
-    if (app.loggedIn)
-        return true;
-    LoginAndLoadSettings(
-        host, app, [owner](const std::string& check) { return AskLoginPassword(owner, check); });
+    LoginLater(host, app,
+               [owner](const std::string& check) { return AskLoginPassword(owner, check); });
     return app.loggedIn;
 }
 

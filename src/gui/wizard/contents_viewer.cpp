@@ -64,6 +64,7 @@ class ContentsViewer : public QDialog {
           view_(NewEntryListView(this, true)), files_(new QLabel(this)), bytes_(new QLabel(this)),
           button_(new QPushButton(S(text::kStrOk), this)) {
         setWindowTitle(S(text::kStrViewerCaption));
+        AddHelpKey(this, kHelp);
         view_->setObjectName(QStringLiteral("list"));
         button_->setObjectName(QStringLiteral("ok"));
         auto* layout = new QVBoxLayout(this);
@@ -98,12 +99,6 @@ class ContentsViewer : public QDialog {
 
   protected:
     void reject() override { Press(); }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1)
-            ShowHelp(this, kHelp);
-        else
-            QDialog::keyPressEvent(event);
-    }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         menu.addAction(button_->text(), this, &ContentsViewer::Press);

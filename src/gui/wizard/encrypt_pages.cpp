@@ -51,11 +51,6 @@ EncryptionSettings& Enc() {
     return App().current.encryption;
 }
 
-// The byte count's text of a status field.
-QString Bytes(std::uint64_t n) {
-    return F(text::kStrBytes, {std::to_string(n)});
-}
-
 } // namespace
 
 // --- Page 2 ---------------------------------------------------------------------------------
@@ -129,30 +124,7 @@ void OutputPage::Refresh() {
 }
 
 void OutputPage::Fill() {
-    SetBusy(true);
-    const std::uint64_t all = session_.selection.size();
-    progress()->setRange(0, static_cast<int>(std::min<std::uint64_t>(all, INT_MAX)));
-    std::uint64_t files = 0, bytes = 0;
-    for (const FileListItem& item : session_.selection) {
-        view_->AddRow(ItemRowTexts(item, 4),
-                      {QVariant(), QVariant::fromValue<qulonglong>(item.time),
-                       QVariant::fromValue<qulonglong>(static_cast<std::uint32_t>(item.size))},
-                      ItemIcon(item), QString::fromStdString(item.path));
-        bytes += static_cast<std::uint32_t>(item.size);
-        progress()->setValue(static_cast<int>(++files));
-        if (files % 50 == 0) {
-            filesText_->setText(F(text::kStrAddingFiles, {files, all}));
-            bytesText_->setText(Bytes(bytes));
-            QApplication::processEvents();
-            if (AbortRequested())
-                break;
-        }
-    }
-    filesText_->setText(F(text::kStrCompleted, {files}));
-    bytesText_->setText(Bytes(bytes));
-    progress()->setValue(0);
-    SetBusy(false);
-    nextButton()->setFocus();
+    FillFromSelection(*view_, [] { return AbortRequested(); });
 }
 
 QString OutputPage::CompleteName(const QString& typed, const QString& extension, bool sfx) {

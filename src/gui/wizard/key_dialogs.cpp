@@ -63,6 +63,7 @@ class KeyEditor : public QDialog {
           ascii_(new QRadioButton(S(text::kStrAsciiAmp), this)),
           random_(new QPushButton(S(text::kStrRandomAmp), this)) {
         setWindowTitle(S(SlotName(code)));
+        AddHelpKey(this, kHelp);
         field_->setObjectName(QStringLiteral("key"));
         hex_->setObjectName(QStringLiteral("hexView"));
         ascii_->setObjectName(QStringLiteral("asciiView"));
@@ -143,12 +144,6 @@ class KeyEditor : public QDialog {
         }
         return QDialog::eventFilter(watched, event);
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1)
-            ShowHelp(this, kHelp);
-        else
-            QDialog::keyPressEvent(event);
-    }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         menu.addAction(S(text::kStrHexViewAmp), this, [this] {
@@ -201,6 +196,7 @@ class KeyConfirmation : public QDialog {
         : QDialog(owner), code_(code), n_(n), copy_(std::move(hex)), encrypting_(encrypting),
           field_(new QLineEdit(this)) {
         setWindowTitle(S(text::kStrConfirmCaption));
+        AddHelpKey(this, kHelp);
         field_->setObjectName(QStringLiteral("key"));
         field_->setEchoMode(QLineEdit::Password);
         auto* prompt = new QLabel(S(text::kStrConfirmPrompt), this);
@@ -253,13 +249,6 @@ class KeyConfirmation : public QDialog {
     }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1)
-            ShowHelp(this, kHelp);
-        else
-            QDialog::keyPressEvent(event);
-    }
-
   private:
     std::uint8_t code_;
     std::size_t n_;

@@ -77,6 +77,7 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
     const Kind k = KindOf(session.kind);
     Settings& s = App().current;
     setWindowTitle(S(k.caption));
+    AddHelpKey(this, k.help);
     status_->setObjectName(QStringLiteral("status"));
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setTextVisible(false);
@@ -126,7 +127,10 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
         mail_ = new QPushButton(S(text::kStrMailAmp), this);
         mail_->setObjectName(QStringLiteral("mail"));
         mail_->setEnabled(false);
-        mail_->setToolTip(S(text::kStrNotAvailableYet));
+        // The mail dialog arrives with its own window; until then the button says so.
+        connect(mail_, &QPushButton::clicked, this, [this] {
+            QMessageBox::information(this, S(text::kStrProductName), S(text::kStrNotAvailableYet));
+        });
         buttons->addWidget(mail_);
     }
     buttons->addWidget(abort_);
@@ -283,14 +287,6 @@ void RunPage::Press() {
 void RunPage::closeEvent(QCloseEvent* event) {
     event->ignore();
     Press();
-}
-
-void RunPage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this, KindOf(session_.kind).help);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void RunPage::contextMenuEvent(QContextMenuEvent* event) {

@@ -38,7 +38,6 @@ class RunPage : public QDialog {
   protected:
     void reject() override { Press(); }
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:

@@ -11,6 +11,7 @@
 #include "gui/ui/question_dialogs.h"
 #include "gui/wizard/contents_viewer.h"
 #include "gui/wizard/item_list_view.h"
+#include "gui/wizard/item_rows.h"
 #include "gui/wizard/wizard_session.h"
 
 #include <QApplication>
@@ -106,41 +107,6 @@ bool IsEncrypted(const std::string& path) {
 
 } // namespace
 
-QString TypeNameOf(const QString& path) {
-    static QMimeDatabase mimes;
-    const QFileInfo info(path);
-    if (info.isDir())
-        return mimes.mimeTypeForName(QStringLiteral("inode/directory")).comment();
-    return mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
-}
-
-QIcon ItemIcon(const FileListItem& item) {
-    static QMimeDatabase mimes;
-    static QFileIconProvider provider;
-    static QHash<QString, QIcon> byType;
-    const QFileInfo info(QString::fromStdString(item.path));
-    if (info.isDir())
-        return provider.icon(QFileIconProvider::Folder);
-    const QMimeType type = mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
-    auto found = byType.find(type.name());
-    if (found != byType.end())
-        return *found;
-    QIcon icon =
-        QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(),
-                                                           provider.icon(QFileIconProvider::File)));
-    byType.insert(type.name(), icon);
-    return icon;
-}
-
-QStringList ItemRowTexts(const FileListItem& item, int columns) {
-    QStringList texts{QString::fromStdString(item.path), QString::fromStdString(item.dateText),
-                      QString::fromStdString(item.sizeText)};
-    if (columns > 3)
-        texts << (item.typeName.empty() ? TypeNameOf(texts[0])
-                                        : QString::fromStdString(item.typeName));
-    return texts;
-}
-
 SelectionPage::SelectionPage(WizardSession& session, QWidget* owner,
                              std::function<int(SelectionPage&)> next, QStringList given)
     : WizardPage(session, owner, KindOf(session.kind).caption, KindOf(session.kind).help),
@@ -222,10 +188,7 @@ void SelectionPage::ResetCounts() {
 bool SelectionPage::Show(const FileListItem& item) {
     if (decrypt() && !IsEncrypted(item.path))
         return false;
-    view_->AddRow(ItemRowTexts(item, decrypt() ? 3 : 4),
-                  {QVariant(), QVariant::fromValue<qulonglong>(item.time),
-                   QVariant::fromValue<qulonglong>(static_cast<std::uint32_t>(item.size))},
-                  ItemIcon(item), QString::fromStdString(item.path));
+    AddItemRow(*view_, item, decrypt() ? 3 : 4);
     ++session_.files;
     session_.bytes += static_cast<std::uint32_t>(item.size);
     return true;

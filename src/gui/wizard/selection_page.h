@@ -69,9 +69,4 @@ class SelectionPage : public WizardPage {
     QPushButton* saveAs_;
 };
 
-// The row texts of a selection item and what each column sorts by.
-QStringList ItemRowTexts(const FileListItem& item, int columns);
-QIcon ItemIcon(const FileListItem& item);
-QString TypeNameOf(const QString& path);
-
 } // namespace vaultine::gui

@@ -98,34 +98,14 @@ WipeOptionsPage::WipeOptionsPage(WizardSession& session, QWidget* owner)
 }
 
 void WipeOptionsPage::Fill() {
-    SetBusy(true);
-    const std::uint64_t all = session_.selection.size();
-    progress()->setRange(0, static_cast<int>(std::min<std::uint64_t>(all, INT_MAX)));
-    std::uint64_t files = 0, bytes = 0;
-    for (const FileListItem& item : session_.selection) {
-        view_->AddRow(ItemRowTexts(item, 4),
-                      {QVariant(), QVariant::fromValue<qulonglong>(item.time),
-                       QVariant::fromValue<qulonglong>(static_cast<std::uint32_t>(item.size))},
-                      ItemIcon(item), QString::fromStdString(item.path));
-        bytes += static_cast<std::uint32_t>(item.size);
-        progress()->setValue(static_cast<int>(++files));
-        if (files % 50 == 0) {
-            filesText_->setText(F(text::kStrAddingFiles, {files, all}));
-            bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
-            QApplication::processEvents();
-            if (AbortRequested() &&
-                (!Wipe().confirmCancel ||
-                 AskConfirmCancel(this, S(text::kStrAskAbortAdd), Wipe().confirmCancel)))
-                break;
-            ClearAbortRequest();
-        }
-    }
-    ClearAbortRequest();
-    filesText_->setText(F(text::kStrCompleted, {files}));
-    bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
-    progress()->setValue(0);
-    SetBusy(false);
-    nextButton()->setFocus();
+    FillFromSelection(*view_, [this] {
+        // "<< &Back" asks to stop; with "Confirm Cancel" the user may still go on.
+        const bool stop = AbortRequested() &&
+                          (!Wipe().confirmCancel ||
+                           AskConfirmCancel(this, S(text::kStrAskAbortAdd), Wipe().confirmCancel));
+        ClearAbortRequest();
+        return stop;
+    });
 }
 
 void WipeOptionsPage::Next() {

@@ -5,8 +5,10 @@
 #include "gui/app/help_window.h"
 #include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
+#include "gui/wizard/item_rows.h"
 #include "gui/wizard/wizard_session.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace vaultine::gui {
 
@@ -28,6 +31,7 @@ WizardPage::WizardPage(WizardSession& session, QWidget* owner, int caption, int 
       back_(new QPushButton(S(text::kStrBackBtn), this)),
       next_(new QPushButton(S(last == Last::Yes ? text::kStrFinalBtn : text::kStrNextBtn), this)) {
     setWindowTitle(S(caption));
+    AddHelpKey(this, helpContext);
     setModal(true);
     cancel_->setObjectName(QStringLiteral("cancel"));
     back_->setObjectName(QStringLiteral("back"));
@@ -85,6 +89,30 @@ void WizardPage::AddStatusLine() {
     outer_->insertLayout(1, status);
 }
 
+void WizardPage::FillFromSelection(ItemListView& view, const std::function<bool()>& stop) {
+    SetBusy(true);
+    const std::uint64_t all = session_.selection.size();
+    progress_->setRange(0, static_cast<int>(std::min<std::uint64_t>(all, INT_MAX)));
+    std::uint64_t files = 0, bytes = 0;
+    for (const FileListItem& item : session_.selection) {
+        AddItemRow(view, item, 4);
+        bytes += static_cast<std::uint32_t>(item.size);
+        progress_->setValue(static_cast<int>(++files));
+        if (files % 50 == 0) {
+            filesText_->setText(F(text::kStrAddingFiles, {files, all}));
+            bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+            QApplication::processEvents();
+            if (stop())
+                break;
+        }
+    }
+    filesText_->setText(F(text::kStrCompleted, {files}));
+    bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
+    progress_->setValue(0);
+    SetBusy(false);
+    next_->setFocus();
+}
+
 void WizardPage::ShowCounts(std::uint64_t files, std::uint64_t bytes) {
     if (!filesText_)
         return;
@@ -124,14 +152,6 @@ void WizardPage::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (cancel_->isEnabled())
         Cancel();
-}
-
-void WizardPage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this, help_);
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void WizardPage::contextMenuEvent(QContextMenuEvent* event) {

@@ -7,6 +7,7 @@
 // F1 shows the page's help.
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -16,6 +17,7 @@ class QVBoxLayout;
 
 namespace vaultine::gui {
 
+class ItemListView;
 struct WizardSession;
 
 class WizardPage : public QDialog {
@@ -51,6 +53,9 @@ class WizardPage : public QDialog {
     QVBoxLayout* body() const { return body_; }
     // Adds the status line (item count, byte total, progress bar) above the bottom strip.
     void AddStatusLine();
+    // Fills `view` from the selection, with the status line and the bar going along. Every 50
+    // rows the events that came meanwhile are seen to and `stop` is asked whether to end there.
+    void FillFromSelection(ItemListView& view, const std::function<bool()>& stop);
     void SetBusy(bool busy);
     // The page's context menu: the page fills it; About and Help are added after.
     virtual void FillPageMenu(QMenu& menu);
@@ -59,7 +64,6 @@ class WizardPage : public QDialog {
 
     void reject() override { Escape(); }
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
