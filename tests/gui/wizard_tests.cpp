@@ -669,6 +669,39 @@ class WizardTests : public QObject {
         QVERIFY(driver.actions.empty());
     }
 
+    void aSavedListOpensAgainAndLoadsItselfWhenAsked() {
+        const QString tree = MakeTree("tree");
+        const QString list = At("selection.enc");
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 3; }));
+            QVERIFY(page->SaveListTo(list));
+            QCOMPARE(page->listFileField()->text(), list);
+            Click(d, "cancel");
+        });
+        RunEncryptionWizard(program_->window.get());
+        QCOMPARE(Read(list).count('\n'), 3);
+
+        // A list naming a file that is gone loads the others; with "Load List" on, the next
+        // wizard starts with it.
+        QFile::remove(tree + "/a.txt");
+        App().current.encryption.loadList = 1;
+        App().current.encryption.listFile = list.toStdString();
+        QStringList shown;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 2; }));
+            shown = page->view()->names();
+            QCOMPARE(page->listFileField()->text(), list);
+            Click(d, "cancel");
+        });
+        RunEncryptionWizard(program_->window.get());
+        shown.sort();
+        QCOMPARE(shown, QStringList({tree + "/sub/b.bin", tree + "/sub/deeper/c.txt"}));
+    }
+
     void f1OnEachPageShowsItsOwnHelp() {
         const QString tree = MakeTree("tree");
         QList<int> contexts;

@@ -163,6 +163,20 @@ void WizardPage::contextMenuEvent(QContextMenuEvent* event) {
     menu.exec(event->globalPos());
 }
 
+void WizardPage::changeEvent(QEvent* event) {
+    // Minimising a page minimises the program: the main window takes the chain with it.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        QWidget* top = parentWidget();
+        while (top && top->parentWidget())
+            top = top->parentWidget();
+        if (top) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            top->showMinimized();
+        }
+    }
+    QDialog::changeEvent(event);
+}
+
 void WizardPage::showEvent(QShowEvent* event) {
     session_.host.setOwner(this);
     CenterWindow(this, parentWidget());

@@ -66,6 +66,7 @@ class WizardPage : public QDialog {
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     QLabel* filesText_ = nullptr;
     QLabel* bytesText_ = nullptr;
