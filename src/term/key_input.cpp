@@ -2,6 +2,7 @@
 
 #include "core/config/key_file.h"
 #include "core/config/key_set.h"
+#include "core/container/entry_names.h"
 #include "core/io/hex_text.h"
 
 #include <unistd.h>
@@ -29,6 +30,25 @@ std::optional<std::string> ReadLineFrom(int fd) {
     return line;
 }
 
+// Typed text as key bytes, one byte a character as keys have always been taken (the desktop
+// program takes its key fields the same way): in UTF-8 text each character up to U+00FF is that
+// byte and any other is '?'; text that is not UTF-8 is taken byte for byte.
+std::string OneBytePerCharacter(const std::string& text) {
+    if (!IsValidUtf8(text))
+        return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (length == 2 && c <= 0xC3) // U+0080 to U+00FF
+            out += static_cast<char>(((c & 0x03) << 6) | (text[i + 1] & 0x3F));
+        else
+            out += length == 1 ? static_cast<char>(c) : '?';
+        i += length;
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<std::string> KeyTextToHex(const std::string& text, std::size_t n, bool hex) {
@@ -45,9 +65,11 @@ std::optional<std::string> KeyTextToHex(const std::string& text, std::size_t n, 
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return digits;
     }
-    std::vector<std::uint8_t> bytes = KeyEntryBuffer(t, n);
+    std::string typed = OneBytePerCharacter(t);
+    std::vector<std::uint8_t> bytes = KeyEntryBuffer(typed, n);
     std::string out = BytesToHex(bytes);
     ClearSecret(bytes);
+    ClearSecret(typed);
     ClearSecret(t);
     return out;
 }

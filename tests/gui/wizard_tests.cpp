@@ -576,6 +576,17 @@ class WizardTests : public QObject {
         QVERIFY(ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8), true));
     }
 
+    void aTypedKeyIsOneByteACharacterInTheWindowAndTheTool() {
+        const QString umlauts = QString::fromUtf8("M\u00fcller\u20ac");
+        QCOMPARE(QString::fromStdString(TypedKeyHex(umlauts, 8)), QString("4DFC6C6C65723F00"));
+        const QString plain = At("p.txt"), out = At("p.vaulx");
+        WriteFile(plain.toStdString(), "text\n");
+        QCOMPARE(Tool({"encrypt", plain, "-o", out, "--cipher", "des", "--key-stdin", "-q"},
+                      umlauts.toUtf8()),
+                 0);
+        QCOMPARE(Tool({"verify", out, "--key-hex", "--key-stdin"}, "4DFC6C6C65723F00"), 0);
+    }
+
     void anAbortedJobLeavesTheFinishedOutputAndNoPartOfTheNext() {
         // Sorted, "b-first.txt" comes before "a-second.txt".
         const QString first = At("b-first.txt"), second = At("a-second.txt");
