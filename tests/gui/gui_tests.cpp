@@ -476,7 +476,9 @@ class GuiTests : public QObject {
         const QHash<int, QString> wizards = {
             {2020, "Encryption Wizard (Step 1 of 4) - File Selection"},
             {2021, "Decryption Wizard (Step 1 of 4) - File Selection"},
-            {2022, "Wipe Wizard (Step 1 of 3) - File Selection"}};
+            {2022, "Wipe Wizard (Step 1 of 3) - File Selection"},
+            {2031, "Decryption Settings"},
+            {2032, "Wipe Settings"}};
         QString opened;
 
         // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).
@@ -506,7 +508,7 @@ class GuiTests : public QObject {
                     if (command == TabPage::kHelpContents)
                         return [] { return LastHelpContext() == 0; };
                     if (wizards.contains(command)) {
-                        // The wizard's first page opens; its "&Cancel" closes the wizard.
+                        // The wizard's first page or the dialog opens; "&Cancel" closes it.
                         opened.clear();
                         driver.actions.push_back([&opened](QWidget* d) {
                             opened = d->windowTitle();

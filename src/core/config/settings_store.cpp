@@ -263,4 +263,22 @@ bool LoginLater(Host& host, AppState& app, const AskLogin& login) {
     return confirmed;
 }
 
+void CopySettingValues(std::string_view section, std::span<const std::string_view> names,
+                       const Settings& from, Settings& to) {
+    for (std::string_view name : names)
+        if (const SettingField* field = FindSetting(section, name))
+            ApplyStoredValue(*field, StoredValue(*field, from), to);
+}
+
+bool StoreSettingValues(Host& host, std::string_view section,
+                        std::span<const std::string_view> names, const Settings& from) {
+    for (std::string_view name : names) {
+        const SettingField* field = FindSetting(section, name);
+        if (!field || !SaveRegValue(host, RegRoot::App, section, field->valueName,
+                                    StoredValue(*field, from)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace vaultine

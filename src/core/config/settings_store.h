@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ std::vector<const SettingField*> SectionFieldsInOrder(std::string_view section, 
 RegData StoredValue(const SettingField& field, const Settings& s);
 // Puts a stored value into the field; false when it does not fit the field's type.
 bool ApplyStoredValue(const SettingField& field, const RegData& data, Settings& s);
+
+// The values `names` of `section`, copied from one record to another (a settings page's working
+// copy and the current settings).
+void CopySettingValues(std::string_view section, std::span<const std::string_view> names,
+                       const Settings& from, Settings& to);
+// Stores the values `names` of `section` of `from`, in that order; false at the first that
+// fails (reported), the values before it stored and the rest not.
+bool StoreSettingValues(Host& host, std::string_view section,
+                        std::span<const std::string_view> names, const Settings& from);
 
 // Reads every stored value into `app.current`, the defaults kept for each that cannot be read;
 // a number outside its field's range takes the default, with a line for the program log. The

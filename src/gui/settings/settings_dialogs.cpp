@@ -1,0 +1,166 @@
+// The pages of the decryption and wipe settings dialogs, as tables of their controls and the
+// order in which Save stores their values.
+#include "core/config/settings_schema.h"
+#include "core/text/string_ids.h"
+#include "gui/app/gui_host.h"
+#include "gui/settings/settings_frame.h"
+
+namespace vaultine::gui {
+
+namespace {
+
+using C = PageControl;
+
+// The options of the decryption and wipe pages that differ only in their texts.
+std::vector<PageControl> WipeOptions(bool afterDecryption) {
+    std::vector<PageControl> controls{
+        {C::Combo, text::kStrLogLevelLabel, "Logging Level", text::kStrComboLogLevel},
+        {C::Combo, text::kStrThreadPriorityLabel, "Thread Level", text::kStrComboThreadLevel},
+        {C::Check, text::kStrConfirmCancelBox, "Confirm Cancel"},
+    };
+    std::string_view wipeOn;
+    if (afterDecryption) {
+        controls.push_back({C::Check, text::kStrConfirmKeyBox, "Confirm Password"});
+        controls.push_back({C::Check, text::kStrWipeAfterDecryption, "Wipe On Success"});
+        wipeOn = "Wipe On Success";
+    }
+    const std::vector<PageControl> wipe{
+        {C::Spin, afterDecryption ? text::kStrWipePassesLabel : text::kStrWipePassesColon,
+         "Wipe Passes", 0, 0, 1, 10},
+        {C::Check, text::kStrZerosOnLastPassBox, "Write Zeros at last Pass"},
+        {C::Check, afterDecryption ? text::kStrConfirmEachItemBox : text::kStrConfirmEachItemWiping,
+         "Confirm Wipe"},
+        {C::Heading, text::kStrDoNotWipeOut},
+        {C::Check, afterDecryption ? text::kStrEmptySubfolderBox : text::kStrEmptySubFolderBox,
+         afterDecryption ? "Wipe Subfolder" : "Wipe SubFolder"},
+        {C::Bit, afterDecryption ? text::kStrReadOnlyFilesBox : text::kStrReadonlyFilesBox,
+         "Attributes Wipe", 0, 1},
+        {C::Bit, text::kStrHiddenFilesBox, "Attributes Wipe", 0, 2},
+        {C::Bit, text::kStrSystemFilesBox, "Attributes Wipe", 0, 4},
+    };
+    for (PageControl c : wipe) {
+        c.enabledBy = wipeOn;
+        controls.push_back(c);
+    }
+    return controls;
+}
+
+PageControl ListFileControl(int group) {
+    PageControl c{C::Path, group, "ListFile"};
+    c.browse = C::ListFile;
+    return c;
+}
+
+PageControl FolderControl(int group, std::string_view value, PageControl::Browse browse,
+                          int title = 0) {
+    PageControl c{C::Path, group, value};
+    c.browse = browse;
+    c.browseTitle = title;
+    return c;
+}
+
+const FrameSpec& DecryptionSettings() {
+    static const FrameSpec spec = [] {
+        FrameSpec f{text::kStrDecSettingsCaption, {}};
+        f.pages.push_back({text::kStrTabDecSettings,
+                           text::kStrTipDecSettings,
+                           70,
+                           kSectionDecryption,
+                           WipeOptions(true),
+                           {"Logging Level", "Thread Level", "Confirm Cancel", "Confirm Password",
+                            "Wipe On Success", "Wipe Passes", "Write Zeros at last Pass",
+                            "Confirm Wipe", "Wipe Subfolder", "Attributes Wipe"}});
+        PageControl list = ListFileControl(text::kStrListFileGroup);
+        list.browseTitle = text::kStrEncryptedListSaveTitle;
+        list.browseFilter = text::kStrDecryptionListFilter;
+        list.extension = "dec";
+        f.pages.push_back({text::kStrTabDecFiles,
+                           text::kStrTipDecFiles,
+                           71,
+                           kSectionDecryption,
+                           {list,
+                            {C::Check, text::kStrLoadAutomatically, "Load List"},
+                            FolderControl(text::kStrAddFolderGroup, "Add Folder", C::AddFolder),
+                            {C::Check, text::kStrSaveLastBox, "Save last Add Folder"},
+                            FolderControl(text::kStrOutputFolderGroup, "Output Folder",
+                                          C::OutputFolder, text::kStrTitleDecOutputFolder),
+                            {C::Check, text::kStrSaveLastBox, "Save last Output Folder"}},
+                           {"ListFile", "Load List", "Add Folder", "Save last Add Folder",
+                            "Output Folder", "Save last Output Folder"}});
+        f.pages.push_back(
+            {text::kStrTabDecOutput,
+             text::kStrTipDecOutput,
+             72,
+             kSectionDecryption,
+             {{C::Combo, text::kStrRestorePathFolder, "Create Folder", text::kStrComboCreateFolder},
+              {C::Combo, text::kStrOverwriteExistingFiles, "Mode OverWrite",
+               text::kStrComboModeOverWriteDec},
+              {C::Combo, text::kStrFileTimeLabel, "Restore FileTime",
+               text::kStrComboRestoreFileTime},
+              {C::Bit, text::kStrRestoreReadOnlyAttr, "Restore Attributes", 0, 1},
+              {C::Bit, text::kStrRestoreHiddenAttr, "Restore Attributes", 0, 2},
+              {C::Bit, text::kStrRestoreSystemAttr, "Restore Attributes", 0, 4},
+              FolderControl(text::kStrTemporaryFolderGroup, "Temporary Folder", C::TempFolder,
+                            text::kStrTitleDecTempFolder)},
+             {"Create Folder", "Mode OverWrite", "Restore FileTime", "Restore Attributes",
+              "Temporary Folder"}});
+        return f;
+    }();
+    return spec;
+}
+
+const FrameSpec& WipeSettings() {
+    static const FrameSpec spec = [] {
+        FrameSpec f{text::kStrWipeSettingsCaption, {}};
+        f.pages.push_back(
+            {text::kStrTabWipeSettings,
+             text::kStrTipWipeSettings,
+             80,
+             kSectionWipe,
+             WipeOptions(false),
+             {"Logging Level", "Thread Level", "Confirm Cancel", "Wipe Passes",
+              "Write Zeros at last Pass", "Confirm Wipe", "Wipe SubFolder", "Attributes Wipe"}});
+        PageControl list = ListFileControl(text::kStrDefaultListFileGroup);
+        list.browseTitle = text::kStrTitleSaveWipeList;
+        list.browseFilter = text::kStrFilterWipeList;
+        list.extension = "wip";
+        f.pages.push_back(
+            {text::kStrTabWipeFiles,
+             text::kStrTipWipeFiles,
+             81,
+             kSectionWipe,
+             {list,
+              {C::Check, text::kStrLoadAutomatically, "Load List"},
+              FolderControl(text::kStrDefaultAddFolderGroup, "Add Folder", C::AddFolder),
+              {C::Check, text::kStrSaveLastBox, "Save last Add Folder"}},
+             {"ListFile", "Load List", "Add Folder", "Save last Add Folder"}});
+        return f;
+    }();
+    return spec;
+}
+
+void Run(const FrameSpec& spec, QWidget* owner) {
+    GuiHost host;
+    SettingsFrame frame(spec, host, owner);
+    host.setOwner(&frame);
+    frame.exec();
+}
+
+} // namespace
+
+const FrameSpec& DecryptionSettingsFrame() {
+    return DecryptionSettings();
+}
+const FrameSpec& WipeSettingsFrame() {
+    return WipeSettings();
+}
+
+void RunDecryptionSettings(QWidget* owner) {
+    Run(DecryptionSettings(), owner);
+}
+
+void RunWipeSettings(QWidget* owner) {
+    Run(WipeSettings(), owner);
+}
+
+} // namespace vaultine::gui

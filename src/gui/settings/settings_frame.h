@@ -1,0 +1,65 @@
+#pragma once
+// The frame of every settings dialog: a tab strip whose tabs are pages (only the page in view
+// exists), and "&Defaults", "&Cancel", "&Save" and "Appl&y". Apply applies the page in view and
+// closes the dialog; Save stores the page in view only (logged in only) and stays; Cancel
+// closes and reverts nothing applied before. A tab changed by the mouse applies the page it
+// leaves; a tab changed by the keyboard or a command does not.
+#include "gui/settings/settings_page.h"
+
+#include <QDialog>
+#include <vector>
+
+class QPushButton;
+class QTabBar;
+class QScrollArea;
+
+namespace vaultine::gui {
+
+class GuiHost;
+
+struct FrameSpec {
+    int caption;
+    std::vector<PageSpec> pages;
+};
+
+class SettingsFrame : public QDialog {
+    Q_OBJECT
+  public:
+    SettingsFrame(const FrameSpec& spec, GuiHost& host, QWidget* owner);
+
+    SettingsPage* page() const { return page_; }
+    QTabBar* tabBar() const { return tabs_; }
+    // Shows tab `index`; `apply` makes the page being left apply its values first.
+    void SelectTab(int index, bool apply);
+
+    void Defaults();
+    void Apply();
+    void Save();
+    void Login();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void MakePage(int index);
+    void Refresh();
+
+    const FrameSpec& spec_;
+    GuiHost& host_;
+    QTabBar* tabs_;
+    QScrollArea* pageArea_; // the page scrolls where the screen is too small for it
+    SettingsPage* page_ = nullptr;
+    QPushButton* save_;
+    bool mouseOnTabs_ = false;
+    int shown_ = -1;
+};
+
+// The settings dialogs of the Settings tab, each run modally over `owner`.
+void RunDecryptionSettings(QWidget* owner);
+void RunWipeSettings(QWidget* owner);
+// Their tables, for the tests.
+const FrameSpec& DecryptionSettingsFrame();
+const FrameSpec& WipeSettingsFrame();
+
+} // namespace vaultine::gui

@@ -1,0 +1,81 @@
+#pragma once
+// A page of a settings dialog, made from a table of its controls: each control edits one stored
+// value of the page's section in the page's working copy of the settings. The page answers the
+// frame's commands: Defaults, Apply, Save, leaving by mouse and a login.
+#include "core/config/settings.h"
+
+#include <QWidget>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class QMenu;
+
+namespace vaultine::gui {
+
+class GuiHost;
+
+struct PageControl {
+    enum Kind {
+        Combo,   // a drop-down list of the parts of `parts`, its position the code
+        Check,   // a box: 1 checked, 0 cleared
+        Bit,     // a box for the flag value `bit` of the value
+        Spin,    // a number from `min` to `max`, its arrows wrapping round
+        Path,    // an edit with a "Browse" button of kind `browse`
+        Heading, // a label of its own ("Do not wipe out:")
+    };
+    enum Browse { NoBrowse, ListFile, AddFolder, TempFolder, OutputFolder, LogFile };
+    Kind kind;
+    int text;                    // label, box title or group title
+    std::string_view value = {}; // the stored value's name in the page's section
+    int parts = 0;               // Combo: the list text
+    std::uint32_t bit = 0;       // Bit: its flag value
+    std::uint32_t min = 0, max = 0;
+    Browse browse = NoBrowse;
+    int browseTitle = 0;             // the file or folder dialog's title
+    int browseFilter = 0;            // the file dialog's filter text
+    const char* extension = "";      // the file dialog's default extension
+    std::string_view enabledBy = {}; // enabled only while this value is not 0
+};
+
+struct PageSpec {
+    int tab;     // tab caption
+    int tooltip; // its tool tip
+    int help;    // help context
+    std::string_view section;
+    std::vector<PageControl> controls;
+    std::vector<std::string_view> saveOrder; // the values Save stores, in this order
+};
+
+class SettingsPage : public QWidget {
+    Q_OBJECT
+  public:
+    SettingsPage(const PageSpec& spec, QWidget* parent);
+
+    const PageSpec& spec() const { return spec_; }
+    const Settings& working() const { return working_; }
+
+    void Defaults();          // the defaults of the page's values, shown, nothing applied
+    void Leave();             // the working copy becomes current
+    bool Apply();             // the same; true when accepted
+    bool Save(GuiHost& host); // stores the page's values, then makes them current
+    void LoggedIn();          // shows the current values again
+    void FocusFirst();
+    void FillMenu(QMenu& menu);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void Show();
+    void Refresh();
+    std::uint32_t* Number(std::string_view value);
+    std::string* Text(std::string_view value);
+    void Browse(const PageControl& c, QWidget* edit);
+
+    const PageSpec& spec_;
+    Settings working_;
+    std::vector<QWidget*> widgets_; // one per control (the edit for a path)
+};
+
+} // namespace vaultine::gui
