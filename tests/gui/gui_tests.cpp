@@ -478,7 +478,8 @@ class GuiTests : public QObject {
             {2021, "Decryption Wizard (Step 1 of 4) - File Selection"},
             {2022, "Wipe Wizard (Step 1 of 3) - File Selection"},
             {2031, "Decryption Settings"},
-            {2032, "Wipe Settings"}};
+            {2032, "Wipe Settings"},
+            {2040, "View Logfile"}};
         QString opened;
 
         // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).

@@ -10,7 +10,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLayout>
+#include <QPrinter>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
@@ -154,12 +156,44 @@ class SettingsTests : public QObject {
         QCOMPARE(Stored().wipe.wipePasses, before);
     }
 
+    void theLogViewerPrintsThisRunsLogAndItsLimitWraps() {
+        GuiHost host;
+        SettingsFrame frame(LogViewerFrame(), host, program_->window.get());
+        frame.show();
+        auto* limit = frame.findChild<QCheckBox*>("Limit LogFile Size");
+        auto* size = frame.findChild<QSpinBox*>("Maximal LogFile Size");
+        if (limit->isChecked())
+            limit->click();
+        QVERIFY(!size->isEnabled()); // cleared, but its value is still applied
+        size->setValue(32767);
+        size->stepUp();
+        QCOMPARE(size->value(), 50);
+        size->stepDown();
+        QCOMPARE(size->value(), 32767);
+        size->setValue(120);
+        frame.Apply();
+        QCOMPARE(App().current.general.maximalLogFileSize, 120U);
+        QCOMPARE(App().current.general.limitLogFileSize, 0U);
+
+        // Printing goes through Qt's printing, here into a PDF, without a display's printer.
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = QString::fromStdString(*home_ / "log.pdf");
+        printer.setOutputFileName(pdf);
+        QVERIFY(PrintProgramLog(printer));
+        QFile printed(pdf);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QVERIFY(printed.read(5) == "%PDF-");
+        QVERIFY(printed.size() > 500);
+    }
+
     void everyPageFitsTheScreenAndShowsWell() {
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         const QByteArray folder = qgetenv("VAULTINE_SCREENSHOTS");
-        const char* names[] = {"decryption-settings", "wipe-settings"};
-        const FrameSpec* frames[] = {&DecryptionSettingsFrame(), &WipeSettingsFrame()};
-        for (int f = 0; f < 2; ++f) {
+        const char* names[] = {"decryption-settings", "wipe-settings", "log-viewer"};
+        const FrameSpec* frames[] = {&DecryptionSettingsFrame(), &WipeSettingsFrame(),
+                                     &LogViewerFrame()};
+        for (int f = 0; f < 3; ++f) {
             GuiHost host;
             SettingsFrame frame(*frames[f], host, program_->window.get());
             frame.show();

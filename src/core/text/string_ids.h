@@ -916,5 +916,6 @@ inline constexpr int kStrAddItemsFolderUnreadable = 7401;
 inline constexpr int kStrFilesToEncrypt = 7500;
 inline constexpr int kStrCompressionLabel = 7501;
 inline constexpr int kStrIfInputExists = 7502;
+inline constexpr int kStrNoViewerFor = 7503;
 
 } // namespace vaultine::text

@@ -241,6 +241,9 @@ void MainWindow::MakeActions() {
             case 2032:
                 connect(action, &QAction::triggered, this, [this] { RunWipeSettings(this); });
                 break;
+            case 2040:
+                connect(action, &QAction::triggered, this, [this] { RunLogViewer(this); });
+                break;
             default:
                 connect(action, &QAction::triggered, this, notAvailable);
             }

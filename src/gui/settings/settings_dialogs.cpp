@@ -1,9 +1,21 @@
-// The pages of the decryption and wipe settings dialogs, as tables of their controls and the
-// order in which Save stores their values.
+// The pages of the decryption and wipe settings dialogs and of the log viewer, as tables of their
+// controls and the order in which Save stores their values.
+#include "core/config/app_state.h"
 #include "core/config/settings_schema.h"
+#include "core/log/file_log.h"
 #include "core/text/string_ids.h"
 #include "gui/app/gui_host.h"
+#include "gui/app/texts.h"
 #include "gui/settings/settings_frame.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QUrl>
 
 namespace vaultine::gui {
 
@@ -139,6 +151,52 @@ const FrameSpec& WipeSettings() {
     return spec;
 }
 
+enum LogAction { kPrintLog = 2949, kViewLog = 2994 };
+
+void LogAction(QWidget* page, const Settings& working, int action) {
+    if (action == kViewLog) {
+        // The log file itself, in the desktop's viewer for its type.
+        const QString file = QString::fromStdString(working.general.logFile);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            QMessageBox::information(page, S(text::kStrProductName),
+                                     F(text::kStrNoViewerFor, {file.toStdString()}));
+        return;
+    }
+    if (!App().programLog)
+        return; // no log of this run to print
+    QPrinter printer;
+    QPrintDialog dialog(&printer, page);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintProgramLog(printer);
+}
+
+const FrameSpec& LogViewer() {
+    static const FrameSpec spec = [] {
+        FrameSpec f{text::kStrLogViewerCaption, {}};
+        PageControl file = FolderControl(text::kStrDefaultLogfileGroup, "LogFile", C::LogFile,
+                                         text::kStrTitleDefaultLogFile);
+        file.browseFilter = text::kStrLogFilesFilter;
+        file.extension = "log";
+        PageControl size{C::Spin, text::kStrKiloBytes, "Maximal LogFile Size", 0, 0, 50, 32767};
+        size.enabledBy = "Limit LogFile Size";
+        PageControl print{C::Button, text::kStrPrint};
+        print.action = kPrintLog;
+        PageControl view{C::Button, text::kStrMenuView};
+        view.action = kViewLog;
+        PageSpec page{
+            text::kStrTabLogView,
+            text::kStrTipLogView,
+            120,
+            kSectionGeneral,
+            {file, {C::Check, text::kStrLimitLogSize, "Limit LogFile Size"}, size, print, view},
+            {"LogFile", "Limit LogFile Size", "Maximal LogFile Size"}};
+        page.act = LogAction;
+        f.pages.push_back(page);
+        return f;
+    }();
+    return spec;
+}
+
 void Run(const FrameSpec& spec, QWidget* owner) {
     GuiHost host;
     SettingsFrame frame(spec, host, owner);
@@ -153,6 +211,27 @@ const FrameSpec& DecryptionSettingsFrame() {
 }
 const FrameSpec& WipeSettingsFrame() {
     return WipeSettings();
+}
+
+const FrameSpec& LogViewerFrame() {
+    return LogViewer();
+}
+
+bool PrintProgramLog(QPrinter& printer) {
+    if (!App().programLog)
+        return false;
+    QFile file(QString::fromStdString(App().programLog->workingName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextDocument text;
+    text.setDefaultFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text.setPlainText(QString::fromUtf8(file.readAll()));
+    text.print(&printer);
+    return true;
+}
+
+void RunLogViewer(QWidget* owner) {
+    Run(LogViewer(), owner);
 }
 
 void RunDecryptionSettings(QWidget* owner) {

@@ -11,6 +11,7 @@
 
 class QPushButton;
 class QTabBar;
+class QPrinter;
 class QScrollArea;
 
 namespace vaultine::gui {
@@ -58,8 +59,13 @@ class SettingsFrame : public QDialog {
 // The settings dialogs of the Settings tab, each run modally over `owner`.
 void RunDecryptionSettings(QWidget* owner);
 void RunWipeSettings(QWidget* owner);
+// "View Logfile" of the View tab.
+void RunLogViewer(QWidget* owner);
 // Their tables, for the tests.
 const FrameSpec& DecryptionSettingsFrame();
 const FrameSpec& WipeSettingsFrame();
+const FrameSpec& LogViewerFrame();
+// Prints the working copy of the program log, with this run's lines; false without one.
+bool PrintProgramLog(QPrinter& printer);
 
 } // namespace vaultine::gui

@@ -103,6 +103,18 @@ SettingsPage::SettingsPage(const PageSpec& spec, QWidget* parent)
         case PageControl::Heading:
             grid->addWidget(new QLabel(S(c.text), this), row++, 0, 1, 3);
             break;
+        case PageControl::Button: {
+            auto* button = new QPushButton(S(c.text), this);
+            button->setAutoDefault(false);
+            button->setObjectName(QStringLiteral("action%1").arg(c.action));
+            grid->addWidget(button, row++, 0);
+            connect(button, &QPushButton::clicked, this, [this, &c] {
+                if (spec_.act)
+                    spec_.act(this, working_, c.action);
+            });
+            w = button;
+            break;
+        }
         }
         if (w && !c.value.empty())
             w->setObjectName(QString::fromUtf8(c.value.data(), static_cast<int>(c.value.size())) +
@@ -151,6 +163,7 @@ void SettingsPage::Show() {
             static_cast<QLineEdit*>(w)->setText(QString::fromStdString(*Text(c.value)));
             break;
         case PageControl::Heading:
+        case PageControl::Button:
             break;
         }
     }
@@ -247,6 +260,9 @@ void SettingsPage::FillMenu(QMenu& menu) {
             a->setCheckable(true);
             a->setChecked(box->isChecked());
             a->setEnabled(box->isEnabled());
+        } else if (c.kind == PageControl::Button) {
+            auto* button = static_cast<QPushButton*>(w);
+            menu.addAction(button->text(), button, &QPushButton::click);
         } else if (c.kind == PageControl::Combo) {
             auto* combo = static_cast<QComboBox*>(w);
             QMenu* sub = menu.addMenu(S(c.text).trimmed());

@@ -23,6 +23,7 @@ struct PageControl {
         Spin,    // a number from `min` to `max`, its arrows wrapping round
         Path,    // an edit with a "Browse" button of kind `browse`
         Heading, // a label of its own ("Do not wipe out:")
+        Button,  // a button that runs the page's action `action`
     };
     enum Browse { NoBrowse, ListFile, AddFolder, TempFolder, OutputFolder, LogFile };
     Kind kind;
@@ -36,6 +37,7 @@ struct PageControl {
     int browseFilter = 0;            // the file dialog's filter text
     const char* extension = "";      // the file dialog's default extension
     std::string_view enabledBy = {}; // enabled only while this value is not 0
+    int action = 0;                  // Button: what it does
 };
 
 struct PageSpec {
@@ -45,6 +47,8 @@ struct PageSpec {
     std::string_view section;
     std::vector<PageControl> controls;
     std::vector<std::string_view> saveOrder; // the values Save stores, in this order
+    // What the page's buttons do, with the working copy as it stands.
+    void (*act)(QWidget* page, const Settings& working, int action) = nullptr;
 };
 
 class SettingsPage : public QWidget {
