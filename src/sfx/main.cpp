@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 #ifndef _WIN32
-#include <climits>
 #include <unistd.h>
 #endif
 

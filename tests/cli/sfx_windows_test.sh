@@ -48,6 +48,11 @@ open(out, "wb").write(data + bytes(size - len(data)) + open(container, "rb").rea
 PY
 }
 
+# The stub must run on a Windows without our files: it may import only the system's own libraries.
+imports=$(x86_64-w64-mingw32-objdump -p "$STUB" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+check "imports only system libraries ($(echo $imports))" \
+  test -z "$(echo "$imports" | grep -v -x -E 'kernel32\.dll|msvcrt\.dll|bcrypt\.dll|advapi32\.dll|user32\.dll')"
+
 cd "$work"
 mkdir -p tree/sub
 printf 'hello\r\n' >tree/a.txt
