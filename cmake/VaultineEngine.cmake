@@ -46,10 +46,16 @@ function(vaultine_add_engine suffix)
   endforeach()
   # Last on the link line, after every layer that calls them. VAULTINE_ENGINE_ZLIB names another
   # zlib (the stubs link a static one).
+  # VAULTINE_ENGINE_THREADS, when defined, replaces the thread library (the Windows stub runs
+  # one thread and links none).
   if(NOT VAULTINE_ENGINE_ZLIB)
     set(VAULTINE_ENGINE_ZLIB ZLIB::ZLIB)
   endif()
-  target_link_libraries(vaultine_text${suffix} PUBLIC ${VAULTINE_ENGINE_ZLIB} Threads::Threads)
+  if(NOT DEFINED VAULTINE_ENGINE_THREADS)
+    set(VAULTINE_ENGINE_THREADS Threads::Threads)
+  endif()
+  target_link_libraries(vaultine_text${suffix} PUBLIC ${VAULTINE_ENGINE_ZLIB}
+                        ${VAULTINE_ENGINE_THREADS})
   add_library(vaultine_core${suffix} INTERFACE)
   target_link_libraries(vaultine_core${suffix} INTERFACE ${below})
 endfunction()

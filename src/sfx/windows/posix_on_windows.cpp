@@ -13,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <functional>
+#include <new>
 #include <pwd.h>
+#include <stdexcept>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -468,6 +471,22 @@ long sysconf(int name) {
     return -1;
 }
 
+// The real-time clock alone, which the engine reads for "now"; the C library's comes with the
+// thread library.
+int clock_gettime(clockid_t clock, struct timespec* ts) {
+    if (clock != CLOCK_REALTIME) {
+        errno = EINVAL;
+        return -1;
+    }
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    const std::uint64_t since1601 = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+    const std::uint64_t since1970 = since1601 - 116444736000000000ULL; // 100 ns units
+    ts->tv_sec = static_cast<time_t>(since1970 / 10000000);
+    ts->tv_nsec = static_cast<long>(since1970 % 10000000) * 100;
+    return 0;
+}
+
 int getpwuid_r(unsigned, struct passwd*, char*, size_t, struct passwd** found) {
     *found = nullptr;
     return ENOENT;
@@ -627,3 +646,65 @@ void vaultine_console_utf8() {
     SetConsoleOutputCP(CP_UTF8);
     std::atexit(RestoreConsolePages);
 }
+
+// The C++ library's throw helpers, which its containers and strings call on a size no allocation
+// can have or an index out of range. The library's own definitions share one object that brings
+// the old string ABI and every standard exception class with it (40 KB in a static link); the
+// stub catches none of those, so they end it as an uncaught exception would. An allocation that
+// fails still throws std::bad_alloc, which the engine does catch.
+namespace std {
+void __throw_bad_alloc() {
+    throw bad_alloc();
+}
+void __throw_bad_array_new_length() {
+    throw bad_array_new_length();
+}
+void __throw_bad_exception() {
+    abort();
+}
+void __throw_bad_cast() {
+    abort();
+}
+void __throw_bad_typeid() {
+    abort();
+}
+void __throw_bad_function_call() {
+    abort();
+}
+void __throw_logic_error(const char*) {
+    abort();
+}
+void __throw_domain_error(const char*) {
+    abort();
+}
+void __throw_invalid_argument(const char*) {
+    abort();
+}
+void __throw_length_error(const char*) {
+    abort();
+}
+void __throw_out_of_range(const char*) {
+    abort();
+}
+void __throw_out_of_range_fmt(const char*, ...) {
+    abort();
+}
+void __throw_runtime_error(const char*) {
+    abort();
+}
+void __throw_range_error(const char*) {
+    abort();
+}
+void __throw_overflow_error(const char*) {
+    abort();
+}
+void __throw_underflow_error(const char*) {
+    abort();
+}
+void __throw_system_error(int) {
+    abort();
+}
+void __throw_future_error(int) {
+    abort();
+}
+} // namespace std

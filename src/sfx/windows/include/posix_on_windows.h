@@ -11,6 +11,13 @@
 #define _FILE_OFFSET_BITS 64
 #define _POSIX_THREAD_SAFE_FUNCTIONS 200112L
 
+// The printf family of the C library (msvcrt.dll), not MinGW-w64's own, which a static link would
+// carry (50 KB with its number formatting): the C++ library turns MinGW-w64's on for each file
+// that includes it, so <stdio.h> is read here first, before any of its headers.
+#undef __USE_MINGW_ANSI_STDIO
+#define __USE_MINGW_ANSI_STDIO 0
+#include <stdio.h>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
@@ -132,6 +139,23 @@ std::vector<std::string> vaultine_utf8_arguments(int argc, wchar_t** argv);
 // Makes the console show and take UTF-8 until the program ends (its code pages are put back
 // then).
 void vaultine_console_utf8();
+
+// The stub is built by MinGW-w64's Win32-threads compiler, whose C++ library (GCC 12) has no
+// std::mutex: the POSIX-threads one would link its thread library (55 KB) into every stub. The
+// stub runs a single thread, so the engine's locks have nothing to exclude.
+#include <mutex>
+#if !defined(_GLIBCXX_HAS_GTHREADS) || !defined(__GTHREADS_CXX0X)
+namespace std {
+struct mutex {
+    constexpr mutex() noexcept = default;
+    mutex(const mutex&) = delete;
+    mutex& operator=(const mutex&) = delete;
+    void lock() {}
+    bool try_lock() { return true; }
+    void unlock() {}
+};
+} // namespace std
+#endif
 #endif
 
 // The engine's calls reach the versions above; the C library's are declared already, so their
