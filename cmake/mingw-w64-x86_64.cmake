@@ -1,5 +1,5 @@
-# Cross-compiles for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads variant, which
-# has std::thread and std::mutex).
+# Cross-compiles for 64-bit Windows with Debian's MinGW-w64, the Win32-threads variant: the stub
+# runs one thread, and the POSIX-threads variant would link its thread library into it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)

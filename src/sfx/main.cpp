@@ -228,14 +228,6 @@ int RunStub(int argc, char** argv) {
 }
 
 #ifdef _WIN32
-// The C++ library's own handler of an uncaught exception names it through its demangler, which
-// the statically linked stub would carry for nothing but that message (45 KB); here it just ends.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-    std::abort();
-}
-} // namespace __gnu_cxx
-
 // The arguments arrive as UTF-16 and leave as UTF-8, the engine's encoding; the console shows and
 // takes UTF-8 while the stub runs.
 int wmain(int argc, wchar_t** argv) {

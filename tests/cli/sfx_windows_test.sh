@@ -3,8 +3,7 @@
 # with the right key and a wrong one, and names that try to climb out of the output folder.
 # Skipped (exit 77, with a line saying why) only where Wine cannot start.
 # Usage: sfx_windows_test.sh CLI STUB.exe STUB_SIZE WINE PREFIX_FOLDER
-# STUB_SIZE is where the stub expects its container (the format's size, or the room of its test
-# build while it does not fit that).
+# STUB_SIZE is where the stub expects its container (the format's size).
 set -u
 CLI=$(realpath "$1")
 STUB=$(realpath "$2")

@@ -5,14 +5,8 @@
 
 namespace vaultine {
 
-// Where the entries of a self-extracting container begin: the stub's fixed size. Only the test
-// build of a stub that does not fit yet is made with more room (VAULTINE_SFX_TEST_STUB_SIZE), so
-// that its behaviour can be tested; no program carries that build.
-#ifdef VAULTINE_SFX_TEST_STUB_SIZE
-inline constexpr std::uint64_t kSfxStubSize = VAULTINE_SFX_TEST_STUB_SIZE;
-#else
+// Where the entries of a self-extracting container begin: the stub's fixed size.
 inline constexpr std::uint64_t kSfxStubSize = 169472;
-#endif
 // Where the entries of a legacy self-extracting file begin.
 inline constexpr std::uint64_t kLegacySfxOffset = 20220;
 
