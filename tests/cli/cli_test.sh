@@ -113,8 +113,9 @@ check "sfx: its own list" test "$(./self.vaulx.run --list | wc -l)" -eq 4
 # A copy outside the build folder, with an empty environment: it needs none of our build's files.
 env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH= ./self.vaulx.run --to out-min --key-stdin -q <key
 check "sfx: runs with an empty environment" same_tree tree/sub out-min/tree/sub
-check "sfx: needs no library beyond the system's C and C++ libraries and zlib" bash -c \
-  "readelf -d self.vaulx.run | grep NEEDED | grep -v -E '\[(lib(c|m|stdc\+\+|gcc_s|z)\.so\.[0-9]+|ld-linux-x86-64\.so\.2)\]' | wc -l | grep -qx 0"
+check "sfx: needs no library beyond the system's C library" bash -c \
+  "readelf -d self.vaulx.run | grep NEEDED | grep -v -E '\[(libc\.so\.[0-9]+|ld-linux-x86-64\.so\.2)\]' | wc -l | grep -qx 0"
+check "sfx: names the C library it needs" bash -c "readelf -d self.vaulx.run | grep NEEDED | grep -q 'libc\.so'"
 
 # The system a self-extracting file runs on. The Windows stub is carried only by builds made with
 # it (VAULTINE_SFX_WINDOWS=1); elsewhere asking for it fails without writing anything.
