@@ -20,7 +20,8 @@ endif()
 
 # Adds vaultine_<layer><suffix> for each layer and vaultine_core<suffix> for the whole engine.
 # Further arguments are compile options of every layer (the self-extracting stub and the fuzz
-# targets build their own copies).
+# targets build their own copies). Sources matching a pattern of VAULTINE_ENGINE_EXCLUDE are left
+# out (the Windows stub's copy holds only what the stub calls).
 function(vaultine_add_engine suffix)
   set(below "")
   foreach(layer IN LISTS VAULTINE_LAYERS)
@@ -28,6 +29,9 @@ function(vaultine_add_engine suffix)
     foreach(folder IN LISTS VAULTINE_LAYER_FOLDERS_${layer})
       file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/core/${folder}/*.cpp)
       list(APPEND sources ${found})
+    endforeach()
+    foreach(pattern IN LISTS VAULTINE_ENGINE_EXCLUDE)
+      list(FILTER sources EXCLUDE REGEX "${pattern}")
     endforeach()
     if(layer STREQUAL "text")
       list(APPEND sources ${VAULTINE_STRINGS_SOURCE})
@@ -40,8 +44,18 @@ function(vaultine_add_engine suffix)
     add_dependencies(${target} vaultine_layer_check)
     set(below ${target})
   endforeach()
-  # Last on the link line, after every layer that calls them.
-  target_link_libraries(vaultine_text${suffix} PUBLIC ZLIB::ZLIB Threads::Threads)
+  # Last on the link line, after every layer that calls them. VAULTINE_ENGINE_ZLIB names another
+  # zlib (the stubs link a static one).
+  # VAULTINE_ENGINE_THREADS, when defined, replaces the thread library (the Windows stub runs
+  # one thread and links none).
+  if(NOT VAULTINE_ENGINE_ZLIB)
+    set(VAULTINE_ENGINE_ZLIB ZLIB::ZLIB)
+  endif()
+  if(NOT DEFINED VAULTINE_ENGINE_THREADS)
+    set(VAULTINE_ENGINE_THREADS Threads::Threads)
+  endif()
+  target_link_libraries(vaultine_text${suffix} PUBLIC ${VAULTINE_ENGINE_ZLIB}
+                        ${VAULTINE_ENGINE_THREADS})
   add_library(vaultine_core${suffix} INTERFACE)
   target_link_libraries(vaultine_core${suffix} INTERFACE ${below})
 endfunction()

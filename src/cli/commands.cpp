@@ -182,6 +182,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     s.encryptionOrder = Choice(o.order, {"ede", "eee"});
     s.compressionType = o.noCompress ? 0 : 1;
     s.convertToSfx = o.sfx ? 1 : 0;
+    s.sfxTarget = Choice(o.sfxFor, {"linux", "windows"});
     s.outputMode = o.perFile ? 0 : 1;
     s.extensionName = o.extension;
     s.modeOverwrite = Choice(o.onExists, {"ask", "add", "new"});
@@ -214,9 +215,9 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
         std::vector<std::string> outputs;
         if (o.perFile)
             for (const FileListItem& item : selection)
-                outputs.push_back(OutputPathOf(item.path + "." + o.extension, o.sfx));
+                outputs.push_back(OutputPathOf(item.path + "." + o.extension, s));
         else
-            outputs.push_back(OutputPathOf(s.archiveName, o.sfx));
+            outputs.push_back(OutputPathOf(s.archiveName, s));
         for (const std::string& out : outputs)
             if (FileExists(out)) {
                 host.Print("error: " + out + " exists; use --on-exists add or --on-exists new");

@@ -35,6 +35,7 @@ struct EncryptOptions {
     std::string order = "eee";
     bool noCompress = false;
     bool sfx = false;
+    std::string sfxFor = "linux";
     std::string ivText, ivHex;
     std::string onExists = "ask";
     std::string replace = "ask";

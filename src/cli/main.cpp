@@ -58,7 +58,13 @@ int main(int argc, char** argv) {
     encrypt->add_option("--order", enc.order, "Triple-DES order: ede or eee")
         ->check(CLI::IsMember({"ede", "eee"}));
     encrypt->add_flag("--no-compress", enc.noCompress, "Do not compress before encrypting");
-    encrypt->add_flag("--sfx", enc.sfx, "Make the output self-extracting");
+    auto* sfx = encrypt->add_flag("--sfx", enc.sfx, "Make the output self-extracting");
+    encrypt
+        ->add_option("--sfx-for", enc.sfxFor,
+                     "The system the self-extracting output runs on: linux (named .run) or "
+                     "windows (named .exe)")
+        ->check(CLI::IsMember({"linux", "windows"}))
+        ->needs(sfx);
     auto* ivText = encrypt->add_option("--iv", enc.ivText, "Initial vector as text (8 characters)");
     encrypt->add_option("--iv-hex", enc.ivHex, "Initial vector as 16 hexadecimal digits")
         ->excludes(ivText);

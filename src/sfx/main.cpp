@@ -10,6 +10,7 @@
 #include "core/io/file_info.h"
 #include "core/io/hex_text.h"
 #include "core/io/last_error.h"
+#include "core/io/paths.h"
 #include "core/jobs/decryption.h"
 #include "core/text/string_ids.h"
 #include "term/job_progress.h"
@@ -19,17 +20,52 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using namespace vaultine;
 using namespace vaultine::cli;
 
 namespace {
 
+#ifdef _WIN32
+const char* const kSelf = vaultine_own_path();
+#else
 constexpr const char* kSelf = "/proc/self/exe";
+#endif
+
+// The current folder with '/' as its separator; "." when it cannot be read.
+std::string CurrentFolder() {
+    std::vector<char> buffer(32768);
+#ifdef _WIN32
+    const char* folder = vaultine_current_folder(buffer.data(), buffer.size());
+#else
+    const char* folder = ::getcwd(buffer.data(), buffer.size());
+#endif
+    return folder ? folder : ".";
+}
+
+// The folder the user named, made absolute and canonical; nothing for a name that is no folder
+// path here (on Windows one with a colon other than a drive's, such as "D:out").
+std::optional<std::string> OutputFolderOf(std::string named) {
+#ifdef _WIN32
+    for (char& c : named)
+        if (c == '\\')
+            c = '/';
+    const std::size_t colon = named.find(':');
+    if (colon != std::string::npos && (colon != 1 || PathRootLength(named) != 3))
+        return std::nullopt;
+#endif
+    std::optional<std::string> folder = PathCombine(CurrentFolder(), named.empty() ? "." : named);
+    if (folder && folder->size() > PathRootLength(*folder) && folder->ends_with('/'))
+        folder->pop_back();
+    return folder;
+}
 
 void OnInterrupt(int) {
     RequestAbort();
@@ -57,7 +93,7 @@ std::string AskLine(const std::string& question, const std::string& fallback) {
     std::fprintf(stderr, "%s [%s]: ", question.c_str(), fallback.c_str());
     std::fflush(stderr);
     std::string line;
-    if (!std::getline(std::cin, line) || line.empty())
+    if (!ReadLine(line) || line.empty())
         return fallback;
     return line;
 }
@@ -76,8 +112,7 @@ int ExitFor(bool ok) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+int RunStub(int argc, char** argv) {
     bool list = false, verify = false, quiet = false, verbose = false;
     std::string to, restore = "minimal", overwrite = "ask";
     KeyOptions key;
@@ -116,9 +151,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+#ifdef _WIN32
+    std::signal(SIGINT, OnInterrupt);
+#else
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     ::sigaction(SIGINT, &sa, nullptr);
+#endif
 
     TerminalHost host;
     host.verbose = verbose;
@@ -128,11 +167,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The decryption defaults alone: the stub keeps no settings, and the rest would not fit in it.
-    std::error_code cwd;
-    DecryptionSettings s = DefaultDecryptionSettings(
-        {std::filesystem::current_path(cwd).string(), GetTempFolder(), SystemTime{}});
+    DecryptionSettings s =
+        DefaultDecryptionSettings({CurrentFolder(), GetTempFolder(), SystemTime{}});
     if (!list && !verify && to.empty() && host.interactive) {
-        to = AskLine("Output folder", std::filesystem::current_path().string());
+        to = AskLine("Output folder", CurrentFolder());
         do
             restore = AskLine("Folders: minimal, maximal, none or complete", restore);
         while (IndexOf(restore, kRestoreNames, 4) < 0);
@@ -140,11 +178,12 @@ int main(int argc, char** argv) {
             overwrite = AskLine("Existing files: ask, never, always, newer or older", overwrite);
         while (IndexOf(overwrite, kOverwriteNames, 5) < 0);
     }
-    std::error_code ec;
-    s.outputFolder =
-        std::filesystem::absolute(to.empty() ? "." : to, ec).lexically_normal().string();
-    if (s.outputFolder.size() > 1 && s.outputFolder.ends_with('/'))
-        s.outputFolder.pop_back();
+    std::optional<std::string> folder = OutputFolderOf(to);
+    if (!folder) {
+        std::fprintf(stderr, "error: %s is not a folder path\n", to.c_str());
+        return 2;
+    }
+    s.outputFolder = *folder;
     s.createFolder = static_cast<std::uint32_t>(IndexOf(restore, kRestoreNames, 4));
     s.modeOverwrite = static_cast<std::uint32_t>(IndexOf(overwrite, kOverwriteNames, 5));
     if (!host.interactive && CodeAs<ExistingItemRule>(s.modeOverwrite) == ExistingItemRule::Ask)
@@ -187,3 +226,22 @@ int main(int argc, char** argv) {
         return 4; // each entry not restored was named
     return ExitFor(ok);
 }
+
+#ifdef _WIN32
+// The arguments arrive as UTF-16 and leave as UTF-8, the engine's encoding; the console shows and
+// takes UTF-8 while the stub runs.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args = vaultine_utf8_arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : args)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    vaultine_console_utf8();
+    return RunStub(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    return RunStub(argc, argv);
+}
+#endif

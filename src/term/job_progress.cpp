@@ -7,6 +7,7 @@
 
 namespace vaultine::cli {
 
+#ifndef VAULTINE_COMPACT
 namespace {
 
 std::string Human(std::uint64_t bytes) {
@@ -23,11 +24,19 @@ std::string Human(std::uint64_t bytes) {
 }
 
 } // namespace
+#endif
 
 bool RunJob(TerminalHost& host, JobRun& run, bool quiet, JobRun::Routine routine) {
     run.Open({});
     if (!run.Start(std::move(routine)))
         return false;
+#ifdef VAULTINE_COMPACT
+    // The stub's job has ended when Start returns; Poll writes its end line.
+    (void)host;
+    (void)quiet;
+    run.Poll();
+    return run.succeeded();
+#else
     const bool showProgress = !quiet && StderrIsTerminal();
     auto started = std::chrono::steady_clock::now();
     while (!run.Poll()) {
@@ -49,6 +58,7 @@ bool RunJob(TerminalHost& host, JobRun& run, bool quiet, JobRun::Routine routine
     if (showProgress)
         host.Print("");
     return run.succeeded();
+#endif
 }
 
 } // namespace vaultine::cli

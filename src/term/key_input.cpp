@@ -79,6 +79,9 @@ namespace {
 // The key as 2n hexadecimal digits, as a key file or the user gives it.
 std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o, std::size_t n,
                                         bool confirm) {
+#ifndef VAULTINE_COMPACT
+    // The self-extracting stub has no option for key files, and the path handling they bring
+    // would not fit in it.
     if (!o.keyFile.empty()) {
         std::optional<std::string> key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
         if (!key)
@@ -86,6 +89,7 @@ std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o,
                        std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
         return key;
     }
+#endif
     std::optional<std::string> text;
     if (o.fromStdin)
         text = ReadLineFrom(STDIN_FILENO);

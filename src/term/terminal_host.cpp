@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,6 +39,16 @@ std::string EscapeForTerminal(std::string_view text) {
     return out;
 }
 
+bool ReadLine(std::string& line) {
+    line.clear();
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n')
+        line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return c != EOF || !line.empty();
+}
+
 std::optional<std::string> ReadSecret(const std::string& prompt) {
     if (!StdinIsTerminal())
         return std::nullopt;
@@ -53,7 +62,7 @@ std::optional<std::string> ReadSecret(const std::string& prompt) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     std::string line;
-    bool ok = static_cast<bool>(std::getline(std::cin, line));
+    bool ok = ReadLine(line);
     if (restored)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
     std::fprintf(stderr, "\n");
@@ -122,7 +131,7 @@ char TerminalHost::Ask(const std::string& question, const std::string& choices) 
         std::fprintf(stderr, "] ");
         std::fflush(stderr);
         std::string answer;
-        if (!std::getline(std::cin, answer))
+        if (!ReadLine(answer))
             return choices[0];
         if (answer.empty())
             return choices[0];

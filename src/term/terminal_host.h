@@ -16,6 +16,10 @@ bool StderrIsTerminal();
 // written as escapes, so names from a container cannot drive the terminal.
 std::string EscapeForTerminal(std::string_view text);
 
+// Reads one line from standard input, without its line end; false at the end of input. (Through
+// the C library, not iostreams: the self-extracting stub cannot afford them.)
+bool ReadLine(std::string& line);
+
 // Reads one line from the terminal without echo; nothing when there is no terminal or at the
 // end of input.
 std::optional<std::string> ReadSecret(const std::string& prompt);

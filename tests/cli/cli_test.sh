@@ -101,15 +101,48 @@ rm -f big.bin
 
 # Self-extracting output.
 "$CLI" encrypt tree --recurse -o self.vaulx --sfx --key-stdin -q <key
-check "sfx: output is executable" test -x self.vaulx.exe
-check "sfx: entries start at 169472" bash -c "[ \"\$(od -An -tx1 -j169475 -N4 self.vaulx.exe | tr -d ' ')\" = 37190710 ]"
-./self.vaulx.exe --to out-sfx --key-stdin -q <key
+check "sfx: output is executable" test -x self.vaulx.run
+check "sfx: entries start at 169472" bash -c "[ \"\$(od -An -tx1 -j169475 -N4 self.vaulx.run | tr -d ' ')\" = 37190710 ]"
+./self.vaulx.run --to out-sfx --key-stdin -q <key
 check "sfx: runs and restores" test $? -eq 0
 check "sfx: tree restored byte for byte" diff -r tree/sub out-sfx/tree/sub
-check "sfx: list reads it" test "$("$CLI" list self.vaulx.exe | wc -l)" -eq 4
-"$CLI" decrypt self.vaulx.exe --to out-sfx2 --key-stdin -q <key
+check "sfx: list reads it" test "$("$CLI" list self.vaulx.run | wc -l)" -eq 4
+"$CLI" decrypt self.vaulx.run --to out-sfx2 --key-stdin -q <key
 check "sfx: decrypt reads it" diff -r tree/sub out-sfx2/tree/sub
-check "sfx: its own list" test "$(./self.vaulx.exe --list | wc -l)" -eq 4
+check "sfx: its own list" test "$(./self.vaulx.run --list | wc -l)" -eq 4
+# A copy outside the build folder, with an empty environment: it needs none of our build's files.
+env -i PATH=/usr/bin:/bin LD_LIBRARY_PATH= ./self.vaulx.run --to out-min --key-stdin -q <key
+check "sfx: runs with an empty environment" same_tree tree/sub out-min/tree/sub
+check "sfx: needs no library beyond the system's C library" bash -c \
+  "readelf -d self.vaulx.run | grep NEEDED | grep -v -E '\[(libc\.so\.[0-9]+|ld-linux-x86-64\.so\.2)\]' | wc -l | grep -qx 0"
+check "sfx: names the C library it needs" bash -c "readelf -d self.vaulx.run | grep NEEDED | grep -q 'libc\.so'"
+
+# The system a self-extracting file runs on. The Windows stub is carried only by builds made with
+# it (VAULTINE_SFX_WINDOWS=1); elsewhere asking for it fails without writing anything.
+"$CLI" encrypt tree/a.txt -o for-linux.vaulx --sfx --sfx-for linux --key-stdin -q <key
+check "sfx-for linux: an executable named .run" test -x for-linux.vaulx.run
+check "sfx-for linux: an ELF program" bash -c "head -c 4 for-linux.vaulx.run | grep -q ELF"
+"$CLI" encrypt tree/a.txt -o not-sfx.vaulx --sfx-for windows --key-stdin -q <key 2>/dev/null
+check "sfx-for without --sfx is refused" test $? -ne 0 -a ! -e not-sfx.vaulx -a ! -e not-sfx.vaulx.exe
+"$CLI" encrypt tree/a.txt -o bad.vaulx --sfx --sfx-for dos --key-stdin -q <key 2>/dev/null
+check "sfx-for names only linux or windows" test $? -ne 0 -a ! -e bad.vaulx.run
+"$CLI" encrypt tree/sub --recurse -o for-windows.vaulx --sfx --sfx-for windows --key-stdin -q \
+  <key 2>windows-error
+status=$?
+if [ "${VAULTINE_SFX_WINDOWS:-0}" = 1 ]; then
+  check "sfx-for windows: written" test $status -eq 0
+  check "sfx-for windows: named .exe" test -f for-windows.vaulx.exe
+  check "sfx-for windows: a Windows program" bash -c "head -c 2 for-windows.vaulx.exe | grep -q MZ"
+  check "sfx-for windows: entries start at 169472" bash -c \
+    "[ \"\$(od -An -tx1 -j169475 -N4 for-windows.vaulx.exe | tr -d ' ')\" = 37190710 ]"
+  "$CLI" decrypt for-windows.vaulx.exe --to out-win --key-stdin -q <key
+  check "sfx-for windows: the tool restores it" same_tree tree/sub out-win/sub
+else
+  check "sfx-for windows without its stub fails" test $status -ne 0
+  check "sfx-for windows without its stub says so" grep -q 'Cannot create SFX file' windows-error
+  check "sfx-for windows without its stub writes nothing" \
+    bash -c "! ls -A | grep -q -E '^for-windows|^\.vaulx-'"
+fi
 
 # Wipe.
 cp tree/sub/b.bin victim.bin

@@ -19,6 +19,9 @@ enum class ExistingItemRule : std::uint32_t {
 // "Mode Overwrite" of encryption: an output container that exists.
 enum class ExistingOutputRule : std::uint32_t { Ask = 0, Add = 1, New = 2 };
 
+// "SFX Target" of encryption: the system whose stub a self-extracting output carries.
+enum class SfxTarget : std::uint32_t { Linux = 0, Windows = 1 };
+
 // A stored number as the code a branch reads. A number out of range stays as it is, so the
 // branch's default still takes it.
 template <class Code> constexpr Code CodeAs(std::uint32_t stored) {

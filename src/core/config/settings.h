@@ -59,6 +59,7 @@ struct EncryptionSettings {
     std::uint32_t loadList = 0;
     std::uint32_t saveLastAddFolder = 0;
     std::uint32_t convertToSfx = 0;
+    std::uint32_t sfxTarget = 0; // SfxTarget: the system the self-extracting output runs on
     bool operator==(const EncryptionSettings&) const = default;
 };
 

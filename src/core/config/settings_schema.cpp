@@ -50,6 +50,7 @@ constexpr SettingField kEncryptionRows[] = {
     {"Encryption", "Load List", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(encryption.loadList)},
     {"Encryption", "Save last Add Folder", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.saveLastAddFolder)},
     {"Encryption", "Convert to SFX", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(encryption.convertToSfx)},
+    {"Encryption", "SFX Target", ValueType::Code, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(encryption.sfxTarget)},
 };
 constexpr SettingField kDecryptionRows[] = {
     {"Decryption", "Output Folder", ValueType::Path, 260, DefaultKind::StartFolder, 0, 0, 0, "", FIELD(decryption.outputFolder)},

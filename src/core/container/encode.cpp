@@ -134,14 +134,17 @@ bool ShouldReplace(JobContext& ctx, EncryptionSettings& s, const ArcEntry& entry
 
 } // namespace
 
-std::string OutputPathOf(std::string_view groupName, bool sfx) {
+std::string OutputPathOf(std::string_view groupName, const EncryptionSettings& s) {
     std::string name(groupName);
-    if (!sfx)
+    if (!s.convertToSfx)
         return name;
+    const bool windows = CodeAs<SfxTarget>(s.sfxTarget) == SfxTarget::Windows;
     std::string ext(PathFindExtension(name));
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext == ".EXE" ? name : name + ".exe";
+    if (ext == (windows ? ".EXE" : ".RUN"))
+        return name;
+    return windows ? text::FormatString(text::kStrNameDotExe, {name}) : name + ".run";
 }
 
 bool add(JobContext& ctx, int container, EntryHeader& header, int input) {
@@ -369,7 +372,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,
                              {temp.TempName(), static_cast<long>(err)});
     const bool sfx = s.convertToSfx != 0;
-    if (sfx && !AppendSfxStub(temp.fd()))
+    if (sfx && !AppendSfxStub(temp.fd(), CodeAs<SfxTarget>(s.sfxTarget)))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotCreateSfx,
                              {temp.TempName()});
 

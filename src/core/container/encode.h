@@ -15,9 +15,11 @@
 
 namespace vaultine {
 
-// The output path of a group: its name, with ".exe" added for a self-extracting output unless
-// the name already ends in ".exe" (any case).
-std::string OutputPathOf(std::string_view groupName, bool sfx);
+// The output path of a group: its name, with the extension of a program of the stub's system
+// added for a self-extracting output ("Convert to SFX") unless the name already ends in it (any
+// case): ".exe" for Windows, ".run" for Linux, where a self-extracting file is usually named so
+// and ".exe" would suggest a program the system cannot run.
+std::string OutputPathOf(std::string_view groupName, const EncryptionSettings& s);
 
 // Writes one container from one output group, holding a lock that makes other runs writing the
 // same container wait. `stored` receives the inputs whose entries the finished container holds

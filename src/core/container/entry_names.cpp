@@ -87,8 +87,18 @@ bool IsWindowsName(std::string_view stored) {
 
 std::string NativeEntryName(std::string_view stored) {
     std::string name = IsValidUtf8(stored) ? std::string(stored) : Windows1252ToUtf8(stored);
+#ifdef _WIN32
+    // Where '\\' separates folders, it does so in every name, whatever system wrote it.
+    if (!IsWindowsName(name)) {
+        for (char& c : name)
+            if (c == '\\')
+                c = '/';
+        return name;
+    }
+#else
     if (!IsWindowsName(name))
         return name;
+#endif
     std::string_view rest = name;
     if (rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':') {
         rest.remove_prefix(2);
@@ -112,6 +122,12 @@ std::optional<std::string> RestoredPath(std::string_view outputFolder, std::stri
         kept.remove_prefix(1);
     if (kept.empty() || kept.ends_with('/'))
         return std::nullopt;
+#ifdef _WIN32
+    // A colon would name a drive ("C:x" is relative to that drive's current folder) or a data
+    // stream of a file; neither is a place below the output folder.
+    if (kept.find(':') != std::string_view::npos)
+        return std::nullopt;
+#endif
     std::optional<std::string> path = PathCombine(outputFolder, kept);
     if (!path)
         return std::nullopt;

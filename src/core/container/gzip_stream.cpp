@@ -9,6 +9,9 @@ namespace {
 constexpr std::size_t kChunk = 16384;
 }
 
+// The self-extracting stub only inflates; without the deflater its build does not link zlib's
+// compressor in.
+#ifndef VAULTINE_COMPACT
 struct GzipDeflater::State {
     z_stream z{};
     std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
@@ -54,6 +57,7 @@ bool GzipDeflater::Finish() {
     state_->z.avail_in = 0;
     return ok_ && Pump(Z_FINISH);
 }
+#endif
 
 struct GzipInflater::State {
     z_stream z{};

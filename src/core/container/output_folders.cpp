@@ -1,7 +1,9 @@
 #include "core/container/output_folders.h"
 
 #include "core/io/atomic_file.h"
+#include "core/io/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,13 +31,13 @@ std::vector<std::string_view> Components(std::string_view path) {
 FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool create) {
     FolderWalk walk;
     std::string folder = FolderOf(path);
-    while (base.size() > 1 && base.ends_with('/'))
+    while (base.size() > std::max<std::size_t>(1, PathRootLength(base)) && base.ends_with('/'))
         base.remove_suffix(1);
     const std::string root = base.empty() ? std::string(".") : std::string(base);
     // The part below the base, walked without links.
     std::string_view below;
     if (folder != root) {
-        std::string prefix = root == "/" ? root : root + '/';
+        std::string prefix = root.ends_with('/') ? root : root + '/';
         if (!folder.starts_with(prefix)) {
             walk.error = EXDEV;
             return walk;
@@ -47,14 +49,17 @@ FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool creat
     std::string missing;
     while (
         !(walk.folder = UniqueFd(::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)))) {
-        if (errno != ENOENT || existing == "/" || existing == ".") {
+        if (errno != ENOENT || PathIsRoot(existing) || existing == ".") {
             walk.error = errno;
             return walk;
         }
         std::size_t slash = existing.rfind('/');
         std::string last = existing.substr(slash == std::string::npos ? 0 : slash + 1);
         missing = missing.empty() ? last : last + '/' + missing;
-        existing = slash == std::string::npos ? "." : slash == 0 ? "/" : existing.substr(0, slash);
+        const std::size_t rootLength = PathRootLength(existing);
+        existing = slash == std::string::npos ? "."
+                   : slash < rootLength       ? existing.substr(0, rootLength)
+                                              : existing.substr(0, slash);
     }
     std::vector<std::string_view> parts = Components(missing);
     for (std::string_view part : Components(below))

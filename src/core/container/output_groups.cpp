@@ -34,7 +34,10 @@ bool BuildOutputGroups(const FileList& selection, OutputGroups& groups,
                        std::optional<std::string_view> outputName,
                        std::optional<std::string_view> extension, bool sorted) {
     FreeOutputGroups(groups);
+#if __cpp_exceptions // the self-extracting stub is built without them, and ends on a failed
+                     // allocation
     try {
+#endif
         if (outputName) {
             OutputGroup* group = AddOutputGroup(*outputName, groups, sorted);
             for (const FileListItem& item : selection)
@@ -50,10 +53,12 @@ bool BuildOutputGroups(const FileList& selection, OutputGroups& groups,
             AddGroupName(item.path, *AddOutputGroup(name, groups, sorted), sorted);
         }
         return true;
+#if __cpp_exceptions
     } catch (const std::bad_alloc&) {
         FreeOutputGroups(groups);
         return false;
     }
+#endif
 }
 
 namespace {

@@ -14,39 +14,59 @@
 
 namespace vaultine {
 
-// Defined by the build when it embeds the stub program; absent otherwise.
+// Defined by the build when it embeds the stubs; absent otherwise.
 extern "C" {
 [[gnu::weak]] extern const std::uint8_t vaultine_sfx_stub_gz[];
 [[gnu::weak]] extern const std::size_t vaultine_sfx_stub_gz_size;
+[[gnu::weak]] extern const std::uint8_t vaultine_sfx_stub_windows_gz[];
+[[gnu::weak]] extern const std::size_t vaultine_sfx_stub_windows_gz_size;
 }
 
 namespace {
 
+constexpr std::size_t kTargets = 2;
+
 std::mutex sourceMutex;
-std::function<std::vector<std::uint8_t>()> stubSource;
-std::vector<std::uint8_t> stubCopy;
+std::function<std::vector<std::uint8_t>()> stubSource[kTargets];
+std::vector<std::uint8_t> stubCopy[kTargets];
+
+std::size_t IndexOf(SfxTarget target) {
+    return target == SfxTarget::Windows ? 1 : 0;
+}
+
+std::span<const std::uint8_t> BuiltIn(SfxTarget target) {
+    const std::uint8_t* data = vaultine_sfx_stub_gz;
+    const std::size_t* size = &vaultine_sfx_stub_gz_size;
+    if (target == SfxTarget::Windows) {
+        data = vaultine_sfx_stub_windows_gz;
+        size = &vaultine_sfx_stub_windows_gz_size;
+    }
+    if (size == nullptr || data == nullptr)
+        return {};
+    return {data, *size};
+}
 
 } // namespace
 
-std::span<const std::uint8_t> SfxStubMember() {
+std::span<const std::uint8_t> SfxStubMember(SfxTarget target) {
     std::lock_guard lock(sourceMutex);
-    if (stubSource) {
-        stubCopy = stubSource();
-        return stubCopy;
+    const std::size_t i = IndexOf(target);
+    if (stubSource[i]) {
+        stubCopy[i] = stubSource[i]();
+        return stubCopy[i];
     }
-    if (&vaultine_sfx_stub_gz_size == nullptr || vaultine_sfx_stub_gz == nullptr)
-        return {};
-    return {vaultine_sfx_stub_gz, vaultine_sfx_stub_gz_size};
+    return BuiltIn(target);
 }
 
-void SetSfxStubSource(std::function<std::vector<std::uint8_t>()> source) {
+void SetSfxStubSource(SfxTarget target, std::function<std::vector<std::uint8_t>()> source) {
     std::lock_guard lock(sourceMutex);
-    stubSource = std::move(source);
-    stubCopy.clear();
+    const std::size_t i = IndexOf(target);
+    stubSource[i] = std::move(source);
+    stubCopy[i].clear();
 }
 
-bool WriteSfxStub(Host& host, std::string_view path) {
-    std::span<const std::uint8_t> member = SfxStubMember();
+bool WriteSfxStub(Host& host, std::string_view path, SfxTarget target) {
+    std::span<const std::uint8_t> member = SfxStubMember(target);
     UniqueFd fd(::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (member.empty() || !fd || !WriteAll(fd.get(), member.data(), member.size()))
         return ReportFailure(host, "WriteSfxStub", LogPolicy::Log, text::kErrCannotCreateSfx,
@@ -55,8 +75,8 @@ bool WriteSfxStub(Host& host, std::string_view path) {
     return true;
 }
 
-bool AppendSfxStub(int fd) {
-    std::span<const std::uint8_t> member = SfxStubMember();
+bool AppendSfxStub(int fd, SfxTarget target) {
+    std::span<const std::uint8_t> member = SfxStubMember(target);
     if (member.empty())
         return false;
     GzipInflater inflater(

@@ -1,6 +1,8 @@
 #pragma once
-// The stub program written in front of a self-extracting container, carried as one gzip member
-// that expands to exactly kSfxStubSize bytes.
+// The stub programs written in front of self-extracting containers, one per system they run on,
+// each carried as one gzip member that expands to exactly kSfxStubSize bytes.
+#include "core/config/setting_codes.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -11,18 +13,19 @@ namespace vaultine {
 
 class Host;
 
-// The compressed stub; empty when this build carries none.
-std::span<const std::uint8_t> SfxStubMember();
+// The compressed stub for `target`; empty when this build carries none.
+std::span<const std::uint8_t> SfxStubMember(SfxTarget target);
 
-// Replaces the stub's source (tests use a stand-in of the right size); an empty function
-// restores the built-in one.
-void SetSfxStubSource(std::function<std::vector<std::uint8_t>()> source);
+// Replaces the source of the stub for `target` (tests use a stand-in of the right size); an
+// empty function restores the built-in one.
+void SetSfxStubSource(SfxTarget target, std::function<std::vector<std::uint8_t>()> source);
 
-// Writes the compressed stub to `path`, replacing it; reports 2561 with "WriteSfxStub()".
-bool WriteSfxStub(Host& host, std::string_view path);
+// Writes the compressed stub for `target` to `path`, replacing it; reports 2561 with
+// "WriteSfxStub()".
+bool WriteSfxStub(Host& host, std::string_view path, SfxTarget target);
 
-// Appends the expanded stub to an open file; false when there is no stub or it does not expand
-// to exactly kSfxStubSize bytes.
-bool AppendSfxStub(int fd);
+// Appends the expanded stub for `target` to an open file; false when there is no such stub or it
+// does not expand to exactly kSfxStubSize bytes.
+bool AppendSfxStub(int fd, SfxTarget target);
 
 } // namespace vaultine

@@ -148,7 +148,7 @@ Ripemd160Digest ripemd160(const void* bytes, std::size_t count) {
     return Finish(state);
 }
 
-std::optional<Ripemd160Digest> ripemd160_file(const std::filesystem::path& path) {
+std::optional<Ripemd160Digest> ripemd160_file(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     // A folder opens for reading here, but it is no file to hash.

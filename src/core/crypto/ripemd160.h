@@ -5,8 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <string>
 
 namespace vaultine {
 
@@ -20,6 +20,6 @@ Ripemd160Digest ripemd160(const void* bytes, std::size_t count);
 // (a folder included) it is empty and the last-error number is 2014, with no message; a read
 // error ends the input early, and the digest covers what was read before it. The last-error
 // number is 0 after a digest.
-std::optional<Ripemd160Digest> ripemd160_file(const std::filesystem::path& path);
+std::optional<Ripemd160Digest> ripemd160_file(const std::string& path);
 
 } // namespace vaultine

@@ -3,6 +3,7 @@
 #include "core/io/hex_text.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -17,8 +18,13 @@ SecretBytes::SecretBytes(std::size_t size) {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t mapped = (size + page - 1) / page * page;
     void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+#if __cpp_exceptions
         throw std::bad_alloc();
+#else
+        std::abort(); // the self-extracting stub's build, which has no exceptions
+#endif
+    }
     // Both are best effort: the lock may exceed RLIMIT_MEMLOCK, and neither changes the data.
     ::mlock(p, mapped);
     ::madvise(p, mapped, MADV_DONTDUMP);

@@ -11,8 +11,13 @@ namespace {
 // Lock-free so a signal handler may set it.
 std::atomic<bool> abortRequest{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-// The stop of the job the thread runs; none outside a job.
+// The stop of the job the thread runs; none outside a job. The stub's build runs its one job on
+// its one thread, and a thread_local with a destructor would link the thread library.
+#ifdef VAULTINE_COMPACT
+std::stop_token jobStop;
+#else
 thread_local std::stop_token jobStop;
+#endif
 } // namespace
 
 bool AbortRequested() {

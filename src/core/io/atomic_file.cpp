@@ -1,8 +1,10 @@
 #include "core/io/atomic_file.h"
 
 #include "core/io/file_info.h"
+#include "core/io/paths.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -18,11 +20,11 @@ std::string UniqueName(std::string_view prefix, std::string_view suffix) {
     unsigned char bytes[12] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // The name only has to be unlikely; O_EXCL settles a clash.
-        unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761UL ^
-                             static_cast<unsigned long>(::time(nullptr)) ^
-                             reinterpret_cast<unsigned long>(&bytes);
+        std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 2654435761ULL ^
+                             static_cast<std::uint64_t>(::time(nullptr)) ^
+                             reinterpret_cast<std::uintptr_t>(&bytes);
         for (unsigned char& b : bytes) {
-            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             b = static_cast<unsigned char>(seed >> 33);
         }
     }
@@ -60,7 +62,8 @@ std::string FolderOf(std::string_view path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string_view::npos)
         return ".";
-    return slash == 0 ? "/" : std::string(path.substr(0, slash));
+    const std::size_t root = PathRootLength(path);
+    return std::string(path.substr(0, slash < root ? root : slash));
 }
 
 mode_t CreationMode(mode_t bits) {

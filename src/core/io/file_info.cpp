@@ -240,6 +240,7 @@ std::uint64_t GetFreeDiskSpace(std::string_view path) {
 }
 
 mode_t CurrentUmask() {
+#ifndef _WIN32 // the Windows stub's build: no /proc there
     // Read from /proc where it can be: setting the mask to learn it would, for a moment, let a
     // file another thread creates get mode 0666.
     if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
@@ -252,6 +253,7 @@ mode_t CurrentUmask() {
         if (found)
             return static_cast<mode_t>(mask & 0777);
     }
+#endif
     mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;

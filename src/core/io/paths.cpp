@@ -28,15 +28,27 @@ std::string_view PathFindExtension(std::string_view path) {
     return dot == std::string_view::npos ? path.substr(path.size()) : path.substr(dot);
 }
 
+std::size_t PathRootLength(std::string_view path) {
+#ifdef _WIN32
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '/' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')))
+        return 3;
+    if (path.starts_with("//"))
+        return 2;
+#endif
+    return path.starts_with('/') ? 1 : 0;
+}
+
 bool PathRemoveFileSpec(std::string& path) {
-    if (path.empty() || path == "/")
+    const std::size_t root = PathRootLength(path);
+    if (path.empty() || (root && path.size() == root))
         return false;
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         path.clear();
         return true;
     }
-    std::size_t keep = slash == 0 ? 1 : slash;
+    std::size_t keep = slash < root ? root : slash;
     bool cut = keep != path.size();
     path.resize(keep);
     return cut;
@@ -56,23 +68,24 @@ bool PathIsUNC(std::string_view path) {
 }
 
 bool PathIsRelative(std::string_view path) {
-    return !path.starts_with('/');
+    return PathRootLength(path) == 0;
 }
 
 bool PathIsRoot(std::string_view path) {
-    return path == "/";
+    return !path.empty() && path.size() == PathRootLength(path);
 }
 
 bool PathStripToRoot(std::string& path) {
     if (PathIsRelative(path))
         return false;
-    path = "/";
+    path.resize(PathRootLength(path));
     return true;
 }
 
 std::string PathCanonicalize(std::string_view path) {
-    bool absolute = path.starts_with('/');
-    bool trailing = path.size() > 1 && path.ends_with('/');
+    const std::string_view root = path.substr(0, PathRootLength(path));
+    path.remove_prefix(root.size());
+    bool trailing = !path.empty() && path.ends_with('/');
     std::vector<std::string_view> parts;
     std::size_t i = 0;
     while (i <= path.size()) {
@@ -88,7 +101,7 @@ std::string PathCanonicalize(std::string_view path) {
         }
         i = end + 1;
     }
-    std::string out = absolute ? "/" : "";
+    std::string out(root);
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k)
             out += '/';

@@ -1,6 +1,8 @@
 #pragma once
-// Path rules on native POSIX paths ('/' is the separator). They keep the names of the program's
-// Windows path helpers so callers read the same; none of them touches the file system.
+// Path rules on native POSIX paths ('/' is the separator; in the Windows build of the
+// self-extracting stub also, with a drive ("C:/") or a network root ("//") in front). They keep the
+// names of the program's Windows path helpers so callers read the same; none of them touches the
+// file system.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ std::string_view PathFindExtension(std::string_view path);
 bool PathRemoveFileSpec(std::string& path);
 // Appends a separator unless the text is empty or ends with one; fails past the path limit.
 bool PathAddBackslash(std::string& path);
+// The length of the root a path begins with: 1 for "/", 0 for a relative path; in the Windows
+// build 3 for "C:/" and 2 for "//".
+std::size_t PathRootLength(std::string_view path);
 bool PathIsUNC(std::string_view path);
 bool PathIsRelative(std::string_view path);
 bool PathIsRoot(std::string_view path);

@@ -76,7 +76,7 @@ bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettin
     for (const OutputGroup& group : groups) {
         if (AbortSeen())
             return false;
-        std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
+        std::string output = OutputPathOf(group.name, s);
         std::vector<std::string> stored;
         if (!encode(ctx, output, group, s, &stored))
             return false;
@@ -99,7 +99,7 @@ bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSett
                              {0UL, static_cast<long>(ENOMEM)});
     const OutputGroup& group = *groups.begin();
     const std::uint32_t files = ctx.counters.files;
-    const std::string output = OutputPathOf(group.name, s.convertToSfx != 0);
+    const std::string output = OutputPathOf(group.name, s);
     std::vector<std::string> stored;
     if (!encode(ctx, output, group, s, &stored))
         return false;

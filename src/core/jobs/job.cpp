@@ -15,7 +15,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#ifndef VAULTINE_COMPACT
 #include <future>
+#endif
 
 namespace vaultine {
 
@@ -107,6 +109,7 @@ JobRun::JobRun(Host& host, JobKind kind, std::uint32_t loggingLevel, std::uint32
 }
 
 JobRun::~JobRun() {
+#ifndef VAULTINE_COMPACT
     if (worker_.joinable()) {
         context_.stop.request_stop();
         // The worker may be waiting for an answer only this thread could give.
@@ -114,6 +117,7 @@ JobRun::~JobRun() {
         worker_.join();
         host_.EndJobTeardown();
     }
+#endif
 }
 
 void JobRun::Open(const std::vector<std::string>& summary) {
@@ -126,6 +130,19 @@ void JobRun::Open(const std::vector<std::string>& summary) {
 }
 
 bool JobRun::Start(Routine routine) {
+#ifdef VAULTINE_COMPACT
+    context_.threadId = CurrentThreadId();
+    running_ = true;
+    Line(text::FormatString(text::kStrThreadCreated,
+                            {context_.threadId, static_cast<long>(threadLevel_)}));
+    {
+        StopScope stop(context_.stop.get_token());
+        ApplyThreadLevel(threadLevel_);
+        result_ = routine(context_) ? 1 : 0;
+    }
+    finished_ = true;
+    return true;
+#else
     // Shared, so neither thread can outlive the promise it touches.
     auto started = std::make_shared<std::promise<int>>();
     std::future<int> tid = started->get_future();
@@ -150,6 +167,7 @@ bool JobRun::Start(Routine routine) {
                             {context_.threadId, static_cast<long>(threadLevel_)}));
     go.set_value();
     return true;
+#endif
 }
 
 void JobRun::EndLine() {
@@ -157,7 +175,9 @@ void JobRun::EndLine() {
         return;
     ended_ = true;
     running_ = false;
+#ifndef VAULTINE_COMPACT
     worker_.join();
+#endif
     if (result_ == 1) {
         Line(text::FormatString(text::kStrThreadCompleted, {context_.threadId}));
         succeeded_ = true;
@@ -177,8 +197,10 @@ bool JobRun::Poll() {
 bool JobRun::Wait() {
     if (!running_)
         return succeeded_;
+#ifndef VAULTINE_COMPACT
     while (!finished_)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+#endif
     EndLine();
     return succeeded_;
 }

@@ -52,6 +52,8 @@ class JobRun {
     // Clears the abort request and the figures, writes the summary lines (logged at level 1).
     void Open(const std::vector<std::string>& summary);
     // Creates the worker at the job's priority and writes "Thread %d at priority %ld created".
+    // The self-extracting stub's build (VAULTINE_COMPACT) runs the routine to its end on the
+    // calling thread instead: a thread would link the thread library, more than the stub can hold.
     bool Start(Routine routine);
     // The 100 ms watch: true once the worker has ended; then the end line has been written.
     bool Poll();
@@ -93,7 +95,9 @@ class JobRun {
     std::uint32_t& confirmCancel_;
     JobCounters counters_;
     JobContext context_;
+#ifndef VAULTINE_COMPACT
     std::thread worker_;
+#endif
     std::atomic<bool> finished_{false};
     std::atomic<int> result_{0};
     bool running_ = false;

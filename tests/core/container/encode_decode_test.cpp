@@ -10,6 +10,7 @@
 #include "core/host/abort_flag.h"
 #include "core/io/fd_io.h"
 #include "core/io/last_error.h"
+#include "core/text/string_ids.h"
 #include "support/containers.h"
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
@@ -37,11 +38,10 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-// A stand-in stub of the right size, as one gzip member.
-std::vector<std::uint8_t> PlaceholderStub() {
+// A stand-in stub of the right size, as one gzip member, beginning with `magic`.
+std::vector<std::uint8_t> PlaceholderStub(std::string_view magic) {
     std::string stub(kSfxStubSize, '\0');
-    stub[0] = 'M';
-    stub[1] = 'Z';
+    stub.replace(0, magic.size(), magic);
     uLongf size = compressBound(stub.size()) + 64;
     std::vector<std::uint8_t> out(size);
     z_stream z{};
@@ -56,9 +56,20 @@ std::vector<std::uint8_t> PlaceholderStub() {
     return out;
 }
 
+// The first bytes of each system's stand-in: a program header of that system.
+constexpr std::string_view kLinuxMagic = "\x7f"
+                                         "ELF";
+constexpr std::string_view kWindowsMagic = "MZ";
+
 struct StubScope {
-    StubScope() { SetSfxStubSource(PlaceholderStub); }
-    ~StubScope() { SetSfxStubSource({}); }
+    StubScope() {
+        SetSfxStubSource(SfxTarget::Linux, [] { return PlaceholderStub(kLinuxMagic); });
+        SetSfxStubSource(SfxTarget::Windows, [] { return PlaceholderStub(kWindowsMagic); });
+    }
+    ~StubScope() {
+        SetSfxStubSource(SfxTarget::Linux, {});
+        SetSfxStubSource(SfxTarget::Windows, {});
+    }
 };
 
 std::vector<std::string> EntryNames(JobFixture& f, const std::string& container) {
@@ -127,10 +138,81 @@ TEST(EncodeDecode, RoundTripsEveryCipherModeCompressionOutputModeAndStub) {
 }
 
 TEST(EncodeDecode, PerFileOutputNamesAndSelfExtractingNames) {
-    EXPECT_EQ(OutputPathOf("/docs/a.txt.vaulx", false), "/docs/a.txt.vaulx");
-    EXPECT_EQ(OutputPathOf("/docs/a.txt.vaulx", true), "/docs/a.txt.vaulx.exe");
-    EXPECT_EQ(OutputPathOf("/out/setup.EXE", true), "/out/setup.EXE");
-    EXPECT_EQ(OutputPathOf("/out/setup.exe", true), "/out/setup.exe");
+    struct Case {
+        const char* group;
+        bool sfx;
+        SfxTarget target;
+        const char* output;
+    } const cases[] = {
+        {"/docs/a.txt.vaulx", false, SfxTarget::Linux, "/docs/a.txt.vaulx"},
+        {"/docs/a.txt.vaulx", false, SfxTarget::Windows, "/docs/a.txt.vaulx"},
+        {"/docs/a.txt.vaulx", true, SfxTarget::Windows, "/docs/a.txt.vaulx.exe"},
+        {"/out/setup.EXE", true, SfxTarget::Windows, "/out/setup.EXE"},
+        {"/out/setup.exe", true, SfxTarget::Windows, "/out/setup.exe"},
+        {"/out/setup.run", true, SfxTarget::Windows, "/out/setup.run.exe"},
+        {"/docs/a.txt.vaulx", true, SfxTarget::Linux, "/docs/a.txt.vaulx.run"},
+        {"/out/setup.run", true, SfxTarget::Linux, "/out/setup.run"},
+        {"/out/setup.RUN", true, SfxTarget::Linux, "/out/setup.RUN"},
+        {"/out/setup.exe", true, SfxTarget::Linux, "/out/setup.exe.run"},
+        {"/out/my.run files/a", true, SfxTarget::Linux, "/out/my.run files/a.run"},
+    };
+    for (const Case& c : cases) {
+        EncryptionSettings s;
+        s.convertToSfx = c.sfx;
+        s.sfxTarget = StoredCode(c.target);
+        EXPECT_EQ(OutputPathOf(c.group, s), c.output) << c.group << " " << s.sfxTarget;
+    }
+}
+
+TEST(EncodeDecode, SelfExtractingOutputCarriesTheChosenSystemsStub) {
+    StubScope stub;
+    for (SfxTarget target : {SfxTarget::Linux, SfxTarget::Windows}) {
+        SCOPED_TRACE(StoredCode(target));
+        TempDir dir;
+        JobFixture f;
+        f.SetKey(kKey);
+        const std::string a = dir / "a.txt";
+        WriteFile(a, Content(3000, 5, true));
+        FileList selection = f.Select({a});
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.outputMode = 1;
+        s.convertToSfx = 1;
+        s.sfxTarget = StoredCode(target);
+        s.archiveName = dir / "archive.vaulx";
+        ASSERT_TRUE(EncryptSelection(f.ctx, selection, s));
+        ASSERT_EQ(f.created.size(), 1U);
+        const std::string out = f.created[0];
+        EXPECT_EQ(out,
+                  dir / (target == SfxTarget::Windows ? "archive.vaulx.exe" : "archive.vaulx.run"));
+        const std::string bytes = ReadFile(out);
+        const std::string_view magic = target == SfxTarget::Windows ? kWindowsMagic : kLinuxMagic;
+        ASSERT_GT(bytes.size(), kSfxStubSize);
+        EXPECT_EQ(bytes.substr(0, magic.size()), magic);
+        EXPECT_EQ(GetArcFileKind(out), 2);
+        ASSERT_TRUE(DecryptAll(f, out, Dec(dir / "out", kRestoreNone)));
+        EXPECT_TRUE(ReadFile(dir / "out/a.txt") == ReadFile(a));
+    }
+}
+
+TEST(EncodeDecode, SelfExtractingOutputFailsWithoutTheChosenSystemsStub) {
+    TempDir dir;
+    JobFixture f;
+    f.SetKey(kKey);
+    SetSfxStubSource(SfxTarget::Windows, [] { return std::vector<std::uint8_t>(); });
+    const std::string a = dir / "a.txt";
+    WriteFile(a, "x");
+    FileList selection = f.Select({a});
+    EncryptionSettings s = Enc(3, 1, 0, 1);
+    s.outputMode = 1;
+    s.convertToSfx = 1;
+    s.sfxTarget = StoredCode(SfxTarget::Windows);
+    s.archiveName = dir / "archive.vaulx";
+    EXPECT_FALSE(EncryptSelection(f.ctx, selection, s));
+    SetSfxStubSource(SfxTarget::Windows, {});
+    ASSERT_FALSE(f.host.errors.empty());
+    EXPECT_EQ(GetLastErrorNumber(), text::kErrCannotCreateSfx);
+    // Nothing beside the input: no output and no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(EncodeDecode, EmptyInputStoresZeroOrOneByte) {
