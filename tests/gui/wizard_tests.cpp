@@ -587,6 +587,45 @@ class WizardTests : public QObject {
         QCOMPARE(Tool({"verify", out, "--key-hex", "--key-stdin"}, "4DFC6C6C65723F00"), 0);
     }
 
+    void aSelfExtractingOutputForEitherSystem() {
+        const QString plain = At("p.txt");
+        WriteFile(plain.toStdString(), "text\n");
+        const struct {
+            int target;
+            const char* name;
+        } cases[] = {{0, "out.run"}, {1, "out.exe"}};
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            driver.actions.push_back([&](QWidget* d) {
+                auto* page = As<SelectionPage>(d);
+                Drop(page->view(), {plain});
+                QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
+                page->nextButton()->click();
+            });
+            driver.actions.push_back([&](QWidget* d) {
+                auto* page = As<OutputPage>(d);
+                page->singleRadio()->click();
+                page->sfxBox()->setChecked(true);
+                QVERIFY(page->sfxTargetCombo()->isEnabled());
+                page->sfxTargetCombo()->setCurrentIndex(c.target);
+                page->nameField()->setText(At("out"));
+                page->nextButton()->click();
+            });
+            driver.actions.push_back([&](QWidget* d) {
+                auto* page = As<EncryptKeyPage>(d);
+                App().current.encryption.confirmPassword = 0;
+                page->typeCombo()->setCurrentIndex(3);
+                page->key()->field()->setText("k");
+                page->nextButton()->click();
+            });
+            bool done = false;
+            driver.actions.push_back([&](QWidget* d) { FinishRun(d, &done); });
+            RunEncryptionWizard(program_->window.get());
+            QVERIFY2(done, c.name);
+            QCOMPARE(Tool({"verify", At(c.name), "--key-stdin"}, "k"), 0);
+        }
+    }
+
     void anAbortedJobLeavesTheFinishedOutputAndNoPartOfTheNext() {
         // Sorted, "b-first.txt" comes before "a-second.txt".
         const QString first = At("b-first.txt"), second = At("a-second.txt");

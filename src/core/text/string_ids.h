@@ -917,5 +917,6 @@ inline constexpr int kStrFilesToEncrypt = 7500;
 inline constexpr int kStrCompressionLabel = 7501;
 inline constexpr int kStrIfInputExists = 7502;
 inline constexpr int kStrNoViewerFor = 7503;
+inline constexpr int kStrComboSfxTarget = 7504;
 
 } // namespace vaultine::text

@@ -66,7 +66,8 @@ OutputPage::OutputPage(WizardSession& session, QWidget* owner)
       multiple_(new QRadioButton(S(text::kStrMultipleOutputRadio), this)),
       name_(new QLineEdit(this)), extension_(new QLineEdit(this)),
       browse_(new QPushButton(S(text::kStrBrowseW), this)),
-      sfx_(new QCheckBox(S(text::kStrSelfDecryptingBox), this)) {
+      sfx_(new QCheckBox(S(text::kStrSelfDecryptingBox), this)),
+      sfxTarget_(SettingCombo(this, text::kStrComboSfxTarget, Enc().sfxTarget)) {
     view_->setObjectName(QStringLiteral("list"));
     single_->setObjectName(QStringLiteral("single"));
     multiple_->setObjectName(QStringLiteral("multiple"));
@@ -74,6 +75,7 @@ OutputPage::OutputPage(WizardSession& session, QWidget* owner)
     extension_->setObjectName(QStringLiteral("extension"));
     browse_->setObjectName(QStringLiteral("browse"));
     sfx_->setObjectName(QStringLiteral("sfx"));
+    sfxTarget_->setObjectName(QStringLiteral("sfxTarget"));
     browse_->setAutoDefault(false);
     name_->setText(QString::fromStdString(Enc().archiveName));
     extension_->setText(QString::fromStdString(Enc().extensionName));
@@ -87,7 +89,12 @@ OutputPage::OutputPage(WizardSession& session, QWidget* owner)
     grid->addWidget(browse_, 1, 1);
     grid->addWidget(multiple_, 2, 0, 1, 2);
     grid->addWidget(extension_, 3, 0);
-    grid->addWidget(sfx_, 4, 0, 1, 2);
+    // A self-extracting output carries the extractor of the system its reader runs.
+    auto* sfxRow = new QHBoxLayout;
+    sfxRow->addWidget(sfx_);
+    sfxRow->addWidget(sfxTarget_);
+    sfxRow->addStretch(1);
+    grid->addLayout(sfxRow, 4, 0, 1, 2);
     body()->addLayout(grid);
     AddStatusLine();
 
@@ -105,7 +112,11 @@ OutputPage::OutputPage(WizardSession& session, QWidget* owner)
         sfx_->setChecked(false);
         Refresh();
     });
-    connect(sfx_, &QCheckBox::toggled, this, [](bool on) { Enc().convertToSfx = on ? 1 : 0; });
+    connect(sfx_, &QCheckBox::toggled, this, [this](bool on) {
+        Enc().convertToSfx = on ? 1 : 0;
+        sfxTarget_->setEnabled(on);
+    });
+    sfxTarget_->setEnabled(sfx_->isChecked());
     connect(browse_, &QPushButton::clicked, this, &OutputPage::Browse);
     connect(view_, &ItemListView::menuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);

@@ -31,6 +31,7 @@ class OutputPage : public WizardPage {
     QRadioButton* multipleRadio() const { return multiple_; }
     QCheckBox* sfxBox() const { return sfx_; }
     QPushButton* browseButton() const { return browse_; }
+    QComboBox* sfxTargetCombo() const { return sfxTarget_; }
     ItemListView* view() const { return view_; }
 
     // The output name as "&Next >>" takes it: below the start folder when relative, with the
@@ -51,6 +52,7 @@ class OutputPage : public WizardPage {
     QLineEdit* extension_;
     QPushButton* browse_;
     QCheckBox* sfx_;
+    QComboBox* sfxTarget_;
 };
 
 // The save dialog of "Bro&wse", with a panel below that shows the selection's size, the free
