@@ -6,6 +6,7 @@
 #include "gui/app/help_window.h"
 #include "gui/app/tab_page.h"
 #include "gui/app/window_utils.h"
+#include "gui/ui/registry_dialog.h"
 #include "gui/wizard/wizards.h"
 
 #include <QAction>
@@ -233,6 +234,9 @@ void MainWindow::MakeActions() {
                 break;
             case 2022:
                 connect(action, &QAction::triggered, this, [this] { RunWipeWizard(this); });
+                break;
+            case 2041:
+                connect(action, &QAction::triggered, this, [this] { RunRegistryDialog(this); });
                 break;
             default:
                 connect(action, &QAction::triggered, this, notAvailable);
