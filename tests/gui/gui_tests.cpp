@@ -476,7 +476,8 @@ class GuiTests : public QObject {
         const QHash<int, QString> wizards = {
             {2020, "Encryption Wizard (Step 1 of 4) - File Selection"},
             {2021, "Decryption Wizard (Step 1 of 4) - File Selection"},
-            {2022, "Wipe Wizard (Step 1 of 3) - File Selection"}};
+            {2022, "Wipe Wizard (Step 1 of 3) - File Selection"},
+            {2041, "View, Import, and Export Registry Entries"}};
         QString opened;
 
         // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).
@@ -506,11 +507,12 @@ class GuiTests : public QObject {
                     if (command == TabPage::kHelpContents)
                         return [] { return LastHelpContext() == 0; };
                     if (wizards.contains(command)) {
-                        // The wizard's first page opens; its "&Cancel" closes the wizard.
+                        // The wizard's first page (or the window) opens; its "&Cancel" closes
+                        // the wizard, "OK" the window.
                         opened.clear();
                         driver.actions.push_back([&opened](QWidget* d) {
                             opened = d->windowTitle();
-                            Click(d, "cancel");
+                            Click(d, d->findChild<QPushButton*>("cancel") ? "cancel" : "ok");
                         });
                         return [&opened, caption = wizards.value(command)] {
                             return opened == caption;
