@@ -113,6 +113,9 @@ QWidget* RegistryDialog::BuildViewPage() {
     tree_->setRootIsDecorated(true);
     tree_->setIconSize(QSize(20, 12));
     tree_->setUniformRowHeights(true);
+    // Long paths scroll sideways rather than being cut short.
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(tree_);
     return page;
