@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of the main window on each tab, of a question and a folder dialog, of every
-# page of the wizards with their dialogs, of the Add Items dialog and of the settings dialogs'
-# pages, headless,
-# at normal and at doubled scale on a 1280x720 screen, into the given folder (default:
-# screenshots/, which git ignores). Names end in -1x.png and -2x.png.
+# page of the wizards with their dialogs, of the Add Items dialog, of the settings dialogs' pages
+# and of the registry dialog's pages, headless, at normal and at doubled scale on a 1280x720
+# screen, into the given folder (default: screenshots/, which git ignores). Names end in -1x.png
+# and -2x.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -19,5 +19,7 @@ for scale in 1 2; do
     build/default/tests/gui/vaultine_add_items_tests screenshotOfTheDialog >/dev/null
   VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
     build/default/tests/gui/vaultine_settings_tests everyPageFitsTheScreenAndShowsWell >/dev/null
+  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
+    build/default/tests/gui/vaultine_registry_tests screenshotsOfTheDialog >/dev/null
 done
 ls "$out"/*.png

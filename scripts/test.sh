@@ -23,7 +23,8 @@ if [ "${VAULTINE_SKIP_FUZZ:-0}" != 1 ]; then
     -DVAULTINE_BUILD_TESTS=OFF -DVAULTINE_BUILD_SFX=OFF >/dev/null
   cmake --build build/fuzz --target vaultine_fuzz -j "${VAULTINE_JOBS:-2}"
   mkdir -p build/fuzz/artifacts
-  for target in list_line:lists filter_file:filters container_header_fuzz:containers; do
+  for target in list_line:lists filter_file:filters container_header_fuzz:containers \
+    registry_file:registry; do
     name=${target%%:*}
     seeds=tests/data/${target#*:}
     mkdir -p "build/fuzz/corpus/$name"

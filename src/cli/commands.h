@@ -81,6 +81,11 @@ int KeyFileCreate(const CommonOptions& common, const std::string& file, const st
 int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64_t number,
                std::size_t length);
 
+// The stored settings to a registry file (only the protected keys unless `all`), and a registry
+// file's settings into the store.
+int ExportSettings(const CommonOptions& common, const std::string& file, bool all);
+int ImportSettings(const CommonOptions& common, const std::string& file);
+
 // Ctrl+C sets the engine's abort request; the current entry then writes no output.
 void InstallInterruptHandler();
 bool Interrupted();

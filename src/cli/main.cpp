@@ -135,6 +135,19 @@ int main(int argc, char** argv) {
     get->add_option("--length", length, "Key length in bytes")
         ->check(CLI::IsMember({8, 16, 24, 56}));
 
+    CLI::App* settings =
+        app.add_subcommand("settings", "Export the stored settings to a file, or import them");
+    settings->require_subcommand(1);
+    std::string settingsFile;
+    bool allSettings = false;
+    CLI::App* exportCmd = settings->add_subcommand(
+        "export", "Write the stored keys (with --all every stored setting) to a registry file");
+    exportCmd->add_option("FILE", settingsFile, "The registry file to write")->required();
+    exportCmd->add_flag("--all", allSettings, "Every stored setting, not only the keys");
+    CLI::App* importCmd =
+        settings->add_subcommand("import", "Merge the settings of a registry file into the store");
+    importCmd->add_option("FILE", settingsFile, "The registry file to read")->required();
+
     try {
         app.parse(argc, argv);
         if (encrypt->parsed() && enc.paths.empty() && enc.listFile.empty())
@@ -166,6 +179,10 @@ int main(int argc, char** argv) {
         return KeyFileCreate(common, keyFilePath, dataFile, count);
     if (get->parsed())
         return KeyFileGet(common, keyFilePath, number, length);
+    if (exportCmd->parsed())
+        return ExportSettings(common, settingsFile, allSettings);
+    if (importCmd->parsed())
+        return ImportSettings(common, settingsFile);
     std::cout << app.help();
     return kExitOk;
 }

@@ -304,5 +304,46 @@ check "adding to a file that is no container fails" test $? -eq 1
 check "adding to a file that is no container says so" grep -q "is not a container" ws/err
 check "the file that is no container is untouched" test "$(cat notes.txt)" = 'just text'
 
+# Settings move between machines: export on one store, import on a fresh one.
+branch='HKEY_CURRENT_USER\Software\Holmcrest\Vaultine\CurrentVersion'
+store_a=$work/machine-a store_b=$work/machine-b
+XDG_CONFIG_HOME=$store_a "$CLI" settings export empty.reg 2>ws/err
+check "exporting an empty store fails" test $? -eq 1
+check "exporting an empty store says so" grep -q "no stored settings" ws/err
+check "exporting an empty store writes nothing" test ! -e empty.reg
+printf 'REGEDIT4\r\n\r\n[%s\\General]\r\n"LogFile"="/home/ana/VAULX.LOG"\r\n\r\n[%s\\Wipe]\r\n"Wipe Passes"=dword:00000007\r\n\r\n[%s\\Passwords]\r\n"DES  ECB"="0011223344556677"\r\n\r\n' \
+  "$branch" "$branch" "$branch" >seed.reg
+XDG_CONFIG_HOME=$store_a "$CLI" settings import seed.reg 2>ws/err
+check "importing into an empty store succeeds" test $? -eq 0
+check "the import says what it took" grep -q "imported: 3 value(s)" ws/err
+XDG_CONFIG_HOME=$store_a "$CLI" settings export keys.reg
+check "a keys export succeeds" test $? -eq 0
+check "a keys export holds only the keys" test "$(grep -c '^\[' keys.reg)" -eq 1 -a \
+  "$(grep -c 'Passwords\]' keys.reg)" -eq 1
+XDG_CONFIG_HOME=$store_a "$CLI" settings export all.reg --all
+check "a full export holds every section" test "$(grep -c '^\[' all.reg)" -eq 3
+XDG_CONFIG_HOME=$store_b "$CLI" settings import all.reg 2>/dev/null
+check "importing on a fresh store succeeds" test $? -eq 0
+XDG_CONFIG_HOME=$store_b "$CLI" settings export again.reg --all
+check "the fresh store exports what it imported" cmp -s all.reg again.reg
+store_file=$store_b/Holmcrest/Vaultine/registry.reg
+cp "$store_file" store-before
+head -c 120 all.reg >cut.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings import cut.reg 2>ws/err
+check "a cut import file is refused" test $? -eq 1
+check "a cut import file is called incomplete" grep -q "incomplete; nothing was imported" ws/err
+echo 'PATH=/usr/bin' >notreg.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings import notreg.reg 2>ws/err
+check "a file that is no export is refused" test $? -eq 1
+check "a file that is no export is called so" grep -q "is not a registry export file" ws/err
+check "refused imports leave the store as it was" cmp -s store-before "$store_file"
+printf 'REGEDIT4\r\n\r\n[%s\\Wipe]\r\n"Wipe Passes"=dword:00000063\r\n\r\n' "$branch" >range.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings import range.reg 2>ws/err
+check "an out-of-range number is taken as its default" test $? -eq 0 -a \
+  "$(grep -c '"Wipe Passes"=dword:00000005' "$store_file")" -eq 1
+check "an out-of-range number is named" grep -q "Wipe Passes = 99 is out of range" ws/err
+"$CLI" settings export 2>/dev/null
+check "export without a file is a usage error" test $? -eq 2
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

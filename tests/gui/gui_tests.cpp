@@ -479,7 +479,8 @@ class GuiTests : public QObject {
             {2022, "Wipe Wizard (Step 1 of 3) - File Selection"},
             {2031, "Decryption Settings"},
             {2032, "Wipe Settings"},
-            {2040, "View Logfile"}};
+            {2040, "View Logfile"},
+            {2041, "View, Import, and Export Registry Entries"}};
         QString opened;
 
         // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).
@@ -510,10 +511,12 @@ class GuiTests : public QObject {
                         return [] { return LastHelpContext() == 0; };
                     if (wizards.contains(command)) {
                         // The wizard's first page or the dialog opens; "&Cancel" closes it.
+                        // The wizard's first page (or the window) opens; its "&Cancel" closes
+                        // the wizard, "OK" the window.
                         opened.clear();
                         driver.actions.push_back([&opened](QWidget* d) {
                             opened = d->windowTitle();
-                            Click(d, "cancel");
+                            Click(d, d->findChild<QPushButton*>("cancel") ? "cancel" : "ok");
                         });
                         return [&opened, caption = wizards.value(command)] {
                             return opened == caption;

@@ -1,6 +1,7 @@
 #include "core/config/registry_export.h"
 
 #include "core/config/registry_store.h"
+#include "core/config/settings_import.h"
 #include "core/config/settings_schema.h"
 #include "core/host/host.h"
 #include "core/host/report.h"
@@ -24,16 +25,6 @@ std::string MakerBranch() {
     return std::string("HKEY_CURRENT_USER\\Software\\") + kMakerName;
 }
 
-bool UnderBranch(std::string_view key) {
-    std::string branch = MakerBranch();
-    if (key.size() < branch.size())
-        return false;
-    RegNameLess less;
-    std::string_view head = key.substr(0, branch.size());
-    return !less(head, branch) && !less(branch, head) &&
-           (key.size() == branch.size() || key[branch.size()] == '\\');
-}
-
 void Info(Host& host, std::string_view message) {
     host.ShowInfo(text::LoadString(text::kStrCaptionInfo), message);
 }
@@ -47,6 +38,8 @@ bool ExportRegistry(Host& host, std::string_view file, bool keysOnly) {
     }
     std::string root = keysOnly ? SectionKeyPath(kSectionPasswords) : MakerBranch();
     std::string content = WriteRegistryText(ReadRegistryKeys(), root);
+    if (ParseRegistryText(content).keys.empty())
+        return ReportFailure(host, "ExportRegistry", LogPolicy::Log, text::kErrExportNothingStored);
     // Written beside the target, then put in place whole.
     AtomicFile out;
     int err = out.OpenFor(file);
@@ -83,30 +76,53 @@ bool ImportRegistry(Host& host, std::string_view file, ImportResult* result) {
         if (static_cast<std::size_t>(n) < sizeof buffer)
             break;
     }
-    RegistryText parsed = ParseRegistryText(content);
-    ImportResult counts;
-    counts.skipped = parsed.skippedLines;
+    const SettingsImport checked = CheckSettingsImport(content);
+    using Outcome = SettingsImport::Outcome;
+    switch (checked.outcome) {
+    case Outcome::NotAnExport:
+        return ReportFailure(host, "ImportRegistry", LogPolicy::Log,
+                             text::kErrImportNotRegistryFile, {file});
+    case Outcome::Truncated:
+        return ReportFailure(host, "ImportRegistry", LogPolicy::Log, text::kErrImportTruncated,
+                             {file});
+    case Outcome::Unreadable:
+        return ReportFailure(host, "ImportRegistry", LogPolicy::Log, text::kErrImportUnreadableLine,
+                             {static_cast<unsigned long>(checked.line), file});
+    case Outcome::BadValue:
+        return ReportFailure(host, "ImportRegistry", LogPolicy::Log, text::kErrImportBadValue,
+                             {file, checked.where});
+    case Outcome::NoValues:
+        return ReportFailure(host, "ImportRegistry", LogPolicy::Log, text::kErrImportNoValues,
+                             {file});
+    case Outcome::Accepted:
+        break;
+    }
     int err = UpdateRegistryKeys([&](RegKeys& keys) {
-        for (auto& [path, values] : parsed.keys) {
-            if (!UnderBranch(path)) {
-                counts.skipped += values.empty() ? 1 : values.size();
-                continue;
-            }
+        for (const auto& [path, values] : checked.values) {
             RegValues& into = keys[path];
-            for (auto& [name, data] : values) {
+            for (const auto& [name, data] : values)
                 into[name] = data;
-                ++counts.values;
-            }
         }
     });
     if (err)
         return ReportFailure(host, "ImportRegistry", LogPolicy::Log, text::kErrRegSetValue,
                              {BranchPath(), static_cast<long>(err)});
     if (result)
-        *result = counts;
-    Info(host, text::FormatString(text::kStrRegistryImported,
-                                  {static_cast<unsigned long>(counts.values),
-                                   static_cast<unsigned long>(counts.skipped)}));
+        *result = {checked.valueCount, checked.leftOut.size(), checked.clamped.size()};
+    // The message names what did not go in as it was; the program log keeps the replacements.
+    std::string message = text::FormatString(text::kStrRegistryImported,
+                                             {static_cast<unsigned long>(checked.valueCount),
+                                              static_cast<unsigned long>(checked.leftOut.size())});
+    constexpr std::size_t kNamed = 10;
+    for (std::size_t i = 0; i < checked.leftOut.size() && i < kNamed; ++i)
+        message += "\n" + text::FormatString(text::kStrImportLeftOut, {checked.leftOut[i]});
+    if (checked.leftOut.size() > kNamed)
+        message += "\n...";
+    for (const std::string& line : checked.clamped) {
+        message += "\n" + line;
+        AddProgramLogLine(host, line);
+    }
+    Info(host, message);
     SetLastErrorNumber(0);
     return true;
 }

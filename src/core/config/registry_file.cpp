@@ -206,13 +206,22 @@ RegistryText ParseRegistryText(std::string_view text) {
     } else if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
+    result.endsWithLineBreak = text.ends_with('\n');
     RegValues* current = nullptr;
     std::size_t pos = 0;
+    std::size_t lineNumber = 0; // of the last physical line read
+    bool seenContent = false;
+    auto skip = [&](std::size_t at) {
+        if (!result.skippedLines++)
+            result.firstSkippedLine = at;
+    };
     while (pos < text.size()) {
         // Gather one logical line: a trailing backslash continues it on the next.
         std::string line;
         bool tooLong = false;
+        const std::size_t firstLine = lineNumber + 1;
         for (;;) {
+            ++lineNumber;
             std::size_t end = text.find('\n', pos);
             std::string_view part =
                 text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
@@ -232,19 +241,24 @@ RegistryText ParseRegistryText(std::string_view text) {
             line.pop_back();
         }
         if (tooLong) {
-            ++result.skippedLines;
+            skip(firstLine);
             continue;
         }
         std::string_view l = line;
         while (!l.empty() && (l.back() == ' ' || l.back() == '\t'))
             l.remove_suffix(1);
-        if (l.empty() || l.starts_with(';') || l == "REGEDIT4" ||
-            l.starts_with("Windows Registry Editor Version"))
+        if (l.empty())
+            continue;
+        const bool isHeader = l == "REGEDIT4" || l.starts_with("Windows Registry Editor Version");
+        if (!seenContent)
+            result.header = isHeader;
+        seenContent = true;
+        if (isHeader || l.starts_with(';'))
             continue;
         if (l.starts_with('[')) {
             if (!l.ends_with(']') || l.size() < 3 || l[1] == '-') {
                 current = nullptr;
-                ++result.skippedLines;
+                skip(firstLine);
                 continue;
             }
             current = &result.keys[std::string(l.substr(1, l.size() - 2))];
@@ -255,12 +269,12 @@ RegistryText ParseRegistryText(std::string_view text) {
         if (l.starts_with('@'))
             p = 1;
         else if (!l.starts_with('"') || !ReadQuoted(l, p, name)) {
-            ++result.skippedLines;
+            skip(firstLine);
             continue;
         }
         RegData data;
         if (!current || p >= l.size() || l[p] != '=' || !ReadData(l.substr(p + 1), utf16, data)) {
-            ++result.skippedLines;
+            skip(firstLine);
             continue;
         }
         (*current)[name] = std::move(data);

@@ -30,7 +30,10 @@ using RegKeys = std::map<std::string, RegValues, RegNameLess>; // full key path
 
 struct RegistryText {
     RegKeys keys;
-    std::size_t skippedLines = 0; // lines that were neither a key, a value nor a comment
+    std::size_t skippedLines = 0;     // lines that were neither a key, a value nor a comment
+    std::size_t firstSkippedLine = 0; // the line number (from 1) of the first of them, or 0
+    bool header = false;              // the first line that is not blank names the format
+    bool endsWithLineBreak = false;   // the text's last line is complete
 };
 
 // Reads REGEDIT4 or version-5 text (UTF-16LE with its byte-order mark is converted first).

@@ -21,7 +21,7 @@ namespace vaultine {
 namespace {
 
 // Where a walk departs from the table order: the names that move, in their new order, and the
-// name they go before.
+// name they go before (none: the end).
 struct Reorder {
     std::string_view section;
     FieldOrder order;
@@ -34,6 +34,22 @@ const std::vector<Reorder>& Reorders() {
         {kSectionGeneral, FieldOrder::FirstRun, {"KeyFile"}, "LogFile"},
         {kSectionDecryption, FieldOrder::FirstRun, {"Add Folder", "Temporary Folder"}, "ListFile"},
         {kSectionFilterDate, FieldOrder::Load, {"Month", "Day"}, "From"},
+        // The registry view lists the numbers of a section before its texts, in the order the
+        // program has always shown them.
+        {kSectionGeneral, FieldOrder::View, {"Limit LogFile Size"}, "Maximal LogFile Size"},
+        {kSectionEncryption,
+         FieldOrder::View,
+         {"Extension Name", "Archive Name", "Add Folder", "Temporary Folder", "ListFile"},
+         {}},
+        {kSectionDecryption,
+         FieldOrder::View,
+         {"Output Folder", "ListFile", "Add Folder", "Temporary Folder"},
+         {}},
+        {kSectionWipe, FieldOrder::View, {"Confirm Cancel"}, "Recurse SubFolder"},
+        {kSectionWipe, FieldOrder::View, {"ListFile", "Add Folder"}, {}},
+        {kSectionFilterName, FieldOrder::View, {"Name"}, {}},
+        {kSectionPasswords, FieldOrder::View, {"Login Key"}, "Needs min Len"},
+        {kSectionPasswords, FieldOrder::View, {"BF   IV"}, {}},
     };
     return reorders;
 }

@@ -15,8 +15,9 @@ namespace vaultine {
 class Host;
 struct AppState;
 
-// Why a section's values are walked: loading and first-run writing use different orders.
-enum class FieldOrder { Load, FirstRun };
+// Why a section's values are walked: loading, first-run writing and the registry view each use
+// their own order.
+enum class FieldOrder { Load, FirstRun, View };
 
 // The fields of a section in the order the walk needs.
 std::vector<const SettingField*> SectionFieldsInOrder(std::string_view section, FieldOrder order);

@@ -918,5 +918,12 @@ inline constexpr int kStrCompressionLabel = 7501;
 inline constexpr int kStrIfInputExists = 7502;
 inline constexpr int kStrNoViewerFor = 7503;
 inline constexpr int kStrComboSfxTarget = 7504;
+inline constexpr int kErrImportNotRegistryFile = 7600;
+inline constexpr int kErrImportTruncated = 7601;
+inline constexpr int kErrImportUnreadableLine = 7602;
+inline constexpr int kErrImportBadValue = 7603;
+inline constexpr int kErrImportNoValues = 7604;
+inline constexpr int kStrImportLeftOut = 7605;
+inline constexpr int kErrExportNothingStored = 7606;
 
 } // namespace vaultine::text

@@ -7,6 +7,7 @@
 #include "gui/app/tab_page.h"
 #include "gui/app/window_utils.h"
 #include "gui/settings/settings_frame.h"
+#include "gui/ui/registry_dialog.h"
 #include "gui/wizard/wizards.h"
 
 #include <QAction>
@@ -243,6 +244,9 @@ void MainWindow::MakeActions() {
                 break;
             case 2040:
                 connect(action, &QAction::triggered, this, [this] { RunLogViewer(this); });
+                break;
+            case 2041:
+                connect(action, &QAction::triggered, this, [this] { RunRegistryDialog(this); });
                 break;
             default:
                 connect(action, &QAction::triggered, this, notAvailable);

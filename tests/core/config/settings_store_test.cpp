@@ -6,11 +6,15 @@
 #include "core/config/login_key.h"
 #include "core/config/registry_export.h"
 #include "core/config/registry_store.h"
+#include "core/config/registry_view.h"
+#include "core/config/settings_import.h"
 #include "core/io/last_error.h"
 #include "core/log/file_log.h"
 #include "support/config_home.h"
 #include "support/recording_host.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -231,22 +235,32 @@ TEST_F(SettingsStoreTest, NumbersOutOfRangeLoadAsDefaultsAndAreLogged) {
     EXPECT_TRUE(App().pendingLogLines.empty());
 }
 
-TEST_F(SettingsStoreTest, ImportedNumbersOutOfRangeLoadAsDefaults) {
+TEST_F(SettingsStoreTest, ImportedNumbersOutOfRangeAreStoredAsDefaults) {
     ASSERT_TRUE(Install("secret"));
     const std::string file = home_.dir() / "edited.reg";
     testing::WriteFile(
         file, "REGEDIT4\r\n\r\n[" + SectionKeyPath("Encryption") +
                   "]\r\n\"Encryption Type\"=dword:00000007\r\n"
                   "\"Wipe Passes\"=dword:00000063\r\n\"Encryption Mode\"=dword:00000000\r\n");
-    ASSERT_TRUE(ImportRegistry(host_, file));
+    ImportResult result;
+    ASSERT_TRUE(ImportRegistry(host_, file, &result));
+    EXPECT_EQ(result.values, 3U);
+    EXPECT_EQ(result.clamped, 2U);
+    const std::vector<std::string> lines = {
+        "Encryption\\Encryption Type = 7 is out of range; the default 3 is used instead",
+        "Encryption\\Wipe Passes = 99 is out of range; the default 3 is used instead"};
+    // The import says so and logs it; the store holds what the program can act on.
+    EXPECT_EQ(App().pendingLogLines, lines);
+    EXPECT_NE(host_.infos.back().text.find(lines[0] + "\n" + lines[1]), std::string::npos);
+    const RegKeys keys = ReadRegistryKeys();
+    const RegValues& stored = keys.at(SectionKeyPath("Encryption"));
+    EXPECT_EQ(stored.at("Encryption Type"), RegDword(3));
+    EXPECT_EQ(stored.at("Wipe Passes"), RegDword(3));
     ASSERT_TRUE(Start("secret"));
     EXPECT_EQ(App().current.encryption.encryptionType, 3U);
     EXPECT_EQ(App().current.encryption.wipePasses, 3U);
     EXPECT_EQ(App().current.encryption.encryptionMode, 0U); // in range: taken
-    EXPECT_EQ(App().pendingLogLines,
-              (std::vector<std::string>{
-                  "Encryption\\Encryption Type = 7 is out of range; the default 3 is used instead",
-                  "Encryption\\Wipe Passes = 99 is out of range; the default 3 is used instead"}));
+    EXPECT_TRUE(App().pendingLogLines.empty());
 }
 
 TEST_F(SettingsStoreTest, PasswordChangeReprotectsEveryKeyAllOrNothing) {
@@ -324,6 +338,205 @@ TEST_F(SettingsStoreTest, ExportThenImportIntoAnEmptyStore) {
     EXPECT_EQ(host_.infos.back().text, "Please enter an output filename !");
     EXPECT_FALSE(ImportRegistry(host_, home_.dir() / "missing.reg"));
     EXPECT_EQ(GetLastErrorNumber(), 2014);
+}
+
+TEST_F(SettingsStoreTest, RegistryViewAfterFirstRunShowsEveryValueLastInsertedLast) {
+    ASSERT_TRUE(Install("pw"));
+    host_.errors.clear();
+    const std::vector<RegistryViewSection> view = ReadRegistryView(host_);
+    std::vector<std::string> names;
+    for (const RegistryViewSection& s : view)
+        names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"General", "Encryption", "Decryption", "Wipe",
+                                               "Filter Attribute", "Filter Size", "Filter Date",
+                                               "Filter Name", "Passwords", "UnInstall"}));
+    for (const RegistryViewSection& s : view) {
+        EXPECT_TRUE(s.opened) << s.name;
+        auto fields = SectionFields(s.name);
+        ASSERT_EQ(s.lines.size(), fields.size()) << s.name;
+        for (const SettingField& f : fields)
+            EXPECT_EQ(std::count_if(s.lines.begin(), s.lines.end(),
+                                    [&](const std::string& l) {
+                                        return l.starts_with(std::string(f.valueName) + " = ");
+                                    }),
+                      1)
+                << s.name << "/" << f.valueName;
+    }
+    EXPECT_TRUE(host_.errors.empty());
+    EXPECT_EQ(view[0].lines,
+              (std::vector<std::string>{"LogFile = /start/VAULX.LOG", "KeyFile = /start/VAULX.KEY",
+                                        "Limit LogFile Size = 0", "Maximal LogFile Size = 32767"}));
+    // Numbers before texts; the view's own order where it differs from the tables.
+    const std::vector<std::string>& wipe = view[3].lines;
+    ASSERT_GE(wipe.size(), 7U);
+    EXPECT_EQ(
+        std::vector<std::string>(wipe.end() - 7, wipe.end()),
+        (std::vector<std::string>{"Apply Filter = 1", "Confirm Cancel = 1", "Recurse SubFolder = 1",
+                                  "Load List = 0", "Save last Add Folder = 1",
+                                  "ListFile = /start/VAULX.WIP", "Add Folder = /start"}));
+    EXPECT_EQ(view[6].lines[2], "From = 2025 12 0 15 0 0 0 0");
+    EXPECT_TRUE(view[8].lines.front().starts_with("Login Key = "));
+    EXPECT_EQ(view[8].lines.back(), "BF   IV = ");
+    EXPECT_EQ(view[9].lines, std::vector<std::string>{"Installed = 1"});
+}
+
+TEST_F(SettingsStoreTest, RegistryViewShowsNumbersSignedAndLeavesOutWhatItCannotRead) {
+    ASSERT_TRUE(Install("pw"));
+    ASSERT_EQ(UpdateRegistryKeys([](RegKeys& keys) {
+                  keys.at(SectionKeyPath("General"))["Maximal LogFile Size"] = RegDword(0xFFFFFFFF);
+                  keys.at(SectionKeyPath("General")).erase("KeyFile");
+                  keys.at(SectionKeyPath("Wipe"))["Wipe Passes"] = RegString("5");
+                  keys.erase(SectionKeyPath("Filter Size"));
+              }),
+              0);
+    host_.errors.clear();
+    const std::vector<RegistryViewSection> view = ReadRegistryView(host_);
+    EXPECT_EQ(view[0].lines,
+              (std::vector<std::string>{"LogFile = /start/VAULX.LOG", "Limit LogFile Size = 0",
+                                        "Maximal LogFile Size = -1"}));
+    EXPECT_EQ(std::count(view[3].lines.begin(), view[3].lines.end(), "Wipe Passes = 5"), 0);
+    EXPECT_FALSE(view[5].opened);
+    EXPECT_TRUE(view[5].lines.empty());
+    // Each is reported by the store: two values and one section.
+    ASSERT_EQ(host_.errors.size(), 3U);
+    EXPECT_NE(host_.errors[0].text.find("CurrentVersion\\KeyFile"), std::string::npos);
+    EXPECT_EQ(host_.errors[2].caption, "OpenRegKey()");
+}
+
+struct RefusedImport {
+    const char* name;
+    std::string text;
+    SettingsImport::Outcome outcome;
+    std::string message; // after "ImportRegistry() : FILE "
+};
+
+TEST_F(SettingsStoreTest, ImportRefusesBadFilesAndLeavesTheStoreAsItWas) {
+    ASSERT_TRUE(Install("pw"));
+    const std::string general = "[" + SectionKeyPath("General") + "]\r\n";
+    const std::string good =
+        "REGEDIT4\r\n\r\n" + general + "\"LogFile\"=\"/elsewhere/VAULX.LOG\"\r\n\r\n";
+    using O = SettingsImport::Outcome;
+    const RefusedImport cases[] = {
+        {"no header", general + "\"LogFile\"=\"/x\"\r\n", O::NotAnExport,
+         "is not a registry export file"},
+        {"empty", "", O::NotAnExport, "is not a registry export file"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0",
+                     9),
+         O::NotAnExport, "is not a registry export file"},
+        {"cut short", good.substr(0, good.size() - 12), O::Truncated,
+         "ends in the middle of a line"},
+        {"unreadable line", "REGEDIT4\r\n\r\n" + general + "\"KeyFile\"=\"/x\r\n", O::Unreadable,
+         "cannot be read"},
+        {"number as text",
+         "REGEDIT4\r\n\r\n[" + SectionKeyPath("Wipe") + "]\r\n\"Wipe Passes\"=\"3\"\r\n",
+         O::BadValue, "gives Wipe\\Wipe Passes a value of the wrong type or length"},
+        {"path too long",
+         "REGEDIT4\r\n\r\n" + general + "\"LogFile\"=\"" + std::string(260, 'a') + "\"\r\n",
+         O::BadValue, "gives General\\LogFile a value"},
+        {"short time",
+         "REGEDIT4\r\n\r\n[" + SectionKeyPath("Filter Date") + "]\r\n\"From\"=hex:e9,07\r\n",
+         O::BadValue, "gives Filter Date\\From a value"},
+        {"no values", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Holmcrest]\r\n", O::NoValues,
+         "holds no registry values"},
+    };
+    const RegKeys before = ReadRegistryKeys();
+    for (const RefusedImport& c : cases) {
+        SettingsImport checked = CheckSettingsImport(c.text);
+        EXPECT_EQ(checked.outcome, c.outcome) << c.name;
+        EXPECT_TRUE(checked.values.empty()) << c.name;
+        const std::string file = home_.dir() / "bad.reg";
+        testing::WriteFile(file, c.text);
+        EXPECT_FALSE(ImportRegistry(host_, file)) << c.name;
+        ASSERT_FALSE(host_.errors.empty());
+        EXPECT_EQ(host_.errors.back().caption, "ImportRegistry()") << c.name;
+        EXPECT_NE(host_.errors.back().text.find(c.message), std::string::npos)
+            << c.name << ": " << host_.errors.back().text;
+        EXPECT_NE(host_.errors.back().text.find("nothing was imported"), std::string::npos);
+        EXPECT_EQ(ReadRegistryKeys(), before) << c.name;
+    }
+    EXPECT_EQ(CheckSettingsImport(cases[4].text).line, 4U);
+    EXPECT_EQ(CheckSettingsImport(good).outcome, O::Accepted);
+}
+
+TEST_F(SettingsStoreTest, ImportLeavesOutOtherProgramsAndTakesNamesInAnyCase) {
+    ASSERT_TRUE(Install("pw"));
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Holmcrest]\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Holmcrest\\Vaultine\\CurrentVersion]\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Holmcrest\\Ledger\\CurrentVersion\\General]\r\n"
+        "\"LogFile\"=\"/ledger.log\"\r\n\r\n"
+        "[hkey_current_user\\software\\holmcrest\\vaultine\\currentversion\\wipe]\r\n"
+        "\"wipe passes\"=dword:00000007\r\n\"Colour\"=dword:00000001\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n\r\n";
+    const SettingsImport checked = CheckSettingsImport(text);
+    ASSERT_EQ(checked.outcome, SettingsImport::Outcome::Accepted);
+    EXPECT_EQ(
+        checked.leftOut,
+        (std::vector<std::string>{
+            "HKEY_CURRENT_USER\\Software\\Holmcrest\\Ledger\\CurrentVersion\\General\\LogFile",
+            "hkey_current_user\\software\\holmcrest\\vaultine\\currentversion\\wipe\\Colour",
+            "HKEY_LOCAL_MACHINE\\Software\\Other"}));
+    const std::string file = home_.dir() / "mixed.reg";
+    testing::WriteFile(file, text);
+    ImportResult result;
+    ASSERT_TRUE(ImportRegistry(host_, file, &result));
+    EXPECT_EQ(result.values, 1U);
+    EXPECT_EQ(result.skipped, 3U);
+    EXPECT_NE(host_.infos.back().text.find(
+                  "Left out, not a setting of this program: HKEY_LOCAL_MACHINE\\Software\\Other"),
+              std::string::npos);
+    RegKeys keys = ReadRegistryKeys();
+    EXPECT_EQ(keys.at(SectionKeyPath("Wipe")).at("Wipe Passes"), RegDword(7));
+    EXPECT_EQ(keys.at(SectionKeyPath("Wipe")).count("Colour"), 0U);
+    EXPECT_EQ(keys.count("HKEY_CURRENT_USER\\Software\\Holmcrest\\Ledger\\CurrentVersion\\General"),
+              0U);
+    EXPECT_EQ(keys.at(SectionKeyPath("General")).at("LogFile"), RegString("/start/VAULX.LOG"));
+}
+
+TEST_F(SettingsStoreTest, AnExportImportedOnAFreshStoreGivesTheSameSettings) {
+    ASSERT_TRUE(Install("pw"));
+    ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, "Wipe", "Wipe Passes", RegDword(9)));
+    ASSERT_TRUE(
+        SaveRegValue(host_, RegRoot::App, "Encryption", "Extension Name", RegString("enc")));
+    ASSERT_TRUE(SaveRegValue(host_, RegRoot::App, "Filter Name", "Name", RegString("*.txt")));
+    ASSERT_TRUE(
+        StoreKey(host_, "0123456789ABCDEF", App().loginKey, kCodeDesCbc, App().current.passwords));
+    ASSERT_TRUE(Start("pw"));
+    const Settings exported = App().current;
+    const std::string all = home_.dir() / "all.reg", keys = home_.dir() / "keys.reg";
+    ASSERT_TRUE(ExportRegistry(host_, all, false));
+    ASSERT_TRUE(ExportRegistry(host_, keys, true));
+
+    // Another machine: its own first run under its own password.
+    ::unlink(RegistryFilePath().c_str());
+    Fresh();
+    ASSERT_TRUE(Install("other"));
+    ASSERT_TRUE(ImportRegistry(host_, all));
+    ASSERT_TRUE(Start("other"));
+    EXPECT_FALSE(App().loggedIn); // the login came with the settings
+    ASSERT_TRUE(Start("pw"));
+    EXPECT_EQ(App().current, exported);
+
+    // The keys alone carry the key and its login, and nothing else.
+    ::unlink(RegistryFilePath().c_str());
+    Fresh();
+    ASSERT_TRUE(Install("other"));
+    ASSERT_TRUE(ImportRegistry(host_, keys));
+    ASSERT_TRUE(Start("pw"));
+    EXPECT_EQ(App().current.passwords.keys[kKeyDesCbc], "0123456789ABCDEF");
+    EXPECT_EQ(App().current.wipe.wipePasses, 5U);
+    EXPECT_EQ(App().current.encryption.extensionName, "vaulx");
+}
+
+TEST_F(SettingsStoreTest, ExportOfAnEmptyStoreIsRefused) {
+    EXPECT_FALSE(ExportRegistry(host_, home_.dir() / "none.reg", false));
+    ASSERT_FALSE(host_.errors.empty());
+    EXPECT_EQ(host_.errors.back().text,
+              "ExportRegistry() : there are no stored settings to export.");
+    EXPECT_FALSE(std::filesystem::exists(home_.dir() / "none.reg"));
 }
 
 } // namespace
