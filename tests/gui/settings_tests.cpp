@@ -191,8 +191,8 @@ class SettingsTests : public QObject {
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         const QByteArray folder = qgetenv("VAULTINE_SCREENSHOTS");
         const char* names[] = {"decryption-settings", "wipe-settings", "log-viewer"};
-        const FrameSpec* frames[] = {&DecryptionSettingsFrame(), &WipeSettingsFrame(),
-                                     &LogViewerFrame()};
+        const DialogTable* frames[] = {&DecryptionSettingsFrame(), &WipeSettingsFrame(),
+                                       &LogViewerFrame()};
         for (int f = 0; f < 3; ++f) {
             GuiHost host;
             SettingsFrame frame(*frames[f], host, program_->window.get());

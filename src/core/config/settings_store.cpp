@@ -290,8 +290,8 @@ bool StoreSettingValues(Host& host, std::string_view section,
                         std::span<const std::string_view> names, const Settings& from) {
     for (std::string_view name : names) {
         const SettingField* field = FindSetting(section, name);
-        if (!field || !SaveRegValue(host, RegRoot::App, section, field->valueName,
-                                    StoredValue(*field, from)))
+        if (!field ||
+            !SaveRegValue(host, RegRoot::App, section, field->valueName, StoredValue(*field, from)))
             return false;
     }
     return true;

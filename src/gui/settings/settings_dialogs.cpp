@@ -71,9 +71,9 @@ PageControl FolderControl(int group, std::string_view value, PageControl::Browse
     return c;
 }
 
-const FrameSpec& DecryptionSettings() {
-    static const FrameSpec spec = [] {
-        FrameSpec f{text::kStrDecSettingsCaption, {}};
+const DialogTable& DecryptionSettings() {
+    static const DialogTable table = [] {
+        DialogTable f{text::kStrDecSettingsCaption, {}};
         f.pages.push_back({text::kStrTabDecSettings,
                            text::kStrTipDecSettings,
                            70,
@@ -118,12 +118,12 @@ const FrameSpec& DecryptionSettings() {
               "Temporary Folder"}});
         return f;
     }();
-    return spec;
+    return table;
 }
 
-const FrameSpec& WipeSettings() {
-    static const FrameSpec spec = [] {
-        FrameSpec f{text::kStrWipeSettingsCaption, {}};
+const DialogTable& WipeSettings() {
+    static const DialogTable table = [] {
+        DialogTable f{text::kStrWipeSettingsCaption, {}};
         f.pages.push_back(
             {text::kStrTabWipeSettings,
              text::kStrTipWipeSettings,
@@ -148,7 +148,7 @@ const FrameSpec& WipeSettings() {
              {"ListFile", "Load List", "Add Folder", "Save last Add Folder"}});
         return f;
     }();
-    return spec;
+    return table;
 }
 
 enum LogAction { kPrintLog = 2949, kViewLog = 2994 };
@@ -170,9 +170,9 @@ void LogAction(QWidget* page, const Settings& working, int action) {
         PrintProgramLog(printer);
 }
 
-const FrameSpec& LogViewer() {
-    static const FrameSpec spec = [] {
-        FrameSpec f{text::kStrLogViewerCaption, {}};
+const DialogTable& LogViewer() {
+    static const DialogTable table = [] {
+        DialogTable f{text::kStrLogViewerCaption, {}};
         PageControl file = FolderControl(text::kStrDefaultLogfileGroup, "LogFile", C::LogFile,
                                          text::kStrTitleDefaultLogFile);
         file.browseFilter = text::kStrLogFilesFilter;
@@ -183,7 +183,7 @@ const FrameSpec& LogViewer() {
         print.action = kPrintLog;
         PageControl view{C::Button, text::kStrMenuView};
         view.action = kViewLog;
-        PageSpec page{
+        PageTable page{
             text::kStrTabLogView,
             text::kStrTipLogView,
             120,
@@ -194,26 +194,26 @@ const FrameSpec& LogViewer() {
         f.pages.push_back(page);
         return f;
     }();
-    return spec;
+    return table;
 }
 
-void Run(const FrameSpec& spec, QWidget* owner) {
+void Run(const DialogTable& table, QWidget* owner) {
     GuiHost host;
-    SettingsFrame frame(spec, host, owner);
+    SettingsFrame frame(table, host, owner);
     host.setOwner(&frame);
     frame.exec();
 }
 
 } // namespace
 
-const FrameSpec& DecryptionSettingsFrame() {
+const DialogTable& DecryptionSettingsFrame() {
     return DecryptionSettings();
 }
-const FrameSpec& WipeSettingsFrame() {
+const DialogTable& WipeSettingsFrame() {
     return WipeSettings();
 }
 
-const FrameSpec& LogViewerFrame() {
+const DialogTable& LogViewerFrame() {
     return LogViewer();
 }
 

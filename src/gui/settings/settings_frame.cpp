@@ -22,12 +22,12 @@
 
 namespace vaultine::gui {
 
-SettingsFrame::SettingsFrame(const FrameSpec& spec, GuiHost& host, QWidget* owner)
-    : QDialog(owner), spec_(spec), host_(host), tabs_(new QTabBar(this)),
+SettingsFrame::SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* owner)
+    : QDialog(owner), table_(table), host_(host), tabs_(new QTabBar(this)),
       pageArea_(new QScrollArea(this)), save_(new QPushButton(S(text::kStrSaveAmp), this)) {
-    setWindowTitle(S(spec.caption));
+    setWindowTitle(S(table.caption));
     tabs_->setObjectName(QStringLiteral("tabs"));
-    for (const PageSpec& p : spec.pages) {
+    for (const PageTable& p : table.pages) {
         const int i = tabs_->addTab(S(p.tab));
         tabs_->setTabToolTip(i, S(p.tooltip).remove(u'&'));
     }
@@ -64,7 +64,7 @@ SettingsFrame::SettingsFrame(const FrameSpec& spec, GuiHost& host, QWidget* owne
     });
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
-            [this] { ShowHelp(this, spec_.pages.at(static_cast<std::size_t>(shown_)).help); });
+            [this] { ShowHelp(this, table_.pages.at(static_cast<std::size_t>(shown_)).help); });
     MakePage(0);
     Refresh();
     resize(FitToScreen(this, DialogUnitsToPixels(this, 290, 220)));
@@ -73,7 +73,7 @@ SettingsFrame::SettingsFrame(const FrameSpec& spec, GuiHost& host, QWidget* owne
 void SettingsFrame::MakePage(int index) {
     delete pageArea_->takeWidget();
     shown_ = index;
-    page_ = new SettingsPage(spec_.pages.at(static_cast<std::size_t>(index)), pageArea_);
+    page_ = new SettingsPage(table_.pages.at(static_cast<std::size_t>(index)), pageArea_);
     page_->setObjectName(QStringLiteral("page"));
     pageArea_->setWidget(page_);
     QWidget::setTabOrder(tabs_, page_);
@@ -145,7 +145,7 @@ void SettingsFrame::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(S(text::kStrLogin), this, &SettingsFrame::Login)->setEnabled(!App().loggedIn);
     menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
     menu.addAction(S(text::kStrHelp), this, [this] {
-        ShowHelp(this, spec_.pages.at(static_cast<std::size_t>(shown_)).help);
+        ShowHelp(this, table_.pages.at(static_cast<std::size_t>(shown_)).help);
     });
     menu.exec(event->globalPos());
 }

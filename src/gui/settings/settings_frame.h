@@ -18,15 +18,15 @@ namespace vaultine::gui {
 
 class GuiHost;
 
-struct FrameSpec {
+struct DialogTable {
     int caption;
-    std::vector<PageSpec> pages;
+    std::vector<PageTable> pages;
 };
 
 class SettingsFrame : public QDialog {
     Q_OBJECT
   public:
-    SettingsFrame(const FrameSpec& spec, GuiHost& host, QWidget* owner);
+    SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* owner);
 
     SettingsPage* page() const { return page_; }
     QTabBar* tabBar() const { return tabs_; }
@@ -46,7 +46,7 @@ class SettingsFrame : public QDialog {
     void MakePage(int index);
     void Refresh();
 
-    const FrameSpec& spec_;
+    const DialogTable& table_;
     GuiHost& host_;
     QTabBar* tabs_;
     QScrollArea* pageArea_; // the page scrolls where the screen is too small for it
@@ -62,9 +62,9 @@ void RunWipeSettings(QWidget* owner);
 // "View Logfile" of the View tab.
 void RunLogViewer(QWidget* owner);
 // Their tables, for the tests.
-const FrameSpec& DecryptionSettingsFrame();
-const FrameSpec& WipeSettingsFrame();
-const FrameSpec& LogViewerFrame();
+const DialogTable& DecryptionSettingsFrame();
+const DialogTable& WipeSettingsFrame();
+const DialogTable& LogViewerFrame();
 // Prints the working copy of the program log, with this run's lines; false without one.
 bool PrintProgramLog(QPrinter& printer);
 

@@ -31,11 +31,11 @@ const SettingField* Field(std::string_view section, std::string_view value) {
 
 } // namespace
 
-SettingsPage::SettingsPage(const PageSpec& spec, QWidget* parent)
-    : QWidget(parent), spec_(spec), working_(App().current) {
+SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
+    : QWidget(parent), table_(table), working_(App().current) {
     auto* grid = new QGridLayout(this);
     int row = 0;
-    for (const PageControl& c : spec.controls) {
+    for (const PageControl& c : table.controls) {
         QWidget* w = nullptr;
         switch (c.kind) {
         case PageControl::Combo: {
@@ -109,8 +109,8 @@ SettingsPage::SettingsPage(const PageSpec& spec, QWidget* parent)
             button->setObjectName(QStringLiteral("action%1").arg(c.action));
             grid->addWidget(button, row++, 0);
             connect(button, &QPushButton::clicked, this, [this, &c] {
-                if (spec_.act)
-                    spec_.act(this, working_, c.action);
+                if (table_.act)
+                    table_.act(this, working_, c.action);
             });
             w = button;
             break;
@@ -127,21 +127,21 @@ SettingsPage::SettingsPage(const PageSpec& spec, QWidget* parent)
 }
 
 std::uint32_t* SettingsPage::Number(std::string_view value) {
-    const SettingField* f = Field(spec_.section, value);
+    const SettingField* f = Field(table_.section, value);
     auto ref = f ? f->Get(working_) : FieldRef{};
     return f && std::holds_alternative<std::uint32_t*>(ref) ? std::get<std::uint32_t*>(ref)
                                                             : nullptr;
 }
 
 std::string* SettingsPage::Text(std::string_view value) {
-    const SettingField* f = Field(spec_.section, value);
+    const SettingField* f = Field(table_.section, value);
     auto ref = f ? f->Get(working_) : FieldRef{};
     return f && std::holds_alternative<std::string*>(ref) ? std::get<std::string*>(ref) : nullptr;
 }
 
 void SettingsPage::Show() {
-    for (std::size_t i = 0; i < spec_.controls.size(); ++i) {
-        const PageControl& c = spec_.controls[i];
+    for (std::size_t i = 0; i < table_.controls.size(); ++i) {
+        const PageControl& c = table_.controls[i];
         QWidget* w = widgets_[i];
         if (!w)
             continue;
@@ -171,8 +171,8 @@ void SettingsPage::Show() {
 }
 
 void SettingsPage::Refresh() {
-    for (std::size_t i = 0; i < spec_.controls.size(); ++i) {
-        const PageControl& c = spec_.controls[i];
+    for (std::size_t i = 0; i < table_.controls.size(); ++i) {
+        const PageControl& c = table_.controls[i];
         if (widgets_[i] && !c.enabledBy.empty())
             widgets_[i]->setEnabled(*Number(c.enabledBy) != 0);
     }
@@ -213,12 +213,12 @@ void SettingsPage::Browse(const PageControl& c, QWidget* edit) {
 }
 
 void SettingsPage::Defaults() {
-    CopySettingValues(spec_.section, spec_.saveOrder, App().defaults, working_);
+    CopySettingValues(table_.section, table_.saveOrder, App().defaults, working_);
     Show();
 }
 
 void SettingsPage::Leave() {
-    CopySettingValues(spec_.section, spec_.saveOrder, working_, App().current);
+    CopySettingValues(table_.section, table_.saveOrder, working_, App().current);
 }
 
 bool SettingsPage::Apply() {
@@ -227,7 +227,7 @@ bool SettingsPage::Apply() {
 }
 
 bool SettingsPage::Save(GuiHost& host) {
-    if (!App().loggedIn || !StoreSettingValues(host, spec_.section, spec_.saveOrder, working_))
+    if (!App().loggedIn || !StoreSettingValues(host, table_.section, table_.saveOrder, working_))
         return false;
     Leave();
     return true;
@@ -249,8 +249,8 @@ void SettingsPage::FocusFirst() {
 }
 
 void SettingsPage::FillMenu(QMenu& menu) {
-    for (std::size_t i = 0; i < spec_.controls.size(); ++i) {
-        const PageControl& c = spec_.controls[i];
+    for (std::size_t i = 0; i < table_.controls.size(); ++i) {
+        const PageControl& c = table_.controls[i];
         QWidget* w = widgets_[i];
         if (!w)
             continue;

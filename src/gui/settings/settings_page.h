@@ -40,7 +40,7 @@ struct PageControl {
     int action = 0;                  // Button: what it does
 };
 
-struct PageSpec {
+struct PageTable {
     int tab;     // tab caption
     int tooltip; // its tool tip
     int help;    // help context
@@ -54,9 +54,9 @@ struct PageSpec {
 class SettingsPage : public QWidget {
     Q_OBJECT
   public:
-    SettingsPage(const PageSpec& spec, QWidget* parent);
+    SettingsPage(const PageTable& table, QWidget* parent);
 
-    const PageSpec& spec() const { return spec_; }
+    const PageTable& table() const { return table_; }
     const Settings& working() const { return working_; }
 
     void Defaults();          // the defaults of the page's values, shown, nothing applied
@@ -77,7 +77,7 @@ class SettingsPage : public QWidget {
     std::string* Text(std::string_view value);
     void Browse(const PageControl& c, QWidget* edit);
 
-    const PageSpec& spec_;
+    const PageTable& table_;
     Settings working_;
     std::vector<QWidget*> widgets_; // one per control (the edit for a path)
 };
