@@ -1,12 +1,16 @@
 #pragma once
 // What the window tests share: a driver that answers modal windows as they appear, a watchdog
 // for steps that must return, and small helpers to type, click and choose from menus.
+#include "core/config/app_state.h"
 #include "core/config/login_key.h"
+#include "gui/app/main_window.h"
 #include "gui/app/program.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -140,5 +144,39 @@ inline QStringList ChooseInContextMenu(QWidget* target, const QString& entry) {
     QApplication::sendEvent(target, &open);
     return entries;
 }
+
+// A started program in a home of its own: the configuration, data and state folders, the
+// temporary folder and the current folder lie in a fresh temporary folder, and the user has
+// chosen the login password "secret" in the first run. Everything is put back on destruction.
+class ProgramHome {
+  public:
+    ProgramHome() : startFolder_(QDir::currentPath()) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir / "config"));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir / "data"));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir / "state"));
+        qputenv("TMPDIR", QByteArray::fromStdString(dir.path().string()));
+        QDir::setCurrent(QString::fromStdString(dir.path().string()));
+        vaultine::ResetAppState();
+        program = vaultine::gui::StartProgram("", Prompts("secret", std::nullopt));
+    }
+    ~ProgramHome() {
+        if (program)
+            program->window->exitAction()->trigger();
+        program.reset();
+        qunsetenv("TMPDIR");
+        QDir::setCurrent(startFolder_);
+        vaultine::ResetAppState();
+    }
+    ProgramHome(const ProgramHome&) = delete;
+    ProgramHome& operator=(const ProgramHome&) = delete;
+
+    QString At(const char* name) const { return QString::fromStdString(dir / name); }
+
+    TempDir dir;
+    std::optional<vaultine::gui::Program> program;
+
+  private:
+    QString startFolder_;
+};
 
 } // namespace vaultine::testing

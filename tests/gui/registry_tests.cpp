@@ -43,11 +43,9 @@ QStringList Children(const QTreeWidgetItem* item) {
 class RegistryTests : public QObject {
     Q_OBJECT
   private:
-    std::unique_ptr<TempDir> home_;
-    std::optional<Program> program_;
-    QString startFolder_;
+    std::unique_ptr<ProgramHome> run_;
 
-    QString At(const char* name) const { return QString::fromStdString(*home_ / name); }
+    QString At(const char* name) const { return run_->At(name); }
 
     // Opens the dialog from its button on the View tab and runs `steps` on it.
     void WithDialog(ModalDriver& driver, std::function<void(RegistryDialog*)> steps) {
@@ -56,7 +54,7 @@ class RegistryTests : public QObject {
             if (d->isVisible())
                 QTest::keyClick(d, Qt::Key_Escape);
         });
-        auto* button = program_->window->findChild<QAction*>("cmd2041");
+        auto* button = run_->program->window->findChild<QAction*>("cmd2041");
         QVERIFY(button);
         button->trigger();
         QVERIFY(!QApplication::activeModalWidget());
@@ -64,24 +62,10 @@ class RegistryTests : public QObject {
 
   private slots:
     void init() {
-        home_ = std::make_unique<TempDir>();
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*home_ / "data"));
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*home_ / "state"));
-        startFolder_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(home_->path().string()));
-        ResetAppState();
-        program_ = StartProgram("", Prompts("secret", std::nullopt));
-        QVERIFY(program_);
+        run_ = std::make_unique<ProgramHome>();
+        QVERIFY(run_->program);
     }
-    void cleanup() {
-        if (program_)
-            program_->window->exitAction()->trigger();
-        program_.reset();
-        QDir::setCurrent(startFolder_);
-        ResetAppState();
-        home_.reset();
-    }
+    void cleanup() { run_.reset(); }
 
     void theTreeAfterAFirstRunShowsEveryValue() {
         ModalDriver driver;
@@ -119,8 +103,8 @@ class RegistryTests : public QObject {
             QCOMPARE(general->child(0)->text(0), QString("Maximal LogFile Size = 32767"));
             QCOMPARE(at->child(0)->child(0)->text(0), QString("Installed = 1"));
             // A value changed while the dialog is open shows when the view is made again.
-            QVERIFY(SaveRegValue(*program_->host, RegRoot::App, "General", "Maximal LogFile Size",
-                                 RegDword(60)));
+            QVERIFY(SaveRegValue(*run_->program->host, RegRoot::App, "General",
+                                 "Maximal LogFile Size", RegDword(60)));
             d->ShowPage(RegistryDialog::kExport);
             d->ShowPage(RegistryDialog::kView);
             at = d->tree()->topLevelItem(0)->child(0)->child(0)->child(0)->child(0);

@@ -24,14 +24,12 @@ using namespace vaultine::testing;
 class SettingsTests : public QObject {
     Q_OBJECT
   private:
-    std::unique_ptr<TempDir> home_;
-    std::optional<Program> program_;
-    QString startFolder_;
+    std::unique_ptr<ProgramHome> run_;
 
     // What the store holds now, read as a later start of the program reads it.
     Settings Stored() {
         Settings now = App().current;
-        LoadSettings(*program_->host, App());
+        LoadSettings(*run_->program->host, App());
         Settings stored = App().current;
         App().current = now;
         return stored;
@@ -39,28 +37,14 @@ class SettingsTests : public QObject {
 
   private slots:
     void init() {
-        home_ = std::make_unique<TempDir>();
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*home_ / "data"));
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*home_ / "state"));
-        startFolder_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(home_->path().string()));
-        ResetAppState();
-        program_ = StartProgram("", Prompts("secret", std::nullopt));
-        QVERIFY(program_);
+        run_ = std::make_unique<ProgramHome>();
+        QVERIFY(run_->program);
     }
-    void cleanup() {
-        if (program_)
-            program_->window->exitAction()->trigger();
-        program_.reset();
-        QDir::setCurrent(startFolder_);
-        ResetAppState();
-        home_.reset();
-    }
+    void cleanup() { run_.reset(); }
 
     void applyClosesAndMakesThePageCurrent() {
         GuiHost host;
-        SettingsFrame frame(WipeSettingsFrame(), host, program_->window.get());
+        SettingsFrame frame(WipeSettingsFrame(), host, run_->program->window.get());
         frame.show();
         const std::uint32_t before = App().current.wipe.wipePasses;
         auto* passes = frame.findChild<QSpinBox*>("Wipe Passes");
@@ -77,7 +61,7 @@ class SettingsTests : public QObject {
 
     void saveStoresOnlyThePageInView() {
         GuiHost host;
-        SettingsFrame frame(DecryptionSettingsFrame(), host, program_->window.get());
+        SettingsFrame frame(DecryptionSettingsFrame(), host, run_->program->window.get());
         frame.show();
         QVERIFY(frame.findChild<QPushButton*>("save")->isEnabled()); // logged in
         frame.findChild<QCheckBox*>("Confirm Cancel")->click();
@@ -96,7 +80,7 @@ class SettingsTests : public QObject {
 
     void aKeyboardTabChangeDiscardsAndAMouseClickApplies() {
         GuiHost host;
-        SettingsFrame frame(WipeSettingsFrame(), host, program_->window.get());
+        SettingsFrame frame(WipeSettingsFrame(), host, run_->program->window.get());
         frame.show();
         const std::uint32_t before = App().current.wipe.wipePasses;
         frame.findChild<QSpinBox*>("Wipe Passes")->setValue(9);
@@ -116,7 +100,7 @@ class SettingsTests : public QObject {
         App().current.wipe.confirmWipe = 0;
         const Settings before = App().current;
         GuiHost host;
-        SettingsFrame frame(WipeSettingsFrame(), host, program_->window.get());
+        SettingsFrame frame(WipeSettingsFrame(), host, run_->program->window.get());
         frame.show();
         frame.Defaults();
         QCOMPARE(frame.findChild<QSpinBox*>("Wipe Passes")->value(),
@@ -128,7 +112,7 @@ class SettingsTests : public QObject {
 
     void theWipeControlsFollowWipeOnSuccessAndThePassesWrap() {
         GuiHost host;
-        SettingsFrame frame(DecryptionSettingsFrame(), host, program_->window.get());
+        SettingsFrame frame(DecryptionSettingsFrame(), host, run_->program->window.get());
         frame.show();
         auto* wipe = frame.findChild<QCheckBox*>("Wipe On Success");
         auto* passes = frame.findChild<QSpinBox*>("Wipe Passes");
@@ -148,7 +132,7 @@ class SettingsTests : public QObject {
     void withoutLoginThereIsNoSave() {
         App().loggedIn = false;
         GuiHost host;
-        SettingsFrame frame(WipeSettingsFrame(), host, program_->window.get());
+        SettingsFrame frame(WipeSettingsFrame(), host, run_->program->window.get());
         QVERIFY(!frame.findChild<QPushButton*>("save")->isEnabled());
         const std::uint32_t before = App().current.wipe.wipePasses;
         frame.findChild<QSpinBox*>("Wipe Passes")->setValue(before == 8 ? 9 : 8);
@@ -158,7 +142,7 @@ class SettingsTests : public QObject {
 
     void theLogViewerPrintsThisRunsLogAndItsLimitWraps() {
         GuiHost host;
-        SettingsFrame frame(LogViewerFrame(), host, program_->window.get());
+        SettingsFrame frame(LogViewerFrame(), host, run_->program->window.get());
         frame.show();
         auto* limit = frame.findChild<QCheckBox*>("Limit LogFile Size");
         auto* size = frame.findChild<QSpinBox*>("Maximal LogFile Size");
@@ -178,7 +162,7 @@ class SettingsTests : public QObject {
         // Printing goes through Qt's printing, here into a PDF, without a display's printer.
         QPrinter printer;
         printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString pdf = QString::fromStdString(*home_ / "log.pdf");
+        const QString pdf = QString::fromStdString(run_->dir / "log.pdf");
         printer.setOutputFileName(pdf);
         QVERIFY(PrintProgramLog(printer));
         QFile printed(pdf);
@@ -195,7 +179,7 @@ class SettingsTests : public QObject {
                                        &LogViewerFrame()};
         for (int f = 0; f < 3; ++f) {
             GuiHost host;
-            SettingsFrame frame(*frames[f], host, program_->window.get());
+            SettingsFrame frame(*frames[f], host, run_->program->window.get());
             frame.show();
             for (int tab = 0; tab < frame.tabBar()->count(); ++tab) {
                 frame.SelectTab(tab, false);

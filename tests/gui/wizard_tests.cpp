@@ -167,11 +167,9 @@ bool DeleteEntryEnabled(ItemListView* view, const QString& entry) {
 class WizardTests : public QObject {
     Q_OBJECT
   private:
-    std::unique_ptr<TempDir> home_;
-    std::optional<Program> program_;
-    QString startFolder_;
+    std::unique_ptr<ProgramHome> run_;
 
-    QString At(const char* name) const { return QString::fromStdString(*home_ / name); }
+    QString At(const char* name) const { return run_->At(name); }
 
     // A small tree: two levels of folders, text and binary files.
     QString MakeTree(const char* name) {
@@ -188,31 +186,15 @@ class WizardTests : public QObject {
 
   private slots:
     void init() {
-        home_ = std::make_unique<TempDir>();
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(*home_ / "config"));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*home_ / "data"));
-        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(*home_ / "state"));
-        qputenv("TMPDIR", QByteArray::fromStdString(home_->path().string()));
-        startFolder_ = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(home_->path().string()));
-        ResetAppState();
-        program_ = StartProgram("", Prompts("secret", std::nullopt));
-        QVERIFY(program_);
+        run_ = std::make_unique<ProgramHome>();
+        QVERIFY(run_->program);
     }
-    void cleanup() {
-        if (program_)
-            program_->window->exitAction()->trigger();
-        program_.reset();
-        qunsetenv("TMPDIR");
-        QDir::setCurrent(startFolder_);
-        ResetAppState();
-        home_.reset();
-    }
+    void cleanup() { run_.reset(); }
 
     void encryptDecryptAndWipeMatchTheTool() {
         const QString tree = MakeTree("tree");
         const QString archive = At("gui.vaulx");
-        MainWindow* w = program_->window.get();
+        MainWindow* w = run_->program->window.get();
         ModalDriver driver;
         // Encryption: the folder dropped on page 1, one archive, Blowfish CBC with ZIP.
         driver.actions.push_back([&](QWidget* d) {
@@ -383,7 +365,7 @@ class WizardTests : public QObject {
             QVERIFY(!page->findChild<QPushButton*>("saveAs")->isEnabled());
             Click(d, "cancel");
         });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         QVERIFY(driver.actions.empty());
     }
 
@@ -403,7 +385,7 @@ class WizardTests : public QObject {
             QVERIFY(page->nextButton()->isEnabled());
             Click(d, "cancel");
         });
-        RunDecryptionWizard(program_->window.get());
+        RunDecryptionWizard(run_->program->window.get());
         QVERIFY(driver.actions.empty());
     }
 
@@ -465,7 +447,7 @@ class WizardTests : public QObject {
             QCOMPARE(App().current.encryption.wipePasses, 1U);
             Click(d, "cancel");
         });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         QCOMPARE(seen, QStringList({"Encryption Wizard (Step 3 of 4) - Enter Encryption Key",
                                     "Encryption Wizard (Step 2 of 4) - Select Output Mode"}));
     }
@@ -521,7 +503,7 @@ class WizardTests : public QObject {
             As<EncryptKeyPage>(d);
             Click(d, "cancel");
         });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         QCOMPARE(driver.boxes, QStringList{"Please enter an output filename !"});
         QCOMPARE(QString::fromStdString(App().current.encryption.archiveName),
                  At("start") + "/out/a.vaulx");
@@ -530,7 +512,7 @@ class WizardTests : public QObject {
     }
 
     void theKeyEditorAndTheConfirmation() {
-        QWidget* w = program_->window.get();
+        QWidget* w = run_->program->window.get();
         ModalDriver driver;
         driver.actions.push_back([&](QWidget* d) {
             auto* field = d->findChild<QPlainTextEdit*>("key");
@@ -620,7 +602,7 @@ class WizardTests : public QObject {
             });
             bool done = false;
             driver.actions.push_back([&](QWidget* d) { FinishRun(d, &done); });
-            RunEncryptionWizard(program_->window.get());
+            RunEncryptionWizard(run_->program->window.get());
             QVERIFY2(done, c.name);
             QCOMPARE(Tool({"verify", At(c.name), "--key-stdin"}, "k"), 0);
         }
@@ -671,7 +653,7 @@ class WizardTests : public QObject {
         };
         for (int i = 0; i < 3; ++i)
             driver.actions.push_back(step);
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         QVERIFY(!succeeded);
         QCOMPARE(Read(second + ".vaulx"), QByteArray("old"));
         QCOMPARE(Tool({"verify", first + ".vaulx", "--key-stdin"}, "k"), 0);
@@ -715,7 +697,7 @@ class WizardTests : public QObject {
             QCOMPARE(page->findChild<QLabel*>("files")->text(), QString("2 file(s) "));
             Click(d, "cancel");
         });
-        RunDecryptionWizard(program_->window.get(), {archive});
+        RunDecryptionWizard(run_->program->window.get(), {archive});
         QVERIFY(driver.actions.empty());
     }
 
@@ -731,7 +713,7 @@ class WizardTests : public QObject {
             QCOMPARE(page->listFileField()->text(), list);
             Click(d, "cancel");
         });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         QCOMPARE(Read(list).count('\n'), 3);
 
         // A list naming a file that is gone loads the others; with "Load List" on, the next
@@ -747,7 +729,7 @@ class WizardTests : public QObject {
             QCOMPARE(page->listFileField()->text(), list);
             Click(d, "cancel");
         });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         shown.sort();
         QCOMPARE(shown, QStringList({tree + "/sub/b.bin", tree + "/sub/deeper/c.txt"}));
     }
@@ -776,7 +758,7 @@ class WizardTests : public QObject {
             help(d);
             Click(d, "cancel"); // the whole chain closes
         });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
         QCOMPARE(contexts, QList<int>({20, 21, 22}));
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -823,7 +805,7 @@ class WizardTests : public QObject {
             Click(d, "cancel");
         });
         driver.actions.push_back([&](QWidget* d) { Click(d, "cancel"); });
-        RunEncryptionWizard(program_->window.get());
+        RunEncryptionWizard(run_->program->window.get());
 
         driver.actions.push_back([&](QWidget* d) {
             auto* page = As<SelectionPage>(d);
@@ -847,7 +829,7 @@ class WizardTests : public QObject {
             fits(d);
             Click(d, "cancel");
         });
-        RunDecryptionWizard(program_->window.get(), {archive});
+        RunDecryptionWizard(run_->program->window.get(), {archive});
 
         driver.actions.push_back([&](QWidget* d) {
             auto* page = As<SelectionPage>(d);
@@ -859,7 +841,7 @@ class WizardTests : public QObject {
             fits(d);
             Click(d, "cancel");
         });
-        RunWipeWizard(program_->window.get());
+        RunWipeWizard(run_->program->window.get());
         QVERIFY(driver.actions.empty());
         QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
     }
@@ -870,7 +852,7 @@ class WizardTests : public QObject {
             QSKIP("set VAULTINE_SCREENSHOTS to a folder to keep screenshots");
         const QString tree = MakeTree("Documents");
         const QString archive = At("Documents.vaulx");
-        MainWindow* w = program_->window.get();
+        MainWindow* w = run_->program->window.get();
         const QString scale = QStringLiteral("%1x").arg(w->devicePixelRatioF());
         auto shot = [&](QWidget* d, const char* name) {
             QTest::qWait(200);

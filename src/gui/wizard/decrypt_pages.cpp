@@ -7,7 +7,6 @@
 #include "core/host/abort_flag.h"
 #include "core/host/report.h"
 #include "core/io/file_info.h"
-#include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
 #include "gui/app/texts.h"
 #include "gui/ui/login_dialogs.h"
@@ -16,7 +15,6 @@
 #include "gui/wizard/item_list_view.h"
 #include "gui/wizard/key_dialogs.h"
 #include "gui/wizard/page_controls.h"
-#include "gui/wizard/run_page.h"
 #include "gui/wizard/wizard_session.h"
 
 #include <QCheckBox>
@@ -320,14 +318,8 @@ void DecryptKeyPage::Next() {
     const std::string hex = key_->Hex();
     if (Dec().confirmPassword && n > 0 && !ConfirmKey(this, key_->code(), n, hex, false))
         return;
-    std::vector<std::uint8_t> bytes(n);
-    HexToBytes(hex, bytes);
-    session_.key = SecretBytes(bytes);
-    ClearSecret(bytes);
-    RunPage run(session_, this);
-    run.exec();
-    session_.host.setOwner(this);
-    done(kCancelled); // the run page ends the wizard
+    session_.key = key_->Key();
+    RunJobAndEnd();
 }
 
 void DecryptKeyPage::Back() {

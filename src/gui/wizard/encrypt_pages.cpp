@@ -6,7 +6,6 @@
 #include "core/host/abort_flag.h"
 #include "core/host/report.h"
 #include "core/io/file_info.h"
-#include "core/io/hex_text.h"
 #include "core/io/paths.h"
 #include "core/text/string_ids.h"
 #include "gui/app/texts.h"
@@ -15,7 +14,6 @@
 #include "gui/wizard/item_list_view.h"
 #include "gui/wizard/key_dialogs.h"
 #include "gui/wizard/page_controls.h"
-#include "gui/wizard/run_page.h"
 #include "gui/wizard/selection_page.h"
 #include "gui/wizard/wizard_session.h"
 
@@ -388,17 +386,11 @@ void EncryptKeyPage::Next() {
     const std::string hex = key_->Hex();
     if (Enc().confirmPassword && type_w != 0 && !ConfirmKey(this, key_->code(), n, hex, true))
         return;
-    std::vector<std::uint8_t> bytes(n);
-    HexToBytes(hex, bytes);
-    session_.key = SecretBytes(bytes);
-    ClearSecret(bytes);
+    session_.key = key_->Key();
     const QByteArray iv = iv_->text().left(8).toLatin1();
     session_.iv.fill(0);
     std::copy(iv.begin(), iv.end(), session_.iv.begin());
-    RunPage run(session_, this);
-    run.exec();
-    session_.host.setOwner(this);
-    done(kCancelled); // the run page ends the wizard
+    RunJobAndEnd();
 }
 
 void EncryptKeyPage::Back() {

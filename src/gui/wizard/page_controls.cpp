@@ -1,6 +1,8 @@
 #include "gui/wizard/page_controls.h"
 
 #include "core/config/app_state.h"
+#include "core/config/key_set.h"
+#include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
 #include "gui/app/texts.h"
 #include "gui/wizard/key_dialogs.h"
@@ -148,6 +150,14 @@ std::string KeyEntry::Hex() const {
     if (exact_)
         return *exact_;
     return TypedKeyHex(field_->text(), n_);
+}
+
+SecretBytes KeyEntry::Key() const {
+    std::vector<std::uint8_t> bytes(n_);
+    HexToBytes(Hex(), bytes);
+    SecretBytes key(bytes);
+    ClearSecret(bytes);
+    return key;
 }
 
 void KeyEntry::Set(const std::string& hex) {

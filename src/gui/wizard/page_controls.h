@@ -1,6 +1,8 @@
 #pragma once
 // The controls the wizard pages share: combo boxes, check boxes and the wipe-passes spin box
 // that write their setting the moment they change, and the key entry of the key pages.
+#include "core/crypto/secret_bytes.h"
+
 #include <QWidget>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,8 @@ class KeyEntry : public QWidget {
     void Clear();
     // The key as 2 * n hexadecimal digits: the first n characters typed, zero bytes up to n.
     std::string Hex() const;
+    // The same key as the bytes a job takes.
+    SecretBytes Key() const;
     QLineEdit* field() const { return field_; }
     QPushButton* hexButton() const { return hex_; }
     QPushButton* defaultButton() const { return default_; }

@@ -7,7 +7,6 @@
 #include "gui/ui/question_dialogs.h"
 #include "gui/wizard/item_list_view.h"
 #include "gui/wizard/page_controls.h"
-#include "gui/wizard/run_page.h"
 #include "gui/wizard/selection_page.h"
 #include "gui/wizard/wizard_session.h"
 
@@ -110,10 +109,7 @@ void WipeOptionsPage::Fill() {
 
 void WipeOptionsPage::Next() {
     Wipe().wipePasses = static_cast<std::uint32_t>(passes_->value());
-    RunPage run(session_, this);
-    run.exec();
-    session_.host.setOwner(this);
-    done(kCancelled); // the run page ends the wizard
+    RunJobAndEnd();
 }
 
 void WipeOptionsPage::Back() {

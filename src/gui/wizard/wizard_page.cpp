@@ -6,6 +6,7 @@
 #include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
 #include "gui/wizard/item_rows.h"
+#include "gui/wizard/run_page.h"
 #include "gui/wizard/wizard_session.h"
 
 #include <QApplication>
@@ -131,6 +132,13 @@ int WizardPage::Follow(WizardPage& next) {
     if (result == kCancelled)
         done(kCancelled);
     return result;
+}
+
+void WizardPage::RunJobAndEnd() {
+    RunPage run(session_, this);
+    run.exec();
+    session_.host.setOwner(this);
+    done(kCancelled);
 }
 
 void WizardPage::FillPageMenu(QMenu& menu) {
