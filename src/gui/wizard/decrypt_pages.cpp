@@ -276,6 +276,7 @@ DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
     auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
     logFile->setEnabled(false);
     auto* options = new QFormLayout;
+    options->setRowWrapPolicy(QFormLayout::WrapLongRows); // long labels go above their field
     options->addRow(S(text::kStrLogLevelLabel), logLevel_);
     options->addRow(QString(), logFile);
     options->addRow(S(text::kStrThreadPriorityLabel), threadLevel_);

@@ -325,6 +325,7 @@ EncryptKeyPage::EncryptKeyPage(WizardSession& session, QWidget* owner)
     a->addRow(S(text::kStrEncryptionOrderLabel), order_);
     a->addRow(S(text::kStrCbcInitVectorLabel), iv_);
     auto* options = new QFormLayout;
+    options->setRowWrapPolicy(QFormLayout::WrapLongRows); // long labels go above their field
     options->addRow(S(text::kStrLogLevelLabel), logLevel_);
     options->addRow(QString(), logFile);
     options->addRow(S(text::kStrCompressionLabel), compression_);

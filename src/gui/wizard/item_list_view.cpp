@@ -55,6 +55,7 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
     tree_->setRootIsDecorated(false);
     tree_->setUniformRowHeights(true);
     tree_->setAllColumnsShowFocus(true);
+    tree_->setTextElideMode(Qt::ElideMiddle); // a long path keeps its file name in view
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->header()->setStretchLastSection(false);
@@ -63,8 +64,11 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
     // The widths were measured for a font whose average character is 5 pixels wide; wider fonts
     // widen them alike, so that dates and check values still fit.
     const double scale = std::max(1.0, tree_->fontMetrics().averageCharWidth() / 5.0);
+    // A number column holds ten digits whole at least (sizes, check values).
+    const int digits = tree_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 12;
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        tree_->setColumnWidth(i, static_cast<int>(columns[i].width * scale));
+        tree_->setColumnWidth(i, std::max(static_cast<int>(columns[i].width * scale),
+                                          columns[i].compare == Compare::Number ? digits : 0));
     icons_->setModel(proxy_);
     icons_->setSelectionModel(tree_->selectionModel());
     icons_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -261,6 +265,16 @@ void ItemListView::SortBy(int column, Qt::SortOrder order) {
     tree_->header()->setSortIndicatorShown(true);
     tree_->header()->setSortIndicator(column, order);
     QApplication::restoreOverrideCursor();
+}
+
+void ItemListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The name takes the room the other columns leave, so they stay in view beside it.
+    int others = 0;
+    for (int i = 1; i < model_->columnCount(); ++i)
+        others += tree_->columnWidth(i);
+    const int minimum = tree_->fontMetrics().averageCharWidth() * 20;
+    tree_->setColumnWidth(0, std::max(minimum, tree_->viewport()->width() - others));
 }
 
 bool ItemListView::eventFilter(QObject* watched, QEvent* event) {

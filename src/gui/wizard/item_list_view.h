@@ -76,6 +76,7 @@ class ItemListView : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     int RowOf(const QString& name) const;

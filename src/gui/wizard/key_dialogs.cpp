@@ -227,6 +227,7 @@ class KeyConfirmation : public QDialog {
         layout->addLayout(buttons);
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(ok_, &QPushButton::clicked, this, &KeyConfirmation::Ok);
+        resize(FitToScreen(this, DialogUnitsToPixels(this, 220, 70)));
         connect(hexButton, &QPushButton::clicked, this, [this] {
             std::string hex = TypedKeyHex(field_->text(), n_);
             if (EditKey(this, code_, n_, hex, encrypting_)) {

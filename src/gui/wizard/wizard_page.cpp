@@ -65,7 +65,8 @@ WizardPage::WizardPage(WizardSession& session, QWidget* owner, int caption, int 
     strip->addWidget(back_);
     strip->addWidget(next_);
     outer_->addLayout(strip);
-    resize(FitToScreen(this, DialogUnitsToPixels(this, 310, 260)));
+    // Wider than the pages have always been, so that paths show whole more often.
+    resize(FitToScreen(this, DialogUnitsToPixels(this, 380, 260)));
 }
 
 void WizardPage::AddStatusLine() {
