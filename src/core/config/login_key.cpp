@@ -7,6 +7,7 @@
 #include "core/crypto/des.h"
 #include "core/crypto/des3.h"
 #include "core/crypto/ripemd160.h"
+#include "core/io/failure.h"
 #include "core/io/hex_text.h"
 #include "core/io/last_error.h"
 #include "core/log/file_log.h"
@@ -82,6 +83,18 @@ int CheckPasswordRules(std::string_view password, const PasswordRules& rules) {
             return text::kErrKeyNonAlpha;
     }
     return 0;
+}
+
+std::string PasswordRuleMessage(std::string_view handler, std::string_view password,
+                                const PasswordRules& rules) {
+    const int rule = CheckPasswordRules(password, rules);
+    if (rule == 0)
+        return {};
+    if (rule == text::kErrKeyLengthRange)
+        return FormatFailure(
+            handler, rule,
+            {static_cast<int>(rules.minKeyLen), static_cast<int>(kMaxPasswordLength)});
+    return FormatFailure(handler, rule, {static_cast<int>(rules.minSpecialChars)});
 }
 
 bool ReprotectStoredKeys(Host& host, std::string_view oldLoginKey, std::string_view newLoginKey) {

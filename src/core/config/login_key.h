@@ -33,6 +33,10 @@ struct PasswordRules {
     std::uint32_t minSpecialChars = 0;
 };
 int CheckPasswordRules(std::string_view password, const PasswordRules& rules);
+// The message a password that breaks a rule gets, filled for the handler `handler` ("OnOK");
+// empty when it meets the rules.
+std::string PasswordRuleMessage(std::string_view handler, std::string_view password,
+                                const PasswordRules& rules);
 
 // Re-protects every stored key of "Passwords" from `oldLoginKey` under `newLoginKey` and writes
 // the new check value, all in one flush: every new value is computed before anything is written,

@@ -233,6 +233,13 @@ bool ReadLoginCheck(Host& host, Settings& scratch) {
 
 } // namespace
 
+std::optional<std::string> ReadStoredLoginCheck(Host& host) {
+    Settings scratch;
+    if (!ReadLoginCheck(host, scratch))
+        return std::nullopt;
+    return scratch.passwords.loginKey;
+}
+
 bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login) {
     Settings scratch;
     if (!ReadLoginCheck(host, scratch))

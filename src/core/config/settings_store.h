@@ -46,6 +46,10 @@ bool LoadSettings(Host& host, AppState& app);
 using ChoosePassword = std::function<std::optional<std::string>()>; // returns the login key
 bool FirstRunSetup(Host& host, AppState& app, const ChoosePassword& choosePassword);
 
+// The stored "Login Key", the check value a password is confirmed against; nothing after the
+// store reported why it could not be read.
+std::optional<std::string> ReadStoredLoginCheck(Host& host);
+
 // Reads "Login Key"; unless this run did the first-run set-up, asks `login` (which gets the
 // stored check value and returns the confirmed login key, or nothing when cancelled); then loads
 // the stored settings when logged in, or takes the defaults.

@@ -925,5 +925,6 @@ inline constexpr int kErrImportBadValue = 7603;
 inline constexpr int kErrImportNoValues = 7604;
 inline constexpr int kStrImportLeftOut = 7605;
 inline constexpr int kErrExportNothingStored = 7606;
+inline constexpr int kStrSfxTargetLabel = 7505;
 
 } // namespace vaultine::text

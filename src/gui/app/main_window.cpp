@@ -236,11 +236,20 @@ void MainWindow::MakeActions() {
             case 2022:
                 connect(action, &QAction::triggered, this, [this] { RunWipeWizard(this); });
                 break;
+            case 2030:
+                connect(action, &QAction::triggered, this, [this] { RunEncryptionSettings(this); });
+                break;
             case 2031:
                 connect(action, &QAction::triggered, this, [this] { RunDecryptionSettings(this); });
                 break;
             case 2032:
                 connect(action, &QAction::triggered, this, [this] { RunWipeSettings(this); });
+                break;
+            case 2033:
+                connect(action, &QAction::triggered, this, [this] { RunLoginSettings(this); });
+                break;
+            case 2034:
+                connect(action, &QAction::triggered, this, [this] { RunKeyFileSettings(this); });
                 break;
             case 2040:
                 connect(action, &QAction::triggered, this, [this] { RunLogViewer(this); });

@@ -1,5 +1,5 @@
-// The pages of the decryption and wipe settings dialogs and of the log viewer, as tables of their
-// controls and the order in which Save stores their values.
+// The pages of the settings dialogs and of the log viewer, as tables of their controls and the
+// order in which Save stores their values.
 #include "core/config/app_state.h"
 #include "core/config/settings_schema.h"
 #include "core/log/file_log.h"
@@ -7,6 +7,7 @@
 #include "gui/app/gui_host.h"
 #include "gui/app/texts.h"
 #include "gui/settings/settings_frame.h"
+#include "gui/settings/settings_pages.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -23,17 +24,24 @@ namespace {
 
 using C = PageControl;
 
-// The options of the decryption and wipe pages that differ only in their texts.
-std::vector<PageControl> WipeOptions(bool afterDecryption) {
+enum class Job { Encryption, Decryption, Wipe };
+
+// The options pages of the three jobs, which differ only in their texts and the two boxes of
+// the jobs that take a key.
+std::vector<PageControl> WipeOptions(Job job) {
+    const bool afterDecryption = job != Job::Wipe; // the texts of the key jobs' pages
     std::vector<PageControl> controls{
         {C::Combo, text::kStrLogLevelLabel, "Logging Level", text::kStrComboLogLevel},
         {C::Combo, text::kStrThreadPriorityLabel, "Thread Level", text::kStrComboThreadLevel},
         {C::Check, text::kStrConfirmCancelBox, "Confirm Cancel"},
     };
     std::string_view wipeOn;
-    if (afterDecryption) {
+    if (job != Job::Wipe) {
         controls.push_back({C::Check, text::kStrConfirmKeyBox, "Confirm Password"});
-        controls.push_back({C::Check, text::kStrWipeAfterDecryption, "Wipe On Success"});
+        controls.push_back(
+            {C::Check,
+             job == Job::Encryption ? text::kStrWipeAfterEncryption : text::kStrWipeAfterDecryption,
+             "Wipe On Success"});
         wipeOn = "Wipe On Success";
     }
     const std::vector<PageControl> wipe{
@@ -71,6 +79,124 @@ PageControl FolderControl(int group, std::string_view value, PageControl::Browse
     return c;
 }
 
+const DialogTable& EncryptionSettings() {
+    static const DialogTable table = [] {
+        DialogTable f{text::kStrEncSettingsCaption, {}};
+        f.pages.push_back({text::kStrTabEncSettings,
+                           text::kStrTipEncSettings,
+                           60,
+                           kSectionEncryption,
+                           WipeOptions(Job::Encryption),
+                           {"Logging Level", "Thread Level", "Confirm Cancel", "Confirm Password",
+                            "Wipe On Success", "Wipe Passes", "Write Zeros at last Pass",
+                            "Confirm Wipe", "Wipe Subfolder", "Attributes Wipe"}});
+        PageControl list = ListFileControl(text::kStrListFileGroup);
+        list.browseTitle = text::kStrTitleSaveEncList;
+        list.browseFilter = text::kStrFilterEncList;
+        list.extension = "enc";
+        list.saving = true;
+        f.pages.push_back(
+            {text::kStrTabEncFiles,
+             text::kStrTipEncFiles,
+             61,
+             kSectionEncryption,
+             {list,
+              {C::Check, text::kStrLoadAutomatically, "Load List"},
+              FolderControl(text::kStrAddFolderGroup, "Add Folder", C::AddFolder),
+              {C::Check, text::kStrSaveLastBox, "Save last Add Folder"},
+              FolderControl(text::kStrTemporaryFolderGroup, "Temporary Folder", C::TempFolder,
+                            text::kStrTitleEncTempFolder)},
+             {"ListFile", "Add Folder", "Temporary Folder", "Load List", "Save last Add Folder"}});
+        PageControl single{C::Radio, text::kStrSingleOutputFile, "Output Mode"};
+        single.bit = 1;
+        PageControl name{C::Path, 0, "Archive Name"};
+        name.browse = C::OutputFile;
+        name.browseTitle = text::kStrTitleSelectVaultine;
+        name.browseFilter = text::kStrFilterVaultine;
+        name.enabledBy = "Output Mode";
+        name.extensionFrom = "Extension Name";
+        PageControl multiple{C::Radio, text::kStrMultipleOutputFiles, "Output Mode"};
+        multiple.clears = "Convert to SFX";
+        PageControl extension{C::Path, 0, "Extension Name"};
+        extension.enabledBy = "Output Mode";
+        extension.enabledWhenClear = true;
+        // A self-extracting output carries the extractor of the system its reader runs.
+        PageControl target{C::Combo, text::kStrSfxTargetLabel, "SFX Target",
+                           text::kStrComboSfxTarget};
+        target.enabledBy = "Convert to SFX";
+        f.pages.push_back(
+            {text::kStrTabEncOutput,
+             text::kStrTipEncOutput,
+             62,
+             kSectionEncryption,
+             {single,
+              name,
+              multiple,
+              extension,
+              {C::Check, text::kStrExecutableBox, "Convert to SFX"},
+              target,
+              {C::Combo, text::kStrOnExistence, "Mode Overwrite", text::kStrComboModeOverwrite},
+              {C::Combo, text::kStrOnUpdate, "Mode Replace", text::kStrComboModeReplace}},
+             {"Archive Name", "Extension Name", "Output Mode", "Convert to SFX", "Mode Overwrite",
+              "Mode Replace", "SFX Target"}});
+        PageControl type{C::Combo, text::kStrEncryptionAlgorithmLabel, "Encryption Type",
+                         text::kStrComboEncryptionType};
+        type.max = 3; // "No Encryption" and the three ciphers it writes
+        PageControl mode{C::Combo, text::kStrEncryptionModeLabel, "Encryption Mode",
+                         text::kStrComboEncryptionMode};
+        mode.enabledBy = "Encryption Type";
+        PageControl order{C::Combo, text::kStrEncryptionOrderLabel, "Encryption Order",
+                          text::kStrComboEncryptionOrder};
+        PageControl vectors{C::Button, text::kStrTestVectors};
+        vectors.action = kTestVectorsAction;
+        vectors.enabledBy = "Encryption Type";
+        PageTable algorithms{
+            text::kStrTabEncAlgorithms,
+            text::kStrTipEncAlgorithms,
+            63,
+            kSectionEncryption,
+            {type,
+             mode,
+             order,
+             {C::Combo, text::kStrCompressionLabel, "Compression Type", text::kStrComboCompression},
+             vectors},
+            {"Encryption Type", "Encryption Mode", "Encryption Order", "Compression Type"}};
+        algorithms.act = AlgorithmsAction;
+        algorithms.make = MakeAlgorithmsPage;
+        f.pages.push_back(algorithms);
+        PageTable keys{text::kStrTabEncKeys, text::kStrTipEncKeys, 64, kSectionEncryption, {}, {}};
+        keys.make = MakeKeysPage;
+        f.pages.push_back(keys);
+        return f;
+    }();
+    return table;
+}
+
+const DialogTable& LoginSettings() {
+    static const DialogTable table = [] {
+        PageTable page{
+            text::kStrTabLogin,
+            text::kStrTipLogin,
+            90,
+            kSectionPasswords,
+            {},
+            {"Needs min Len", "Min Key Len", "Needs special Chars", "Min special Chars"}};
+        page.make = MakeLoginPage;
+        return DialogTable{text::kStrLoginDialogCaption, {page}};
+    }();
+    return table;
+}
+
+const DialogTable& KeyFileSettings() {
+    static const DialogTable table = [] {
+        PageTable page{text::kStrTabKeyFile, text::kStrTipKeyFile, 100, kSectionGeneral, {},
+                       {"KeyFile"}};
+        page.make = MakeKeyFilePage;
+        return DialogTable{text::kStrKeyFileDialogCaption, {page}};
+    }();
+    return table;
+}
+
 const DialogTable& DecryptionSettings() {
     static const DialogTable table = [] {
         DialogTable f{text::kStrDecSettingsCaption, {}};
@@ -78,7 +204,7 @@ const DialogTable& DecryptionSettings() {
                            text::kStrTipDecSettings,
                            70,
                            kSectionDecryption,
-                           WipeOptions(true),
+                           WipeOptions(Job::Decryption),
                            {"Logging Level", "Thread Level", "Confirm Cancel", "Confirm Password",
                             "Wipe On Success", "Wipe Passes", "Write Zeros at last Pass",
                             "Confirm Wipe", "Wipe Subfolder", "Attributes Wipe"}});
@@ -129,7 +255,7 @@ const DialogTable& WipeSettings() {
              text::kStrTipWipeSettings,
              80,
              kSectionWipe,
-             WipeOptions(false),
+             WipeOptions(Job::Wipe),
              {"Logging Level", "Thread Level", "Confirm Cancel", "Wipe Passes",
               "Write Zeros at last Pass", "Confirm Wipe", "Wipe SubFolder", "Attributes Wipe"}});
         PageControl list = ListFileControl(text::kStrDefaultListFileGroup);
@@ -206,8 +332,17 @@ void Run(const DialogTable& table, QWidget* owner) {
 
 } // namespace
 
+const DialogTable& EncryptionSettingsFrame() {
+    return EncryptionSettings();
+}
 const DialogTable& DecryptionSettingsFrame() {
     return DecryptionSettings();
+}
+const DialogTable& LoginSettingsFrame() {
+    return LoginSettings();
+}
+const DialogTable& KeyFileSettingsFrame() {
+    return KeyFileSettings();
 }
 const DialogTable& WipeSettingsFrame() {
     return WipeSettings();
@@ -232,6 +367,18 @@ bool PrintProgramLog(QPrinter& printer) {
 
 void RunLogViewer(QWidget* owner) {
     Run(LogViewer(), owner);
+}
+
+void RunEncryptionSettings(QWidget* owner) {
+    Run(EncryptionSettings(), owner);
+}
+
+void RunLoginSettings(QWidget* owner) {
+    Run(LoginSettings(), owner);
+}
+
+void RunKeyFileSettings(QWidget* owner) {
+    Run(KeyFileSettings(), owner);
 }
 
 void RunDecryptionSettings(QWidget* owner) {

@@ -73,7 +73,9 @@ SettingsFrame::SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* o
 void SettingsFrame::MakePage(int index) {
     delete pageArea_->takeWidget();
     shown_ = index;
-    page_ = new SettingsPage(table_.pages.at(static_cast<std::size_t>(index)), pageArea_);
+    const PageTable& table = table_.pages.at(static_cast<std::size_t>(index));
+    page_ = table.make ? table.make(table, pageArea_) : new SettingsPage(table, pageArea_);
+    page_->Start();
     page_->setObjectName(QStringLiteral("page"));
     pageArea_->setWidget(page_);
     QWidget::setTabOrder(tabs_, page_);

@@ -57,12 +57,18 @@ class SettingsFrame : public QDialog {
 };
 
 // The settings dialogs of the Settings tab, each run modally over `owner`.
+void RunEncryptionSettings(QWidget* owner);
 void RunDecryptionSettings(QWidget* owner);
 void RunWipeSettings(QWidget* owner);
+void RunLoginSettings(QWidget* owner);
+void RunKeyFileSettings(QWidget* owner);
 // "View Logfile" of the View tab.
 void RunLogViewer(QWidget* owner);
 // Their tables, for the tests.
+const DialogTable& EncryptionSettingsFrame();
 const DialogTable& DecryptionSettingsFrame();
+const DialogTable& LoginSettingsFrame();
+const DialogTable& KeyFileSettingsFrame();
 const DialogTable& WipeSettingsFrame();
 const DialogTable& LogViewerFrame();
 // Prints the working copy of the program log, with this run's lines; false without one.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <variant>
 
@@ -32,17 +33,20 @@ const SettingField* Field(std::string_view section, std::string_view value) {
 } // namespace
 
 SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
-    : QWidget(parent), table_(table), working_(App().current) {
-    auto* grid = new QGridLayout(this);
-    int row = 0;
+    : QWidget(parent), table_(table), working_(App().current), grid_(new QGridLayout(this)) {
+    QGridLayout* grid = grid_;
+    int& row = row_;
     for (const PageControl& c : table.controls) {
         QWidget* w = nullptr;
         switch (c.kind) {
         case PageControl::Combo: {
             auto* combo = new QComboBox(this);
-            combo->addItems(Parts(c.parts));
+            // `max`, when set, is the last code offered.
+            combo->addItems(c.max ? Parts(c.parts).mid(0, static_cast<int>(c.max) + 1)
+                                  : Parts(c.parts));
             auto* label = new QLabel(S(c.text), this);
             label->setBuddy(combo);
+            buddies_[combo] = {label};
             grid->addWidget(label, row, 0);
             grid->addWidget(combo, row++, 1, 1, 2);
             connect(combo, &QComboBox::activated, this, [this, &c](int index) {
@@ -73,6 +77,7 @@ SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
             spin->setWrapping(true);
             auto* label = new QLabel(S(c.text), this);
             label->setBuddy(spin);
+            buddies_[spin] = {label};
             grid->addWidget(label, row, 0);
             grid->addWidget(spin, row++, 1);
             connect(spin, &QSpinBox::valueChanged, this, [this, &c](int value) {
@@ -84,9 +89,12 @@ SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
         case PageControl::Path: {
             auto* edit = new QLineEdit(this);
             edit->setMaxLength(static_cast<int>(kPathSize - 1));
-            auto* label = new QLabel(S(c.text), this);
-            label->setBuddy(edit);
-            grid->addWidget(label, row, 0);
+            if (c.text) { // an edit under its radio button has no label of its own
+                auto* label = new QLabel(S(c.text), this);
+                label->setBuddy(edit);
+                buddies_[edit] = {label};
+                grid->addWidget(label, row, 0);
+            }
             grid->addWidget(edit, row, 1);
             connect(edit, &QLineEdit::textEdited, this,
                     [this, &c](const QString& text) { *Text(c.value) = text.toStdString(); });
@@ -94,6 +102,8 @@ SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
                 auto* browse = new QPushButton(S(text::kStrBrowseSpaced), this);
                 browse->setAutoDefault(false);
                 grid->addWidget(browse, row, 2);
+                browse->setObjectName(QStringLiteral("browse"));
+                buddies_[edit].push_back(browse);
                 connect(browse, &QPushButton::clicked, this, [this, &c, edit] { Browse(c, edit); });
             }
             ++row;
@@ -103,6 +113,18 @@ SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
         case PageControl::Heading:
             grid->addWidget(new QLabel(S(c.text), this), row++, 0, 1, 3);
             break;
+        case PageControl::Radio: {
+            auto* radio = new QRadioButton(S(c.text), this);
+            grid->addWidget(radio, row++, 0, 1, 3);
+            connect(radio, &QRadioButton::clicked, this, [this, &c] {
+                *Number(c.value) = c.bit;
+                if (!c.clears.empty())
+                    *Number(c.clears) = 0;
+                Show();
+            });
+            w = radio;
+            break;
+        }
         case PageControl::Button: {
             auto* button = new QPushButton(S(c.text), this);
             button->setAutoDefault(false);
@@ -121,8 +143,11 @@ SettingsPage::SettingsPage(const PageTable& table, QWidget* parent)
                              (c.bit ? QString::number(c.bit) : QString()));
         widgets_.push_back(w);
     }
-    grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
+}
+
+void SettingsPage::Start() {
+    grid_->setRowStretch(row_, 1);
     Show();
 }
 
@@ -162,6 +187,9 @@ void SettingsPage::Show() {
         case PageControl::Path:
             static_cast<QLineEdit*>(w)->setText(QString::fromStdString(*Text(c.value)));
             break;
+        case PageControl::Radio:
+            static_cast<QRadioButton*>(w)->setChecked(*Number(c.value) == c.bit);
+            break;
         case PageControl::Heading:
         case PageControl::Button:
             break;
@@ -173,8 +201,13 @@ void SettingsPage::Show() {
 void SettingsPage::Refresh() {
     for (std::size_t i = 0; i < table_.controls.size(); ++i) {
         const PageControl& c = table_.controls[i];
-        if (widgets_[i] && !c.enabledBy.empty())
-            widgets_[i]->setEnabled(*Number(c.enabledBy) != 0);
+        if (!widgets_[i] || c.enabledBy.empty())
+            continue;
+        const bool on = (*Number(c.enabledBy) != 0) != c.enabledWhenClear;
+        widgets_[i]->setEnabled(on);
+        // A path's label and Browse follow its edit.
+        for (QWidget* buddy : buddies_.value(widgets_[i]))
+            buddy->setEnabled(on);
     }
 }
 
@@ -187,6 +220,8 @@ void SettingsPage::Browse(const PageControl& c, QWidget* edit) {
         QFileDialog dialog(this, S(c.browseTitle), QFileInfo(field->text()).absolutePath(),
                            FileDialogFilter(c.browseFilter));
         dialog.setDefaultSuffix(QString::fromLatin1(c.extension));
+        if (c.saving)
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.selectFile(QFileInfo(field->text()).fileName());
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().front();
@@ -203,6 +238,20 @@ void SettingsPage::Browse(const PageControl& c, QWidget* edit) {
                 BrowseOutputFolder(this, S(c.browseTitle), field->text(), 0))
             chosen = *folder;
         break;
+    case PageControl::OutputFile: {
+        QFileDialog dialog(this, S(c.browseTitle), QFileInfo(field->text()).absolutePath(),
+                           FileDialogFilter(c.browseFilter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite); // the job asks what to do with it
+        dialog.selectFile(QFileInfo(field->text()).fileName());
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front();
+        // A name without a point gets the extension of the page ("%s.%s").
+        if (!chosen.isEmpty() && !QFileInfo(chosen).fileName().contains(u'.') &&
+            !c.extensionFrom.empty())
+            chosen += u'.' + QString::fromStdString(*Text(c.extensionFrom));
+        break;
+    }
     case PageControl::NoBrowse:
         break;
     }
@@ -260,6 +309,11 @@ void SettingsPage::FillMenu(QMenu& menu) {
             a->setCheckable(true);
             a->setChecked(box->isChecked());
             a->setEnabled(box->isEnabled());
+        } else if (c.kind == PageControl::Radio) {
+            auto* radio = static_cast<QRadioButton*>(w);
+            QAction* a = menu.addAction(radio->text().trimmed(), radio, &QRadioButton::click);
+            a->setCheckable(true);
+            a->setChecked(radio->isChecked());
         } else if (c.kind == PageControl::Button) {
             auto* button = static_cast<QPushButton*>(w);
             menu.addAction(button->text(), button, &QPushButton::click);

@@ -21,6 +21,10 @@
 
 namespace vaultine::gui {
 
+QByteArray PasswordBytes(const QLineEdit* field) {
+    return field->text().toLocal8Bit();
+}
+
 namespace {
 
 QString S(int number) {
@@ -38,7 +42,7 @@ QLineEdit* PasswordField(QWidget* parent, const char* name) {
 
 // The field's text as the login key; the field is emptied so the password leaves no copy there.
 std::string TakeLoginKey(QLineEdit* field) {
-    QByteArray bytes = field->text().toLocal8Bit();
+    QByteArray bytes = PasswordBytes(field);
     std::string key = LoginKeyFromPassword(std::string_view(bytes.constData(), bytes.size()));
     bytes.fill('\0');
     field->clear();
@@ -119,17 +123,12 @@ std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRul
     d.form()->addRow(S(text::kStrConfirmationLabel), confirm);
     std::optional<std::string> result;
     QObject::connect(d.ok(), &QPushButton::clicked, &d, [&] {
-        QByteArray a = field->text().toLocal8Bit(), b = confirm->text().toLocal8Bit();
+        QByteArray a = PasswordBytes(field), b = PasswordBytes(confirm);
         std::string message;
         if (a != b) {
             message = FormatFailure("OnOK", text::kErrKeysNotSame, {});
-        } else if (int rule =
-                       CheckPasswordRules(std::string_view(a.constData(), a.size()), rules)) {
-            message = rule == text::kErrKeyLengthRange
-                          ? FormatFailure("OnOK", rule,
-                                          {static_cast<int>(rules.minKeyLen),
-                                           static_cast<int>(kMaxPasswordLength)})
-                          : FormatFailure("OnOK", rule, {static_cast<int>(rules.minSpecialChars)});
+        } else {
+            message = PasswordRuleMessage("OnOK", std::string_view(a.constData(), a.size()), rules);
         }
         if (!message.empty()) {
             a.fill('\0');

@@ -3,13 +3,18 @@
 // password, and clear the fields that held it.
 #include "core/config/login_key.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <string>
 
+class QLineEdit;
 class QWidget;
 
 namespace vaultine::gui {
+
+// A password field's text as the bytes the login key is made of.
+QByteArray PasswordBytes(const QLineEdit* field);
 
 // "Enter your Login Password": asks until the password matches `storedCheckValue` or the user
 // cancels; a wrong one shows "Wrong Login Key" (caption "OnOK()") and may be tried again.

@@ -106,7 +106,7 @@ QString KeyLengthText(std::size_t n) {
     }
 }
 
-KeyEntry::KeyEntry(bool encrypting, QWidget* parent)
+KeyEntry::KeyEntry(bool encrypting, QWidget* parent, int label)
     : QWidget(parent), encrypting_(encrypting), field_(new QLineEdit(this)),
       hex_(new QPushButton(S(text::kStrHexAmp), this)),
       default_(new QPushButton(S(text::kStrDefaultAmp), this)), length_(new QLabel(this)) {
@@ -120,9 +120,11 @@ KeyEntry::KeyEntry(bool encrypting, QWidget* parent)
     default_->setAutoDefault(false);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(S(text::kStrKeyLabel), this);
-    label->setBuddy(field_);
-    grid->addWidget(label, 0, 0);
+    if (label >= 0) {
+        auto* name = new QLabel(S(label ? label : text::kStrKeyLabel), this);
+        name->setBuddy(field_);
+        grid->addWidget(name, 0, 0);
+    }
     grid->addWidget(field_, 0, 1);
     grid->addWidget(hex_, 0, 2);
     grid->addWidget(default_, 0, 3);
@@ -144,6 +146,10 @@ void KeyEntry::SetCipher(std::uint8_t code, std::size_t n) {
 void KeyEntry::Clear() {
     field_->clear();
     exact_.reset();
+}
+
+bool KeyEntry::IsEmpty() const {
+    return !exact_ && field_->text().isEmpty();
 }
 
 std::string KeyEntry::Hex() const {

@@ -36,10 +36,15 @@ QSpinBox* PassesSpin(QWidget* parent, std::uint32_t passes);
 class KeyEntry : public QWidget {
     Q_OBJECT
   public:
-    explicit KeyEntry(bool encrypting, QWidget* parent);
+    // `label` names the field ("Key:" when 0, none when negative).
+    explicit KeyEntry(bool encrypting, QWidget* parent, int label = 0);
     // The slot and length of the key; no cipher (n 0) disables the entry.
     void SetCipher(std::uint8_t code, std::size_t n);
     void Clear();
+    // Nothing typed and no key set through "&Hex" or "&Default".
+    bool IsEmpty() const;
+    // Shows the key `hex` (2 * n digits) as if "&Hex" had set it.
+    void Set(const std::string& hex);
     // The key as 2 * n hexadecimal digits: the first n characters typed, zero bytes up to n.
     std::string Hex() const;
     // The same key as the bytes a job takes.
@@ -57,7 +62,6 @@ class KeyEntry : public QWidget {
     void edited(); // "&Hex" or "&Default" set the key
 
   private:
-    void Set(const std::string& hex);
     bool encrypting_;
     std::uint8_t code_ = 0;
     std::size_t n_ = 0;

@@ -3,6 +3,7 @@
 #include "core/app/startup.h"
 #include "core/config/app_state.h"
 #include "core/config/key_set.h"
+#include "core/config/login_change.h"
 #include "core/config/login_key.h"
 #include "core/config/registry_export.h"
 #include "core/config/registry_store.h"
@@ -291,6 +292,71 @@ TEST_F(SettingsStoreTest, PasswordChangeReprotectsEveryKeyAllOrNothing) {
     EXPECT_EQ(App().current.passwords.keys[kKeyBfCbc], bf);
     EXPECT_EQ(App().current.passwords.keys[kKeyDesEcb], "0123456789ABCDEF");
     EXPECT_EQ(App().current.passwords.keys[kKeyDesCbc], "");
+}
+
+TEST_F(SettingsStoreTest, ChangingTheLoginPasswordRefusesBadInputAndLeavesTheStoreAlone) {
+    ASSERT_TRUE(Install("old pw 1"));
+    ASSERT_TRUE(
+        StoreKey(host_, "0123456789ABCDEF", App().loginKey, kCodeDesEcb, App().current.passwords));
+    const RegKeys before = ReadRegistryKeys();
+    const PasswordRules rules{true, 6, true, 2};
+    const struct {
+        const char* old;
+        const char* fresh;
+        const char* confirmation;
+        LoginChangeField focus;
+        const char* message;
+    } cases[] = {
+        {"wrong pw", "new pw 22", "new pw 22", LoginChangeField::OldPassword, "Wrong Login Key"},
+        {"old pw 1", "n 2", "n 2", LoginChangeField::NewPassword,
+         "OnChange() : Key length must be in the range of (6 - 32) characters !"},
+        {"old pw 1", "lettersonly", "lettersonly", LoginChangeField::NewPassword,
+         "OnChange() : Key must contain at least 2 non-alphabetic characters!"},
+        {"old pw 1", "new pw 22", "new pw 23", LoginChangeField::Confirmation,
+         "OnChange() : Keys have to be the same !"},
+    };
+    for (const auto& c : cases) {
+        host_.errors.clear();
+        const LoginChangeResult result =
+            ChangeLoginPassword(host_, App(), c.old, c.fresh, c.confirmation, rules);
+        EXPECT_FALSE(result.changed) << c.fresh;
+        EXPECT_EQ(result.focus, c.focus) << c.fresh;
+        ASSERT_EQ(host_.errors.size(), 1U) << c.fresh;
+        EXPECT_EQ(host_.errors[0].caption, "OnChange()");
+        EXPECT_EQ(host_.errors[0].text, c.message);
+        EXPECT_EQ(ReadRegistryKeys(), before) << c.fresh;
+    }
+    EXPECT_EQ(App().loginKey, LoginKeyFromPassword("old pw 1"));
+}
+
+TEST_F(SettingsStoreTest, ChangingTheLoginPasswordReprotectsAndLogsAndTheOldOneNoLongerLogsIn) {
+    ASSERT_TRUE(Install("old pw 1"));
+    const std::string bf(112, 'C');
+    ASSERT_TRUE(StoreKey(host_, bf, App().loginKey, kCodeBfEcb, App().current.passwords));
+    auto log = CreateFileLog(host_, "", home_.dir().path().string());
+    App().programLog = std::move(log);
+    const LoginChangeResult result =
+        ChangeLoginPassword(host_, App(), "old pw 1", "new pw 22", "new pw 22", PasswordRules{});
+    ASSERT_TRUE(result.changed);
+    EXPECT_EQ(App().loginKey, LoginKeyFromPassword("new pw 22"));
+    ASSERT_EQ(host_.infos.size(), 1U);
+    EXPECT_EQ(host_.infos[0].text, "Login key change successfully");
+    const std::string text = ReadFile(App().programLog->workingName);
+    EXPECT_NE(text.find(" : About changing the login key\r\nOld keys:\r\nLogin Key = " +
+                        *LoginCheckValue(LoginKeyFromPassword("old pw 1"))),
+              std::string::npos);
+    EXPECT_NE(text.find("New keys:\r\nLogin Key = " +
+                        *LoginCheckValue(LoginKeyFromPassword("new pw 22"))),
+              std::string::npos);
+    EXPECT_EQ(text.find(bf), std::string::npos); // never a usable key
+    MergeAndCloseLogFile(host_, std::move(App().programLog), home_.dir() / "log.txt",
+                         LogKind::ProgramLog);
+
+    ASSERT_TRUE(Start("old pw 1"));
+    EXPECT_FALSE(App().loggedIn);
+    ASSERT_TRUE(Start("new pw 22"));
+    EXPECT_TRUE(App().loggedIn);
+    EXPECT_EQ(App().current.passwords.keys[kKeyBfEcb], bf);
 }
 
 TEST_F(SettingsStoreTest, LogStoredKeysWritesStoredFormsOnly) {
