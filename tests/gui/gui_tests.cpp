@@ -477,8 +477,11 @@ class GuiTests : public QObject {
             {2020, "Encryption Wizard (Step 1 of 4) - File Selection"},
             {2021, "Decryption Wizard (Step 1 of 4) - File Selection"},
             {2022, "Wipe Wizard (Step 1 of 3) - File Selection"},
+            {2030, "Encryption Settings"},
             {2031, "Decryption Settings"},
             {2032, "Wipe Settings"},
+            {2033, "View Login Password"},
+            {2034, "Key File"},
             {2040, "View Logfile"},
             {2041, "View, Import, and Export Registry Entries"}};
         QString opened;

@@ -1,18 +1,24 @@
 // The settings dialogs' frame and pages, driven headless.
 #include "core/config/app_state.h"
+#include "core/config/key_set.h"
 #include "core/config/settings_store.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
 #include "gui/settings/settings_frame.h"
+#include "gui/ui/test_vector_dialog.h"
 #include "gui_driver.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
@@ -171,13 +177,222 @@ class SettingsTests : public QObject {
         QVERIFY(printed.size() > 500);
     }
 
+    void theEncryptionOutputPageKeepsItsModesApart() {
+        GuiHost host;
+        SettingsFrame frame(EncryptionSettingsFrame(), host, run_->program->window.get());
+        frame.show();
+        frame.SelectTab(2, false);
+        auto* single = frame.findChild<QRadioButton*>("Output Mode1");
+        auto* multiple = frame.findChild<QRadioButton*>("Output Mode");
+        auto* sfx = frame.findChild<QCheckBox*>("Convert to SFX");
+        auto* name = frame.findChild<QLineEdit*>("Archive Name");
+        auto* extension = frame.findChild<QLineEdit*>("Extension Name");
+        single->click();
+        if (!sfx->isChecked())
+            sfx->click();
+        QVERIFY(name->isEnabled() && !extension->isEnabled());
+        multiple->click();
+        QVERIFY(!sfx->isChecked()); // multiple files clear the executable box
+        QVERIFY(!name->isEnabled() && extension->isEnabled());
+        single->click();
+        QVERIFY(!sfx->isChecked()); // and it stays cleared
+        multiple->click();
+        // A typed extension is what Save stores.
+        QTest::keyClicks(extension, "x");
+        const std::string typed = extension->text().toStdString();
+        frame.Save();
+        QCOMPARE(Stored().encryption.extensionName, typed);
+        QCOMPARE(Stored().encryption.outputMode, 0U);
+        QCOMPARE(App().current.encryption.convertToSfx, 0U);
+    }
+
+    void theAlgorithmsPageShowsTheKeyOfTheChosenCipher() {
+        GuiHost host;
+        SettingsFrame frame(EncryptionSettingsFrame(), host, run_->program->window.get());
+        frame.show();
+        frame.SelectTab(3, false);
+        auto* type = frame.findChild<QComboBox*>("Encryption Type");
+        auto* order = frame.findChild<QComboBox*>("Encryption Order");
+        auto* vectors = frame.findChild<QPushButton*>("action2972");
+        const struct {
+            int type, order;
+            const char* length;
+            const char* keys;
+        } cases[] = {{0, 0, "Key Length: 0 Byte", "Different Keys: 0"},
+                     {1, 0, "Key Length: 8 Bytes", "Different Keys: 1,844674407371 exp+19"},
+                     {2, 0, "Key Length: 16 Bytes", "Different Keys: 3,402823669209 exp+38"},
+                     {2, 1, "Key Length: 24 Bytes", "Different Keys: 6,277101735387 exp+57"},
+                     {3, 0, "Key Length: 56 Bytes", "Different Keys: 7,268387242956 exp+134"}};
+        for (const auto& c : cases) {
+            type->setCurrentIndex(c.type);
+            emit type->activated(c.type);
+            if (order->isEnabled()) {
+                order->setCurrentIndex(c.order);
+                emit order->activated(c.order);
+            }
+            QCOMPARE(frame.findChild<QLabel*>("keyLength")->text(), QString(c.length));
+            QCOMPARE(frame.findChild<QLabel*>("differentKeys")->text(), QString(c.keys));
+            QCOMPARE(order->isEnabled(), c.type == 2);
+            QCOMPARE(vectors->isEnabled(), c.type != 0);
+        }
+        QCOMPARE(type->count(), 4); // no cipher that is only read
+    }
+
+    void theKeysPageWithDifferentKeysStaysOpen() {
+        App().current.encryption.encryptionType = 1;
+        App().current.encryption.encryptionMode = 0;
+        App().current.encryption.confirmPassword = 1;
+        GuiHost host;
+        SettingsFrame frame(EncryptionSettingsFrame(), host, run_->program->window.get());
+        frame.show();
+        frame.SelectTab(4, false);
+        ModalDriver driver;
+        Type(&frame, "key", "abcdefgh");
+        Type(&frame, "confirm", "abcdefgX");
+        frame.Apply();
+        QTRY_COMPARE(driver.boxes, QStringList{"Keys do not match"});
+        QVERIFY(frame.isVisible());
+        QCOMPARE(App().current.passwords.keys[kKeyDesEcb], std::string());
+        // A change of cipher clears both fields.
+        auto* mode = frame.findChild<QComboBox*>("mode");
+        mode->setCurrentIndex(1);
+        emit mode->activated(1);
+        QVERIFY(frame.findChild<QLineEdit*>("key")->text().isEmpty());
+        mode->setCurrentIndex(0);
+        emit mode->activated(0);
+        Type(&frame, "key", "abcdefgh");
+        Type(&frame, "confirm", "abcdefgh");
+        frame.Save();
+        QCOMPARE(driver.boxes.size(), 1);
+        QCOMPARE(Stored().passwords.keys[kKeyDesEcb], std::string("6162636465666768"));
+        frame.Apply();
+        QVERIFY(!frame.isVisible());
+        QCOMPARE(App().current.passwords.keys[kKeyDesEcb], std::string("6162636465666768"));
+    }
+
+    void theTestVectorsMatchThePublishedOnes() {
+        // The published DES example: key 133457799BBCDFF1, 0123456789ABCDEF -> 85E813540F0AB405.
+        for (std::uint8_t code : {std::uint8_t(1), std::uint8_t(2)}) {
+            std::unique_ptr<QDialog> dialog(
+                MakeTestVectorDialog(run_->program->window.get(), code));
+            dialog->show();
+            auto* plain = dialog->findChild<QPlainTextEdit*>("plain");
+            auto* cipher = dialog->findChild<QPlainTextEdit*>("cipher");
+            plain->setPlainText("0123456789ABCDEF");
+            Type(dialog.get(), "key", "133457799BBCDFF1");
+            Click(dialog.get(), "encrypt");
+            const QString out = cipher->toPlainText();
+            QCOMPARE(out.size(), 2048);
+            QCOMPARE(out.left(16), QString("85E813540F0AB405")); // zero IV: CBC starts as ECB
+            if (code == 1) // ECB: every later block is the same encryption of zeros
+                QCOMPARE(out.mid(16, 16), out.mid(32, 16));
+            else
+                QVERIFY(out.mid(16, 16) != out.mid(32, 16));
+            plain->clear();
+            Click(dialog.get(), "decrypt");
+            QCOMPARE(plain->toPlainText(), QString("0123456789ABCDEF") + QString(2032, '0'));
+        }
+        // A short key typed as text shows its missing bytes as '0' digits in hexadecimal view.
+        std::unique_ptr<QDialog> dialog(MakeTestVectorDialog(run_->program->window.get(), 8));
+        dialog->findChild<QRadioButton*>("keyViewAscii")->click();
+        Type(dialog.get(), "key", "ab");
+        dialog->findChild<QRadioButton*>("keyViewHex")->click();
+        QCOMPARE(dialog->findChild<QLineEdit*>("key")->text(), QString("6162") + QString(108, '0'));
+    }
+
+    void aPasswordChangeReprotectsAndTheOldPasswordNoLongerLogsIn() {
+        const std::string key(112, 'B');
+        QVERIFY(StoreKey(*run_->program->host, key, App().loginKey, 9, App().current.passwords));
+        GuiHost host;
+        SettingsFrame frame(LoginSettingsFrame(), host, run_->program->window.get());
+        frame.show();
+        ModalDriver driver;
+        Type(&frame, "oldPassword", "wrong");
+        Type(&frame, "newPassword", "n3w pass");
+        Type(&frame, "confirmation", "n3w pass");
+        Click(&frame, "change");
+        QTRY_COMPARE(driver.boxes, QStringList{"Wrong Login Key"});
+        QCOMPARE(App().loginKey, LoginKeyFromPassword("secret"));
+        Type(&frame, "oldPassword", "secret");
+        Type(&frame, "newPassword", "n3w pass");
+        Type(&frame, "confirmation", "n3w pass");
+        Click(&frame, "change");
+        QTRY_COMPARE(driver.boxes.size(), 2);
+        QCOMPARE(driver.boxes[1], QString("Login key change successfully"));
+        QCOMPARE(App().loginKey, LoginKeyFromPassword("n3w pass"));
+        QVERIFY(frame.findChild<QLineEdit*>("newPassword")->text().isEmpty());
+
+        const std::optional<std::string> check = ReadStoredLoginCheck(*run_->program->host);
+        QVERIFY(check);
+        QVERIFY(!IsLoginKey(LoginKeyFromPassword("secret"), *check));
+        QVERIFY(IsLoginKey(LoginKeyFromPassword("n3w pass"), *check));
+        QCOMPARE(Stored().passwords.keys[kKeyBfCbc], key); // opens under the new password
+    }
+
+    void aKeyFileIsCreatedWholeOrNotAtAll() {
+        GuiHost host;
+        SettingsFrame frame(KeyFileSettingsFrame(), host, run_->program->window.get());
+        frame.show();
+        const QString data = run_->At("data.bin");
+        QFile out(data);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(100, 'd'));
+        out.close();
+        const QString keys = run_->At("new.key");
+        Type(&frame, "newFile", keys);
+        Type(&frame, "dataFile", data);
+        Type(&frame, "generatorKey", "key");
+        Type(&frame, "generatorIv", "iv");
+        ModalDriver driver;
+        for (const char* count : {"0", "100000001"}) {
+            Type(&frame, "count", count);
+            Click(&frame, "create");
+        }
+        QTRY_COMPARE(driver.boxes,
+                     (QStringList{"You need to give a valid number (1-100000000) of 8 byte keys !",
+                                  "Maximal number of 8 byte keys: 100000000"}));
+        Type(&frame, "count", "2500");
+        {
+            Watchdog watch("creating 2500 keys");
+            Click(&frame, "create");
+        }
+        QCOMPARE(QFileInfo(keys).size(), 20000);
+        QCOMPARE(frame.findChild<QLineEdit*>("current")->text(), keys);
+        QCOMPARE(frame.findChild<QLabel*>("keys")->text(), QString("2500"));
+
+        // A data file that is gone: the message, and the key file of before stays whole.
+        QVERIFY(QFile::remove(data));
+        Type(&frame, "count", "1000");
+        driver.actions.push_back([](QWidget* creation) {
+            QTRY_COMPARE(creation->findChild<QPushButton*>("abort")->text(), QString("OK"));
+            Click(creation, "abort");
+        });
+        {
+            Watchdog watch("a failed creation");
+            Click(&frame, "create");
+        }
+        QCOMPARE(driver.boxes.size(), 3);
+        QVERIFY(driver.boxes[2].contains(data));
+        QCOMPARE(QFileInfo(keys).size(), 20000);
+
+        frame.Apply(); // the key file dialog closes on Apply
+        QVERIFY(!frame.isVisible());
+        QCOMPARE(App().current.general.keyFile, keys.toStdString());
+    }
+
     void everyPageFitsTheScreenAndShowsWell() {
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         const QByteArray folder = qgetenv("VAULTINE_SCREENSHOTS");
-        const char* names[] = {"decryption-settings", "wipe-settings", "log-viewer"};
-        const DialogTable* frames[] = {&DecryptionSettingsFrame(), &WipeSettingsFrame(),
-                                       &LogViewerFrame()};
-        for (int f = 0; f < 3; ++f) {
+        const char* names[] = {"encryption-settings",
+                               "decryption-settings",
+                               "wipe-settings",
+                               "login-password",
+                               "key-file",
+                               "log-viewer"};
+        const DialogTable* frames[] = {&EncryptionSettingsFrame(), &DecryptionSettingsFrame(),
+                                       &WipeSettingsFrame(),       &LoginSettingsFrame(),
+                                       &KeyFileSettingsFrame(),    &LogViewerFrame()};
+        for (int f = 0; f < 6; ++f) {
             GuiHost host;
             SettingsFrame frame(*frames[f], host, run_->program->window.get());
             frame.show();
@@ -195,6 +410,15 @@ class SettingsTests : public QObject {
                                                   .arg(frame.devicePixelRatioF())));
             }
         }
+        std::unique_ptr<QDialog> vectors(MakeTestVectorDialog(run_->program->window.get(), 9));
+        vectors->show();
+        QTest::qWait(QGuiApplication::platformName() == "offscreen" ? 20 : 200);
+        QVERIFY(room.contains(vectors->frameGeometry()));
+        QVERIFY(vectors->width() >= vectors->layout()->minimumSize().width());
+        if (!folder.isEmpty())
+            QVERIFY(vectors->grab().save(QString("%1/test-vectors-%2x.png")
+                                             .arg(QString(folder))
+                                             .arg(vectors->devicePixelRatioF())));
     }
 };
 

@@ -74,7 +74,7 @@ class KeysPage : public SettingsPage {
   public:
     KeysPage(const PageTable& table, QWidget* parent)
         : SettingsPage(table, parent), type_(new QComboBox(this)), mode_(new QComboBox(this)),
-          order_(new QComboBox(this)), key_(new KeyEntry(true, this)),
+          order_(new QComboBox(this)), key_(new KeyEntry(true, this, -1)),
           confirmBox_(new QCheckBox(S(text::kStrConfirmLabel), this)),
           confirm_(new KeyEntry(true, this, -1)) {
         type_->setObjectName(QStringLiteral("type"));
@@ -107,7 +107,12 @@ class KeysPage : public SettingsPage {
         labelled(text::kStrEncryptionAlgorithmLabel, type_);
         labelled(text::kStrEncryptionModeLabel, mode_);
         labelled(text::kStrEncryptionOrderLabel, order_);
-        g->addWidget(key_, row++, 0, 1, 2);
+        // The key's length shows under its field, so its label keeps to the field's line.
+        auto* keyLabel = new QLabel(S(text::kStrKeyLabel), group);
+        keyLabel->setBuddy(key_->field());
+        keyLabel->setMinimumHeight(key_->field()->sizeHint().height());
+        g->addWidget(keyLabel, row, 0, Qt::AlignTop);
+        g->addWidget(key_, row++, 1);
         g->addWidget(confirmBox_, row, 0);
         g->addWidget(confirm_, row++, 1);
         g->setColumnStretch(1, 1);

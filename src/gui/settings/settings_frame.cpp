@@ -67,7 +67,13 @@ SettingsFrame::SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* o
             [this] { ShowHelp(this, table_.pages.at(static_cast<std::size_t>(shown_)).help); });
     MakePage(0);
     Refresh();
-    resize(FitToScreen(this, DialogUnitsToPixels(this, 290, 220)));
+    // Room for the first page whole where the screen has it; the page scrolls where it has not.
+    const QMargins m = layout->contentsMargins();
+    const QSize chrome(m.left() + m.right() + 2 * layout->spacing(),
+                       m.top() + m.bottom() + tabs_->sizeHint().height() +
+                           save_->sizeHint().height() + 3 * layout->spacing());
+    resize(FitToScreen(this,
+                       DialogUnitsToPixels(this, 290, 220).expandedTo(page_->sizeHint() + chrome)));
 }
 
 void SettingsFrame::MakePage(int index) {

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vaultine::gui {
@@ -163,8 +164,13 @@ class TestVectorDialog : public QDialog {
         buttons->addWidget(ok);
         buttons->addStretch(1);
         buttons->addWidget(encrypt);
+        // The fields scroll where the screen is too small for them.
+        auto* area = new QScrollArea(this);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(group);
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(group, 1);
+        layout->addWidget(area, 1);
         layout->addLayout(buttons);
         connect(decrypt, &QPushButton::clicked, this, [this] { Run(kDecrypt); });
         connect(encrypt, &QPushButton::clicked, this, [this] { Run(kEncrypt); });
