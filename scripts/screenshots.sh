@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the main window on each tab, of a question and a folder dialog, of every
-# page of the wizards with their dialogs, of the Add Items dialog, of the settings dialogs' pages
-# the test-vector dialog and of the registry dialog's pages, headless, at normal and at doubled scale on a 1280x720
-# screen, into the given folder (default: screenshots/, which git ignores). Names end in -1x.png
+# page of the wizards with their dialogs, of the Add Items dialog, of the settings dialogs' pages,
+# of the test-vector dialog and of the registry dialog's pages, headless, at normal and at doubled
+# scale on a 1280x720 screen, into the given folder (default: screenshots/, which git ignores). Names end in -1x.png
 # and -2x.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
