@@ -375,6 +375,36 @@ class SettingsTests : public QObject {
         QVERIFY(driver.boxes[2].contains(data));
         QCOMPARE(QFileInfo(keys).size(), 20000);
 
+        // An abort keeps the whole thousands written so far; the new file is not taken.
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(100, 'd'));
+        out.close();
+        const QString aborted = run_->At("aborted.key");
+        Type(&frame, "newFile", aborted);
+        Type(&frame, "count", "100000000");
+        driver.actions.push_back([](QWidget* creation) {
+            // The creation runs inside the dialog's own loop: watch it from a timer there.
+            auto* poll = new QTimer(creation);
+            QObject::connect(poll, &QTimer::timeout, creation, [creation, poll] {
+                auto* button = creation->findChild<QPushButton*>("abort");
+                if (button->text() == "OK") {
+                    poll->stop();
+                    button->click();
+                } else if (creation->findChild<QLabel*>("created")->text().toInt() >= 3000) {
+                    button->click();
+                }
+            });
+            poll->start(5);
+        });
+        {
+            Watchdog watch("an aborted creation");
+            Click(&frame, "create");
+        }
+        QCOMPARE(driver.boxes.size(), 3); // no message for an abort
+        QVERIFY(QFileInfo(aborted).size() >= 24000);
+        QCOMPARE(QFileInfo(aborted).size() % 8000, 0);
+        QCOMPARE(frame.findChild<QLineEdit*>("current")->text(), keys);
+
         frame.Apply(); // the key file dialog closes on Apply
         QVERIFY(!frame.isVisible());
         QCOMPARE(App().current.general.keyFile, keys.toStdString());
