@@ -6,6 +6,7 @@
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
 #include "gui/settings/settings_frame.h"
+#include "gui/ui/key_file_key_dialog.h"
 #include "gui/ui/test_vector_dialog.h"
 #include "gui_driver.h"
 #include "support/temp_dir.h"
@@ -408,6 +409,49 @@ class SettingsTests : public QObject {
         frame.Apply(); // the key file dialog closes on Apply
         QVERIFY(!frame.isVisible());
         QCOMPARE(App().current.general.keyFile, keys.toStdString());
+    }
+
+    void aKeyIsTakenFromAKeyFileByItsNumber() {
+        // 100 keys whose bytes count up, so key k of length n starts with byte (k - 1) * n.
+        const QString path = run_->At("counting.key");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 800; ++i)
+            file.putChar(char(i & 0xFF));
+        file.close();
+        App().current.general.keyFile = path.toStdString();
+        ModalDriver driver;
+        QString counts;
+        driver.actions.push_back([&counts](QWidget* d) {
+            counts = d->findChild<QLabel*>("count")->text();
+            Click(d, "ok"); // no number chosen: OK is disabled and does nothing
+            QTimer::singleShot(0, d, [d] { static_cast<QDialog*>(d)->reject(); });
+        });
+        QVERIFY(!ChooseKeyFileKey(run_->program->window.get(), 9, 56));
+        QCOMPARE(counts, QString("14"));
+        driver.actions.push_back([](QWidget* d) {
+            auto* number = d->findChild<QLineEdit*>("number");
+            auto* ok = d->findChild<QPushButton*>("ok");
+            QCOMPARE(d->findChild<QLabel*>("count")->text(), QString("100"));
+            QTest::keyClicks(number, "3");
+            QCOMPARE(d->findChild<QPlainTextEdit*>("key")->toPlainText(),
+                     QString("1011121314151617"));
+            QTest::keyClicks(number, "0"); // 30 is a key too
+            QCOMPARE(number->text(), QString("30"));
+            QTest::keyClicks(number, "1"); // 301 is not: the chosen number comes back
+            QCOMPARE(number->text(), QString("30"));
+            number->clear();
+            QTest::keyClicks(number, "0"); // 0 clears the choice
+            QVERIFY(number->text().isEmpty() && !ok->isEnabled());
+            QTest::keyClicks(number, "9");
+            QVERIFY(ChooseInContextMenu(d, "&Ascii View").contains("C&ompute Hash"));
+            QCOMPARE(d->findChild<QPlainTextEdit*>("key")->toPlainText(), QString("@ABCDEFG"));
+            ChooseInContextMenu(d, "&Hex View");
+            ok->click();
+        });
+        QCOMPARE(ChooseKeyFileKey(run_->program->window.get(), 1, 8),
+                 std::optional<std::string>("4041424344454647"));
+        QCOMPARE(App().current.general.keyFile, path.toStdString());
     }
 
     void everyPageFitsTheScreenAndShowsWell() {

@@ -4,6 +4,7 @@
 #include "core/config/key_file.h"
 #include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
+#include "gui/app/about_box.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/help_window.h"
 #include "gui/app/texts.h"
@@ -11,6 +12,7 @@
 #include "gui/wizard/key_dialogs.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -46,13 +49,14 @@ class KeyFileKeyDialog : public QDialog {
         view_->setReadOnly(true);
         view_->setTabChangesFocus(true);
         number_->setObjectName(QStringLiteral("number"));
+        count_->setObjectName(QStringLiteral("count"));
         view_->setObjectName(QStringLiteral("key"));
         ok_->setObjectName(QStringLiteral("ok"));
         number_->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this));
-        auto* browse = new QPushButton(S(text::kStrBrowseAmp), this);
-        auto* hexButton = new QRadioButton(S(text::kStrHexadecimalAmp), this);
-        auto* asciiButton = new QRadioButton(S(text::kStrAsciiAmp), this);
+        auto* browse = browse_ = new QPushButton(S(text::kStrBrowseAmp), this);
+        auto* hexButton = hexButton_ = new QRadioButton(S(text::kStrHexadecimalAmp), this);
+        auto* asciiButton = asciiButton_ = new QRadioButton(S(text::kStrAsciiAmp), this);
         auto* cancel = new QPushButton(S(text::kStrCancelAmp), this);
         (hexView ? hexButton : asciiButton)->setChecked(true);
         auto* group = new QGroupBox(S(text::kStrKeyFileGroup), this);
@@ -105,6 +109,26 @@ class KeyFileKeyDialog : public QDialog {
     std::string path_; // the dialog's key file
 
   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(S(text::kStrBrowseAmp), browse_, &QPushButton::click);
+        menu.addAction(S(text::kStrComputeHashAmp), compute_, &QPushButton::click)
+            ->setEnabled(compute_->isEnabled());
+        for (auto [title, button] : {std::pair{text::kStrHexViewAmp, hexButton_},
+                                     std::pair{text::kStrAsciiViewAmp, asciiButton_}}) {
+            QAction* a = menu.addAction(S(title), button, &QRadioButton::click);
+            a->setCheckable(true);
+            a->setChecked(button->isChecked());
+        }
+        menu.addSeparator();
+        menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
+        menu.addAction(S(text::kStrOk), ok_, &QPushButton::click)->setEnabled(ok_->isEnabled());
+        menu.addSeparator();
+        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, 218); });
+        menu.exec(event->globalPos());
+    }
+
   private:
     void SetFile(const std::string& path) {
         path_ = path;
@@ -159,6 +183,9 @@ class KeyFileKeyDialog : public QDialog {
     QPlainTextEdit* view_;
     QPushButton* compute_;
     QPushButton* ok_;
+    QPushButton* browse_ = nullptr;
+    QRadioButton* hexButton_ = nullptr;
+    QRadioButton* asciiButton_ = nullptr;
     std::uint64_t keys_ = 0;
     std::uint64_t chosen_ = 0;
 };
