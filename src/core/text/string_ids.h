@@ -925,5 +925,17 @@ inline constexpr int kErrImportBadValue = 7603;
 inline constexpr int kErrImportNoValues = 7604;
 inline constexpr int kStrImportLeftOut = 7605;
 inline constexpr int kErrExportNothingStored = 7606;
+inline constexpr int kStrNetStalled = 7750;
+inline constexpr int kStrNetTlsFailed = 7751;
+inline constexpr int kStrNetTooLarge = 7752;
+inline constexpr int kStrNetHttpStatus = 7753;
+inline constexpr int kStrNetIndexRejected = 7754;
+inline constexpr int kStrNetNotHttp = 7755;
+inline constexpr int kStrMailLineBreak = 7756;
+inline constexpr int kStrMailNoProgram = 7757;
+inline constexpr int kStrMailSignal = 7758;
+inline constexpr int kStrMailBadAddress = 7759;
+inline constexpr int kStrMailProgramSaid = 7760;
+inline constexpr int kStrAddressBookLine = 7761;
 
 } // namespace vaultine::text
