@@ -5,8 +5,8 @@
 #include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
@@ -213,6 +213,19 @@ Status Run(std::string_view operation, const std::string& url, const TransferOpt
 }
 
 } // namespace
+
+bool InternetAvailable() {
+    GlobalInit();
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (!info || !info->protocols)
+        return false;
+    bool http = false, https = false;
+    for (const char* const* p = info->protocols; *p; ++p) {
+        http = http || std::string_view(*p) == "http";
+        https = https || std::string_view(*p) == "https";
+    }
+    return http && https;
+}
 
 std::uint64_t Throughput(std::uint64_t received, std::int64_t wholeSeconds) {
     return wholeSeconds <= 0 ? 0 : received / static_cast<std::uint64_t>(wholeSeconds);

@@ -32,6 +32,9 @@ struct TransferProgress {
 // stop. Time spent in it does not count as a stall.
 using TransferWatch = std::function<bool(const TransferProgress&)>;
 
+// Whether libcurl can fetch http and https addresses here.
+bool InternetAvailable();
+
 // Bytes received divided by the whole seconds elapsed; 0 while no whole second has elapsed.
 std::uint64_t Throughput(std::uint64_t received, std::int64_t wholeSeconds);
 
