@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vaultine {
 
@@ -134,24 +132,17 @@ std::string FormatAddressBook(const AddressBook& book) {
 }
 
 Result<AddressBook> ReadAddressBook(std::string_view operation, const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT)
-            return AddressBook{};
+    int err = 0;
+    bool opened = false;
+    const std::string textRead = ReadWholeFile(path, err, &opened);
+    if (!opened && err == ENOENT)
+        return AddressBook{};
+    if (!opened)
         return MakeFailure(operation, LogPolicy::Log, text::kErrCreateFileRead,
-                           {path, static_cast<long>(errno)});
-    }
-    std::string textRead;
-    char buffer[16384];
-    ssize_t n;
-    while ((n = ReadFull(fd.get(), buffer, sizeof buffer)) > 0) {
-        textRead.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof buffer)
-            break;
-    }
-    if (n < 0)
+                           {path, static_cast<long>(err)});
+    if (err != 0)
         return MakeFailure(operation, LogPolicy::Log, text::kErrReadFile,
-                           {static_cast<unsigned long>(sizeof buffer), static_cast<long>(errno)});
+                           {65536UL, static_cast<long>(err)});
     return ParseAddressBook(operation, path, textRead);
 }
 

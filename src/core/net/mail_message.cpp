@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <fcntl.h>
 #include <random>
 #include <unistd.h>
 
@@ -229,22 +228,15 @@ Result<std::string> BuildMailMessage(std::string_view operation, const MailMessa
     // read stops the message, not a part of it.
     std::vector<std::string> contents;
     for (const std::string& path : m.attachments) {
-        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd)
+        int err = 0;
+        bool opened = false;
+        std::string data = ReadWholeFile(path, err, &opened);
+        if (!opened)
             return MakeFailure(operation, LogPolicy::Log, text::kErrCreateFileRead,
-                               {path, static_cast<long>(errno)});
-        std::string data;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ReadFull(fd.get(), buffer, sizeof buffer);
-            if (n < 0)
-                return MakeFailure(
-                    operation, LogPolicy::Log, text::kErrReadFile,
-                    {static_cast<unsigned long>(sizeof buffer), static_cast<long>(errno)});
-            data.append(buffer, static_cast<std::size_t>(n));
-            if (static_cast<std::size_t>(n) < sizeof buffer)
-                break;
-        }
+                               {path, static_cast<long>(err)});
+        if (err != 0)
+            return MakeFailure(operation, LogPolicy::Log, text::kErrReadFile,
+                               {65536UL, static_cast<long>(err)});
         contents.push_back(std::move(data));
     }
 

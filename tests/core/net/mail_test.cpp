@@ -16,15 +16,9 @@
 namespace vaultine {
 namespace {
 
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Hex(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -102,8 +96,8 @@ TEST(MailMessage, ReachesTheProgramWholeAndParsesBackWithEveryDetail) {
     EXPECT_EQ(text->find("\n"), text->find("\r\n") + 1);
 
     ASSERT_TRUE(SendMailMessage("OnSend", program, *text));
-    EXPECT_EQ(ReadAll(program + ".args"), "-t\n-i\n");
-    EXPECT_EQ(ReadAll(program + ".message"), *text);
+    EXPECT_EQ(ReadFile(program + ".args"), "-t\n-i\n");
+    EXPECT_EQ(ReadFile(program + ".message"), *text);
 
     auto fields = Parsed(program + ".message");
     EXPECT_EQ(fields.find("subject")->second, m.subject);

@@ -17,15 +17,9 @@ namespace vaultine {
 namespace {
 
 using testing::HttpServer;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -171,7 +165,7 @@ TEST_F(UpdateServer, TheInstallationFileArrivesByteForByteWithProgress) {
                                 return true;
                             });
     ASSERT_TRUE(s) << s.failure().message;
-    EXPECT_EQ(ReadAll(target), payload_);
+    EXPECT_EQ(ReadFile(target), payload_);
     EXPECT_EQ(Files(), std::vector<std::string>{"setup.run"});
     struct stat st {};
     ::stat(target.c_str(), &st);
@@ -188,7 +182,7 @@ TEST_F(UpdateServer, AReadCutShortGoesOnWhereItStopped) {
     Status s =
         DownloadFile("DownloadInternetFile", server_.Url("/flaky/setup.run"), target, Quick());
     ASSERT_TRUE(s) << s.failure().message;
-    EXPECT_EQ(ReadAll(target), payload_);
+    EXPECT_EQ(ReadFile(target), payload_);
     const std::string requests = server_.Requests();
     EXPECT_NE(requests.find("GET /flaky/setup.run bytes=" + std::to_string(payload_.size() / 3)),
               std::string::npos)
@@ -205,7 +199,7 @@ TEST_F(UpdateServer, AStopOrAStallLeavesNothingBehind) {
     ASSERT_FALSE(stopped);
     EXPECT_TRUE(IsUserAbort(stopped.failure()));
     EXPECT_EQ(GetLastErrorNumber(), kUserAbort);
-    EXPECT_EQ(ReadAll(target), "the old file");
+    EXPECT_EQ(ReadFile(target), "the old file");
     EXPECT_EQ(Files(), std::vector<std::string>{"setup.run"});
 
     TransferOptions o = Quick();
