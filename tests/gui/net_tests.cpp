@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -384,6 +386,37 @@ class NetTests : public QObject {
         });
         ShowAboutBox(Window());
         QCOMPARE(driver.boxes, QStringList{"No program is set up to show ftp://example.com/."});
+    }
+
+    // Each window lies wholly on the screen with room for its contents (run at doubled scale on a
+    // small screen and with large fonts by ctest).
+    void everyWindowFitsTheScreen() {
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        auto fits = [&room](QWidget* w) {
+            w->show();
+            QTest::qWait(20);
+            const QRect frame = w->frameGeometry();
+            const QSize needed = w->layout() ? w->layout()->minimumSize() : QSize();
+            const bool ok = room.contains(frame) && w->width() >= needed.width() &&
+                            w->height() >= needed.height();
+            if (!ok)
+                qWarning("does not fit: %s %dx%d (needs %dx%d) in %dx%d",
+                         qPrintable(w->windowTitle()), frame.width(), frame.height(),
+                         needed.width(), needed.height(), room.width(), room.height());
+            return ok;
+        };
+        MailDialog mail(Window(), MailList());
+        QVERIFY(fits(&mail));
+        AddressBook book;
+        GuiHost host;
+        AddressBookDialog addresses(&mail, host, book, {}, RecipientClass::To);
+        QVERIFY(fits(&addresses));
+        UpdateDialog update(Window());
+        QVERIFY(fits(&update));
+        InfoFormDialog order(Window(), InfoForm::Order);
+        QVERIFY(fits(&order));
+        InfoFormDialog report(Window(), InfoForm::Report);
+        QVERIFY(fits(&report));
     }
 
     void screenshotsOfTheDialogs() {

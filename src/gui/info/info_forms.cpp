@@ -60,6 +60,8 @@ QPlainTextEdit* TextBox(QWidget* parent, const char* name) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setTabChangesFocus(true);
+    // Two lines at the least, so the forms fit small screens; they grow with the window.
+    box->setMinimumHeight(box->fontMetrics().lineSpacing() * 2 + 2 * box->frameWidth() + 8);
     return box;
 }
 
@@ -85,6 +87,7 @@ InfoFormDialog::InfoFormDialog(QWidget* owner, InfoForm form)
     preview_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     preview_->setLineWrapMode(QPlainTextEdit::NoWrap);
     status_->setObjectName(QStringLiteral("status"));
+    status_->hide(); // until there is something to say
 
     auto* fieldsBox = new QWidget(this);
     fieldsLayout_ = new QFormLayout(fieldsBox);
@@ -230,8 +233,10 @@ void InfoFormDialog::Save() {
     const QString path = chooseFile(this);
     if (path.isEmpty())
         return;
-    if (Reported(host_, SaveFormText("OnSave", path.toStdString(), Text().toStdString())))
+    if (Reported(host_, SaveFormText("OnSave", path.toStdString(), Text().toStdString()))) {
         status_->setText(F(text::kStrFormSaved, {path.toStdString()}));
+        status_->show();
+    }
 }
 
 void InfoFormDialog::Copy() {

@@ -18,7 +18,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,29 +114,35 @@ UpdateDialog::UpdateDialog(QWidget* owner)
         b->setAutoDefault(false);
     start_->setDefault(true);
 
+    // Titles above their texts, the address beside its label, the progress beside the figures:
+    // the dialog stays low enough for small screens at large scales.
     auto* layout = new QVBoxLayout(this);
-    auto group = [this, layout](int title, QWidget* inside) {
-        auto* box = new QGroupBox(S(title), this);
-        auto* l = new QVBoxLayout(box);
-        l->addWidget(inside);
-        layout->addWidget(box);
-        return box;
+    auto titled = [this, layout](int title, QWidget* inside) {
+        auto* label = new QLabel(S(title), this);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        label->setBuddy(inside);
+        layout->addWidget(label);
+        layout->addWidget(inside);
     };
-    group(text::kStrInstalledVersion, installed_);
-    auto* availableBox = new QGroupBox(S(text::kStrVersionAvailable), this);
-    auto* availableLayout = new QVBoxLayout(availableBox);
-    availableLayout->addWidget(available_);
+    titled(text::kStrInstalledVersion, installed_);
+    titled(text::kStrVersionAvailable, available_);
+    auto* addressRow = new QHBoxLayout;
     auto* addressLabel = new QLabel(S(text::kStrUpdAddressLabel), this);
     addressLabel->setBuddy(address_);
-    availableLayout->addWidget(addressLabel);
-    availableLayout->addWidget(address_);
-    layout->addWidget(availableBox);
-    group(text::kStrUpdNewsLabel, news_)->layout()->setContentsMargins(6, 6, 6, 6);
-    layout->setStretch(layout->count() - 1, 1);
+    addressRow->addWidget(addressLabel);
+    addressRow->addWidget(address_, 1);
+    layout->addLayout(addressRow);
+    titled(text::kStrUpdNewsLabel, news_);
+    news_->setMinimumHeight(news_->fontMetrics().lineSpacing() * 3);
+    layout->setStretchFactor(news_, 1);
     status_->setFrameShape(QFrame::StyledPanel);
     status_->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(status_);
-    layout->addWidget(progress_);
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(status_, 3);
+    progressRow->addWidget(progress_, 2);
+    layout->addLayout(progressRow);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
     buttons->addWidget(download_);
