@@ -159,10 +159,7 @@ InfoFormDialog::InfoFormDialog(QWidget* owner, InfoForm form)
     }
 
     auto button = [this](int title, const char* name) {
-        auto* b = new QPushButton(S(title), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
+        return CommandButton(this, S(title), name);
     };
     QPushButton* print = button(text::kStrFormPrint, "print");
     QPushButton* save = button(text::kStrFormSave, "save");

@@ -54,10 +54,7 @@ AddressBookDialog::AddressBookDialog(QWidget* owner, GuiHost& host, AddressBook&
     ccList_->setObjectName(QStringLiteral("ccList"));
 
     auto button = [this](int title, const char* name) {
-        auto* b = new QPushButton(S(title), this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
+        return CommandButton(this, S(title), name);
     };
     QPushButton* add = button(text::kStrBookAdd, "bookAdd");
     QPushButton* remove = button(text::kStrBookRemove, "bookRemove");
