@@ -1,7 +1,7 @@
 # The engine as one static library per layer, lowest first. Each layer links only the layers
 # below it, so a call upwards does not link; scripts/check_layers.py, run before any layer is
 # compiled, fails the build on an include upwards. docs/architecture.md draws the picture.
-set(VAULTINE_LAYERS text io crypto host config container jobs app)
+set(VAULTINE_LAYERS text io crypto host config container jobs net app)
 set(VAULTINE_LAYER_FOLDERS_text text)
 set(VAULTINE_LAYER_FOLDERS_io io)
 set(VAULTINE_LAYER_FOLDERS_crypto crypto)
@@ -9,6 +9,7 @@ set(VAULTINE_LAYER_FOLDERS_host host log)
 set(VAULTINE_LAYER_FOLDERS_config config)
 set(VAULTINE_LAYER_FOLDERS_container container)
 set(VAULTINE_LAYER_FOLDERS_jobs jobs select)
+set(VAULTINE_LAYER_FOLDERS_net net)
 set(VAULTINE_LAYER_FOLDERS_app app)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -36,6 +37,10 @@ function(vaultine_add_engine suffix)
     if(layer STREQUAL "text")
       list(APPEND sources ${VAULTINE_STRINGS_SOURCE})
     endif()
+    # A copy that leaves a whole layer out (the stubs send no mail) goes on without it.
+    if(NOT sources)
+      continue()
+    endif()
     set(target vaultine_${layer}${suffix})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -56,6 +61,11 @@ function(vaultine_add_engine suffix)
   endif()
   target_link_libraries(vaultine_text${suffix} PUBLIC ${VAULTINE_ENGINE_ZLIB}
                         ${VAULTINE_ENGINE_THREADS})
+  # Mail and downloads: libcurl for HTTP and HTTPS.
+  if(TARGET vaultine_net${suffix})
+    find_package(CURL REQUIRED)
+    target_link_libraries(vaultine_net${suffix} PUBLIC CURL::libcurl)
+  endif()
   add_library(vaultine_core${suffix} INTERFACE)
   target_link_libraries(vaultine_core${suffix} INTERFACE ${below})
 endfunction()

@@ -15,6 +15,7 @@ LAYERS = [
     ("config", ["config"]),
     ("container", ["container"]),
     ("jobs", ["jobs", "select"]),
+    ("net", ["net"]),
     ("app", ["app"]),
 ]
 

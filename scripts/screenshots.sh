@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes screenshots of the main window on each tab, of a question and a folder dialog, of every
 # page of the wizards with their dialogs, of the Add Items dialog, of the settings dialogs' pages,
-# of the test-vector dialog and of the registry dialog's pages, headless, at normal and at doubled
-# scale on a 1280x720 screen, into the given folder (default: screenshots/, which git ignores). Names end in -1x.png
-# and -2x.png.
+# of the test-vector dialog, of the registry dialog's pages and of the mail, address book, update
+# and Info form windows, headless, at normal and at doubled scale on a 1280x720 screen, into the
+# given folder (default: screenshots/, which git ignores). Names end in -1x.png and -2x.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-screenshots}")
@@ -21,5 +21,7 @@ for scale in 1 2; do
     build/default/tests/gui/vaultine_settings_tests everyPageFitsTheScreenAndShowsWell >/dev/null
   VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
     build/default/tests/gui/vaultine_registry_tests screenshotsOfTheDialog >/dev/null
+  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
+    build/default/tests/gui/vaultine_net_tests screenshotsOfTheDialogs >/dev/null
 done
 ls "$out"/*.png

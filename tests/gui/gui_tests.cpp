@@ -454,6 +454,8 @@ class GuiTests : public QObject {
 
     void buttonsMenusAndAltKeysTriggerTheActionsTheyName() {
         auto program = Start("", Prompts("secret", std::nullopt));
+        // The mail dialog opens only when there is a mail program to run.
+        App().current.general.mailProgram = "/bin/true";
         MainWindow& w = *program->window;
         ModalDriver driver;
         // Runs `how` once: it must trigger `action` once, and the action does its part.
@@ -483,7 +485,11 @@ class GuiTests : public QObject {
             {2033, "View Login Password"},
             {2034, "Key File"},
             {2040, "View Logfile"},
-            {2041, "View, Import, and Export Registry Entries"}};
+            {2041, "View, Import, and Export Registry Entries"},
+            {2052, "Order Form"},
+            {2053, "Bug and Suggestion Report"},
+            {2054, "Updates from Internet"},
+            {2947, "Send item(s) via electronic Mail"}};
         QString opened;
 
         // Each page's commands, its buttons' first, with their Alt+letter (0: the window's own).

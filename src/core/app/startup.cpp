@@ -4,6 +4,7 @@
 #include "core/config/app_state.h"
 #include "core/io/date_text.h"
 #include "core/io/file_info.h"
+#include "core/net/mail_transport.h"
 #include "core/select/add_items.h"
 #include "core/select/filter.h"
 #include "core/text/format.h"
@@ -39,7 +40,7 @@ std::string VersionLine() {
 }
 
 bool PrepareApplication(AppState& app, std::string_view commandLine) {
-    app.updateRecord.fill(0);
+    app.update = {};
     app.pageSliderStart = ParseCommandLine(commandLine).pageSliderStart;
 
     char buffer[PATH_MAX];
@@ -53,6 +54,8 @@ bool PrepareApplication(AppState& app, std::string_view commandLine) {
     app.tempFolder = GetTempFolder();
 
     ComputeDefaultSettings({app.startFolder, app.tempFolder, UtcNow()}, app.defaults);
+    // The mail program's default depends on the machine: the first sendmail on the path.
+    app.defaults.general.mailProgram = FindMailProgram();
     ResetSettings(app.defaults, app.current);
     // The three filter sets of the Add Items dialog: the current one from the (default) settings.
     app.workingFilter = app.appliedFilter = DefaultFilterSet(UtcSystemTimeNow());

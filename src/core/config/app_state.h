@@ -3,6 +3,7 @@
 // current settings, the open program log. One instance per process; tests reset it.
 #include "core/config/filter_set.h"
 #include "core/config/settings.h"
+#include "core/config/update_record.h"
 
 #include <array>
 #include <cstdint>
@@ -37,7 +38,7 @@ struct AppState {
 
     bool mailAvailable = false;
     bool internetAvailable = false;
-    std::array<std::uint8_t, 788> updateRecord{}; // the last downloaded update information
+    UpdateRecord update; // what the update index told in this run
 
     bool firstRun = false; // this start created the per-user settings
     bool loggedIn = false; // the login password was entered in this run

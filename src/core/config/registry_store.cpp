@@ -24,27 +24,6 @@ namespace {
 constexpr const char* kCurrentUser = "HKEY_CURRENT_USER";
 constexpr const char* kClassesRoot = "HKEY_CLASSES_ROOT";
 
-std::string ReadWholeFile(const std::string& path, int& err) {
-    err = 0;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        err = errno;
-        return {};
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ReadFull(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            err = errno;
-            return {};
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof buffer)
-            return text;
-    }
-}
-
 // Creates every missing level of the store's folder with mode 0700.
 int EnsureFolder() {
     std::string folder = RegistryFolder();

@@ -25,6 +25,12 @@ struct GeneralSettings {
     std::string keyFile;
     std::uint32_t maximalLogFileSize = 0;
     std::uint32_t limitLogFileSize = 0;
+    std::string mailProgram;   // a sendmail-compatible program, run with "-t -i"
+    std::string mailSender;    // the From address; empty: the login name at this host
+    std::string updateServer;  // where the update index lies
+    std::string homePage;      // what "&WWW Server" opens
+    std::string orderAddress;  // where the order form is mailed
+    std::string reportAddress; // where the problem report is mailed
     bool operator==(const GeneralSettings&) const = default;
 };
 

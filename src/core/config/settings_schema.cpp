@@ -18,6 +18,12 @@ constexpr SettingField kGeneralRows[] = {
     {"General", "KeyFile", ValueType::Path, 260, DefaultKind::StartFolderFile, 0, 0, 0, "VAULX.KEY", FIELD(general.keyFile)},
     {"General", "Maximal LogFile Size", ValueType::Count, 4, DefaultKind::Constant, 32767, 50, 32767, "", FIELD(general.maximalLogFileSize)},
     {"General", "Limit LogFile Size", ValueType::Flag, 4, DefaultKind::Constant, 0, 0, 1, "", FIELD(general.limitLogFileSize)},
+    {"General", "Mail Program", ValueType::Path, 260, DefaultKind::Constant, 0, 0, 0, "/usr/sbin/sendmail", FIELD(general.mailProgram)},
+    {"General", "Mail Sender", ValueType::Text, 260, DefaultKind::Constant, 0, 0, 0, "", FIELD(general.mailSender)},
+    {"General", "Update Server", ValueType::Text, 260, DefaultKind::Constant, 0, 0, 0, "https://www.example.com", FIELD(general.updateServer)},
+    {"General", "Home Page", ValueType::Text, 260, DefaultKind::Constant, 0, 0, 0, "https://www.example.com/vaultine/", FIELD(general.homePage)},
+    {"General", "Order Address", ValueType::Text, 260, DefaultKind::Constant, 0, 0, 0, "orders@example.com", FIELD(general.orderAddress)},
+    {"General", "Report Address", ValueType::Text, 260, DefaultKind::Constant, 0, 0, 0, "support@example.com", FIELD(general.reportAddress)},
 };
 constexpr SettingField kEncryptionRows[] = {
     {"Encryption", "Extension Name", ValueType::Path, 260, DefaultKind::Constant, 0, 0, 0, "vaulx", FIELD(encryption.extensionName)},

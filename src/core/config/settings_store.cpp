@@ -37,6 +37,11 @@ const std::vector<Reorder>& Reorders() {
         // The registry view lists the numbers of a section before its texts, in the order the
         // program has always shown them.
         {kSectionGeneral, FieldOrder::View, {"Limit LogFile Size"}, "Maximal LogFile Size"},
+        {kSectionGeneral,
+         FieldOrder::View,
+         {"Mail Program", "Mail Sender", "Update Server", "Home Page", "Order Address",
+          "Report Address"},
+         "Limit LogFile Size"},
         {kSectionEncryption,
          FieldOrder::View,
          {"Extension Name", "Archive Name", "Add Folder", "Temporary Folder", "ListFile"},

@@ -1,6 +1,7 @@
 #include "core/io/fd_io.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vaultine {
@@ -43,6 +44,29 @@ ssize_t ReadFull(int fd, void* data, std::size_t size) {
         got += static_cast<std::size_t>(n);
     }
     return static_cast<ssize_t>(got);
+}
+
+std::string ReadWholeFile(const std::string& path, int& err, bool* opened) {
+    err = 0;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (opened)
+        *opened = static_cast<bool>(fd);
+    if (!fd) {
+        err = errno;
+        return {};
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ReadFull(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            err = errno;
+            return {};
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buffer)
+            return text;
+    }
 }
 
 } // namespace vaultine

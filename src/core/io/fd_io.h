@@ -2,6 +2,7 @@
 // Thin helpers over POSIX file descriptors: an owning handle and whole reads and writes that
 // retry after signals and short transfers.
 #include <cstddef>
+#include <string>
 #include <sys/types.h>
 
 namespace vaultine {
@@ -37,5 +38,9 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Reads until `size` bytes arrived or the end of the file; returns the count, or -1 with errno.
 ssize_t ReadFull(int fd, void* data, std::size_t size);
+
+// The whole content of a file; on failure "" with `err` set to the errno (0 on success), and
+// `opened`, when given, telling whether the file could be opened at all.
+std::string ReadWholeFile(const std::string& path, int& err, bool* opened = nullptr);
 
 } // namespace vaultine

@@ -1,10 +1,12 @@
 #include "gui/app/about_box.h"
 
 #include "core/app/startup.h"
+#include "core/config/app_state.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/app/help_window.h"
+#include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
 
 #include <QApplication>
@@ -15,17 +17,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cstring>
 
 namespace vaultine::gui {
 
-namespace {
-
-// The build time as the C library's 24-character ctime text.
 QString BuildDate() {
     std::tm t{};
     strptime(__DATE__ " " __TIME__, "%b %d %Y %H:%M:%S", &t);
@@ -35,11 +34,7 @@ QString BuildDate() {
     return QString::fromLatin1(buf);
 }
 
-// The home page is a setting of the desktop program; this default marks it as unset.
-QString HomePage() {
-    QSettings settings("Holmcrest", "Vaultine");
-    return settings.value("HomePage", "https://www.example.com/vaultine/").toString();
-}
+namespace {
 
 class AboutBox : public QDialog {
   public:
@@ -105,7 +100,16 @@ class AboutBox : public QDialog {
     }
 
   private:
-    void OpenHomePage() { QDesktopServices::openUrl(QUrl(HomePage())); }
+    // The "Home Page" setting through the desktop's handler of web addresses.
+    void OpenHomePage() {
+        const QString page = QString::fromStdString(App().current.general.homePage);
+        const QUrl url(page, QUrl::StrictMode);
+        if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http") &&
+            QDesktopServices::openUrl(url))
+            return;
+        QMessageBox::warning(this, S(text::kStrAboutCaption),
+                             F(text::kStrNoViewerFor, {page.toStdString()}));
+    }
 };
 
 } // namespace

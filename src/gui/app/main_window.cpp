@@ -6,6 +6,9 @@
 #include "gui/app/help_window.h"
 #include "gui/app/tab_page.h"
 #include "gui/app/window_utils.h"
+#include "gui/info/info_forms.h"
+#include "gui/net/mail_dialog.h"
+#include "gui/net/update_dialog.h"
 #include "gui/settings/settings_frame.h"
 #include "gui/ui/registry_dialog.h"
 #include "gui/wizard/wizards.h"
@@ -257,15 +260,26 @@ void MainWindow::MakeActions() {
             case 2041:
                 connect(action, &QAction::triggered, this, [this] { RunRegistryDialog(this); });
                 break;
+            case 2052:
+                connect(action, &QAction::triggered, this,
+                        [this] { RunInfoForm(this, InfoForm::Order); });
+                break;
+            case 2053:
+                connect(action, &QAction::triggered, this,
+                        [this] { RunInfoForm(this, InfoForm::Report); });
+                break;
+            case 2054:
+                connect(action, &QAction::triggered, this, [this] { RunUpdateDialog(this); });
+                break;
             default:
                 connect(action, &QAction::triggered, this, notAvailable);
             }
             pageActions_[tab].push_back(action);
         }
     }
-    // Alt+M on the wizards page runs a command that has no button yet.
+    // Alt+M on the wizards page opens the mail dialog, which has no button there.
     QAction* keyOnly = pageAction(QString(), 2947, {AltKey(Qt::Key_M)});
-    connect(keyOnly, &QAction::triggered, this, notAvailable);
+    connect(keyOnly, &QAction::triggered, this, [this] { RunMailDialog(this); });
     pageActions_[0].push_back(keyOnly);
 }
 

@@ -6,6 +6,8 @@
 #include "core/config/registry_store.h"
 #include "core/config/settings_store.h"
 #include "core/log/file_log.h"
+#include "core/net/download.h"
+#include "core/net/mail_transport.h"
 #include "core/select/add_items.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -49,9 +51,6 @@ std::optional<Program> StartProgram(const std::string& commandLine, const LoginP
     program.window = std::make_unique<MainWindow>();
     program.host = std::make_unique<GuiHost>(program.window.get());
     AppState& app = App();
-    // Mail goes through a sendmail-compatible program; downloads have no service yet.
-    app.mailAvailable = ::access("/usr/sbin/sendmail", X_OK) == 0;
-    app.internetAvailable = false;
     if (!PrepareApplication(app, commandLine))
         return std::nullopt;
     UseStateFolderForTheLog(app);
@@ -67,6 +66,9 @@ std::optional<Program> StartProgram(const std::string& commandLine, const LoginP
             host, app, [&](const std::string& check) { return prompts.login(owner, check); }))
         return std::nullopt;
     TakeStoredFilter(app);
+    // Mail goes through the mail program of the settings; downloads through libcurl.
+    app.mailAvailable = MailProgramAvailable(app.current.general.mailProgram);
+    app.internetAvailable = InternetAvailable();
     if (!OpenProgramLog(host, app))
         return std::nullopt;
     if (app.loggedIn)

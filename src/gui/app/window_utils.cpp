@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -71,6 +72,13 @@ void CenterWindow(QWidget* window, const QWidget* over) {
     if (frame.top() < area.top())
         frame.moveTop(area.top());
     window->move(frame.topLeft());
+}
+
+QPushButton* CommandButton(QWidget* parent, const QString& text, const char* name) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
 }
 
 } // namespace vaultine::gui

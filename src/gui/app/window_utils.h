@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 
+class QPushButton;
 class QWidget;
 
 namespace vaultine::gui {
@@ -23,5 +24,8 @@ QString ElidePath(const QString& path, int length);
 // Centres `window` over `over` (the screen when null or hidden), then pushes it wholly onto the
 // screen.
 void CenterWindow(QWidget* window, const QWidget* over);
+
+// A push button of a dialog's own row: its text, its object name, and no default on Enter.
+QPushButton* CommandButton(QWidget* parent, const QString& text, const char* name);
 
 } // namespace vaultine::gui

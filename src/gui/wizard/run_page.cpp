@@ -12,6 +12,7 @@
 #include "gui/app/help_window.h"
 #include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
+#include "gui/net/mail_dialog.h"
 #include "gui/wizard/wizard_session.h"
 
 #include <QCloseEvent>
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -59,11 +59,6 @@ QLabel* Panel(QWidget* parent, const char* name) {
 }
 
 } // namespace
-
-std::vector<std::string>& CreatedOutputs() {
-    static std::vector<std::string> outputs;
-    return outputs;
-}
 
 RunPage::RunPage(WizardSession& session, QWidget* owner)
     : QDialog(owner), session_(session), input_(Panel(this, "input")),
@@ -127,10 +122,7 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
         mail_ = new QPushButton(S(text::kStrMailAmp), this);
         mail_->setObjectName(QStringLiteral("mail"));
         mail_->setEnabled(false);
-        // The mail dialog arrives with its own window; until then the button says so.
-        connect(mail_, &QPushButton::clicked, this, [this] {
-            QMessageBox::information(this, S(text::kStrProductName), S(text::kStrNotAvailableYet));
-        });
+        connect(mail_, &QPushButton::clicked, this, [this] { RunMailDialog(this); });
         buttons->addWidget(mail_);
     }
     buttons->addWidget(abort_);
@@ -261,10 +253,9 @@ void RunPage::Watch() {
     abort_->setText(S(text::kStrOk));
     ShowFigures(run_->Final(), true);
     if (run_->succeeded() && run_->kind() == JobKind::Encrypt) {
-        std::vector<std::string>& all = CreatedOutputs();
-        all.insert(all.end(), created_.begin(), created_.end());
+        AddToMailList(created_);
         if (mail_)
-            mail_->setEnabled(App().mailAvailable);
+            mail_->setEnabled(MailAvailable());
     }
 }
 

@@ -71,7 +71,4 @@ class RunPage : public QDialog {
     std::vector<std::string> created_; // this job's outputs
 };
 
-// Every output the encryption jobs of this run of the program created, for the mail dialog.
-std::vector<std::string>& CreatedOutputs();
-
 } // namespace vaultine::gui

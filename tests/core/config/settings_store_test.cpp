@@ -431,6 +431,11 @@ TEST_F(SettingsStoreTest, RegistryViewAfterFirstRunShowsEveryValueLastInsertedLa
     EXPECT_TRUE(host_.errors.empty());
     EXPECT_EQ(view[0].lines,
               (std::vector<std::string>{"LogFile = /start/VAULX.LOG", "KeyFile = /start/VAULX.KEY",
+                                        "Mail Program = /usr/sbin/sendmail",
+                                        "Mail Sender = ", "Update Server = https://www.example.com",
+                                        "Home Page = https://www.example.com/vaultine/",
+                                        "Order Address = orders@example.com",
+                                        "Report Address = support@example.com",
                                         "Limit LogFile Size = 0", "Maximal LogFile Size = 32767"}));
     // Numbers before texts; the view's own order where it differs from the tables.
     const std::vector<std::string>& wipe = view[3].lines;
@@ -458,8 +463,12 @@ TEST_F(SettingsStoreTest, RegistryViewShowsNumbersSignedAndLeavesOutWhatItCannot
     host_.errors.clear();
     const std::vector<RegistryViewSection> view = ReadRegistryView(host_);
     EXPECT_EQ(view[0].lines,
-              (std::vector<std::string>{"LogFile = /start/VAULX.LOG", "Limit LogFile Size = 0",
-                                        "Maximal LogFile Size = -1"}));
+              (std::vector<std::string>{
+                  "LogFile = /start/VAULX.LOG", "Mail Program = /usr/sbin/sendmail",
+                  "Mail Sender = ", "Update Server = https://www.example.com",
+                  "Home Page = https://www.example.com/vaultine/",
+                  "Order Address = orders@example.com", "Report Address = support@example.com",
+                  "Limit LogFile Size = 0", "Maximal LogFile Size = -1"}));
     EXPECT_EQ(std::count(view[3].lines.begin(), view[3].lines.end(), "Wipe Passes = 5"), 0);
     EXPECT_FALSE(view[5].opened);
     EXPECT_TRUE(view[5].lines.empty());
