@@ -232,6 +232,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     ctx.createdOutputs = &created;
     // Unattended, a run waiting for another one writing the same container gives up in time.
     ctx.lockWaitSeconds = host.interactive ? 0 : 120;
+    ctx.threads = o.threads;
     if (s.encryptionType != 0) {
         const CipherRow* row = FindCipher(s.encryptionType, s.encryptionMode, s.encryptionOrder);
         std::optional<SecretBytes> key = ObtainKey(host, common.key, row ? row->keyBytes : 0, true);

@@ -34,6 +34,7 @@ struct EncryptOptions {
     std::string mode = "cbc";
     std::string order = "eee";
     bool noCompress = false;
+    unsigned threads = 0; // 0: one per core
     bool sfx = false;
     std::string sfxFor = "linux";
     std::string ivText, ivHex;

@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     encrypt->add_option("--order", enc.order, "Triple-DES order: ede or eee")
         ->check(CLI::IsMember({"ede", "eee"}));
     encrypt->add_flag("--no-compress", enc.noCompress, "Do not compress before encrypting");
+    encrypt
+        ->add_option("--threads", enc.threads,
+                     "Threads that compress and encrypt files at once (default: one per core)")
+        ->check(CLI::Range(1u, 64u));
     auto* sfx = encrypt->add_flag("--sfx", enc.sfx, "Make the output self-extracting");
     encrypt
         ->add_option("--sfx-for", enc.sfxFor,
