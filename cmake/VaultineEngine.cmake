@@ -56,9 +56,9 @@ function(vaultine_add_engine suffix)
   endif()
   target_link_libraries(vaultine_text${suffix} PUBLIC ${VAULTINE_ENGINE_ZLIB}
                         ${VAULTINE_ENGINE_THREADS})
-  # The encoder's faster deflate (libdeflate); the stubs, which never compress, leave it out.
-  if(VAULTINE_ENGINE_DEFLATE)
-    target_link_libraries(vaultine_container${suffix} PUBLIC ${VAULTINE_ENGINE_DEFLATE})
+  # The faster deflate and inflate (libdeflate, ISA-L); the stubs inflate with zlib.
+  if(VAULTINE_ENGINE_CODECS)
+    target_link_libraries(vaultine_container${suffix} PUBLIC ${VAULTINE_ENGINE_CODECS})
   endif()
   add_library(vaultine_core${suffix} INTERFACE)
   target_link_libraries(vaultine_core${suffix} INTERFACE ${below})

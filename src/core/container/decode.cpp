@@ -69,8 +69,10 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
             result.oversize = true;
             return false;
         }
-        result.plainCrc =
-            static_cast<std::uint32_t>(crc32(result.plainCrc, d, static_cast<uInt>(n)));
+        // Only an unenciphered entry is checked against the final bytes (extract's outcome).
+        if (!enciphered)
+            result.plainCrc =
+                static_cast<std::uint32_t>(crc32(result.plainCrc, d, static_cast<uInt>(n)));
         result.size += n;
         c.stage.runningBytes = static_cast<std::uint32_t>(result.size);
         if (!sink(d, n)) {
