@@ -315,6 +315,7 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     JobRun run(host, JobKind::Decrypt, 0, settings.decryption.threadLevel, s.confirmCancel,
                nullptr);
     JobContext& ctx = run.context();
+    ctx.threads = o.threads;
     if (keyBytes) {
         // Text keys fill every length alike, so the longest serves every entry.
         std::size_t n = common.key.keyFile.empty() ? 56 : keyBytes;

@@ -78,9 +78,10 @@ TEST(ParallelEncode, TheContainerIsTheSameWithOneThreadAndWithFour) {
         ASSERT_FALSE(one.empty());
         EXPECT_TRUE(one == four) << "sizes " << one.size() << " and " << four.size();
 
-        // And it decrypts to the inputs.
+        // And it decrypts to the inputs, its small entries on four threads.
         JobFixture f;
         f.SetKey(kKey);
+        f.ctx.threads = 4;
         const std::string out = dir / "out";
         fs::remove_all(out);
         fs::create_directories(out);
