@@ -312,7 +312,14 @@ class ExtractQueue {
         inPlace = false;
         auto job = std::make_shared<Job>();
         job->base = WalkBase(outputPath, s_);
-        job->near = WalkToFolder(job->base, outputPath, false);
+        job->folder = FolderOf(outputPath);
+        if (job->folder == lastFolder_ && lastFolderFd_) {
+            // The folder of the entry before: walked once, not once per file.
+            job->near.folder.reset(::fcntl(lastFolderFd_.get(), F_DUPFD_CLOEXEC, 0));
+            job->near.complete = static_cast<bool>(job->near.folder);
+        }
+        if (!job->near.complete)
+            job->near = WalkToFolder(job->base, outputPath, false);
         if (!job->near.refused.empty() || job->near.error) {
             inPlace = true; // extract reports what stands in the way
             return false;
@@ -367,7 +374,7 @@ class ExtractQueue {
   private:
     struct Job {
         EntryHeader header;
-        std::string outputPath, base;
+        std::string outputPath, base, folder;
         FolderWalk near;
         AtomicFile out;
         std::vector<std::uint8_t> stored;
@@ -399,6 +406,17 @@ class ExtractQueue {
         if (job.openError)
             return ReportFailure(ctx_.host, "extract", LogPolicy::Log, text::kErrCreateFileWrite,
                                  {job.outputPath, static_cast<long>(job.openError)});
+        if (job.result.ok && !job.near.complete) {
+            // The folder is made here (FinishExtract would make it too) so the entries after
+            // this one in the same folder take it as it is.
+            FolderWalk made = WalkToFolder(job.base, job.outputPath, true);
+            if (made.refused.empty() && !made.error)
+                job.near = std::move(made);
+        }
+        if (job.near.complete && job.folder != lastFolder_) {
+            lastFolder_ = job.folder;
+            lastFolderFd_.reset(::fcntl(job.near.folder.get(), F_DUPFD_CLOEXEC, 0));
+        }
         EntryOutcome outcome = EntryOutcome::NotRestored;
         if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out, job.near,
                            job.result, &outcome, mode_))
@@ -411,6 +429,8 @@ class ExtractQueue {
     const std::size_t maxItems_;
     std::deque<Item> items_;
     std::unordered_set<std::string> pending_; // output paths of the entries in flight
+    std::string lastFolder_;                  // the folder of the last entry walked to whole
+    UniqueFd lastFolderFd_;
     std::uint64_t inFlight_ = 0;
     std::atomic<bool> cancelled_{false};
     const mode_t mode_;

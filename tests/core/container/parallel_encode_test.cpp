@@ -2,13 +2,13 @@
 // every compressed entry must be a gzip stream that zlib's own gzip-file reader reads back.
 #include "core/container/encode.h"
 #include "core/container/entry_encoder.h"
+#include "core/io/last_error.h"
 #include "core/jobs/encryption.h"
 #include "support/containers.h"
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -139,6 +139,59 @@ TEST(ParallelEncode, ZlibsGzipReaderReadsEveryEntry) {
                       crc32_z(0, reinterpret_cast<const Bytef*>(plain.data()), plain.size())));
     }
     EXPECT_EQ(entries, inputs.size());
+}
+
+// An entry that fails its check in the middle of entries decoded on the pool: the entries before
+// it are restored, it and every entry after it are not, and the job ends with the check's
+// number, as when the entries are decoded one after the other.
+TEST(ParallelDecode, AFailedEntryStopsTheJobWhereOneThreadWouldStop) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "in");
+    std::vector<std::string> inputs;
+    for (unsigned i = 0; i < 40; ++i) {
+        inputs.push_back(dir / ("in/f" + std::to_string(100 + i)));
+        WriteFile(inputs.back(), Content(3000 + i * 97, i, i % 2 == 0));
+    }
+    const std::string container = dir / "c.vaulx";
+    Encrypt(inputs, container, 3, 1, 2);
+
+    // Spoil one byte of the data of the twentieth entry.
+    std::string bytes = ReadFile(container);
+    {
+        JobFixture f;
+        UniqueFd fd(::open(container.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        for (int i = 0; i < 20; ++i) {
+            EntryHeader h;
+            std::uint32_t length = 0;
+            ASSERT_EQ(read_header(f.host, fd.get(), h, length, 1), ReadHeaderResult::Entry);
+            const off_t data = ::lseek(fd.get(), 0, SEEK_CUR);
+            if (i == 19)
+                bytes[static_cast<std::size_t>(data) + h.storedSize / 2] ^= 0x20;
+            ::lseek(fd.get(), h.storedSize, SEEK_CUR);
+        }
+    }
+    WriteFile(container, bytes);
+
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        const std::string out = dir / ("out" + std::to_string(threads));
+        fs::create_directories(out);
+        EXPECT_FALSE(DecryptAll(f, container, Dec(out, kRestoreNone)));
+        EXPECT_EQ(GetLastErrorNumber(), 2559);
+        for (unsigned i = 0; i < inputs.size(); ++i) {
+            const std::string restored = out + "/f" + std::to_string(100 + i);
+            if (i < 19)
+                EXPECT_EQ(ReadFile(restored), ReadFile(inputs[i])) << i;
+            else
+                EXPECT_FALSE(fs::exists(restored)) << i;
+        }
+        // Nothing else was left in the folder (an unnamed file has no name to leave).
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}), 19);
+    }
 }
 
 } // namespace
