@@ -510,7 +510,9 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
 #ifndef VAULTINE_COMPACT
     // Small entries to new files are decoded on a pool, one thread per core unless told.
     std::optional<ExtractQueue> queue;
-    if (const unsigned threads = ctx.threads ? ctx.threads : DefaultThreadCount(); threads > 1)
+    // At most 16, as for encoding: more only add memory on this class of machine.
+    if (const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
+        threads > 1)
         queue.emplace(ctx, s, threads);
 #endif
     std::unordered_map<std::string, std::int32_t> chosen;

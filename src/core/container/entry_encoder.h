@@ -24,8 +24,9 @@ class WorkPool;
 // through zlib as one gzip member, so that every gzip reader, old ones included, reads them.
 inline constexpr std::uint64_t kWholeEntryMax = 8ULL << 20;
 // The bytes of entries in flight (read, compressed and enciphered but not yet written) that a
-// container's writer admits at once: 32 MiB keeps the whole process under 64 MiB.
-inline constexpr std::uint64_t kEncodeBudget = 32ULL << 20;
+// container's writer admits at once: 24 MiB keeps the whole process under 64 MiB with the most
+// threads the encoder runs (16, each with a compressor and its allocator's arena).
+inline constexpr std::uint64_t kEncodeBudget = 24ULL << 20;
 
 // What the writer prepares for one entry.
 struct EntryJob {

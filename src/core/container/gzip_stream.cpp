@@ -146,7 +146,9 @@ GzipInflater::Status GzipInflater::Write(const std::uint8_t* data, std::size_t s
     st.Input(data, size);
     while (st.InputLeft() || st.OutputFull()) {
         if (ended_ && !inMember_) {
-            // After a member: another one, or the end of the stream.
+            // After a member: another one, or the end of the stream (or of this piece).
+            if (!st.InputLeft())
+                break;
             if (st.InputAt()[0] != 0x1f) {
                 ignoring_ = true;
                 return Status::Ok;

@@ -136,6 +136,11 @@ TEST(Compression, StreamStageReadsEveryMemberInPiecesOfAnySize) {
                     (dir / "b") + "' >> '" + (dir / "ab.gz") + "'"),
               0);
     const std::string two = ReadFile(dir / "ab.gz");
+    // A member whose output ends exactly at the end of a work buffer, with its input used up.
+    const std::string whole(65536, 'w');
+    WriteFile(dir / "w", whole);
+    ASSERT_EQ(Shell("gzip -c '" + (dir / "w") + "' > '" + (dir / "w.gz") + "'"), 0);
+    const std::string buffers = ReadFile(dir / "w.gz");
     struct Case {
         const char* name;
         std::string stream;
@@ -143,6 +148,7 @@ TEST(Compression, StreamStageReadsEveryMemberInPiecesOfAnySize) {
         std::string out;
     } const cases[] = {
         {"two members", two, GzipInflater::Status::Ok, first + second},
+        {"whole buffers", buffers, GzipInflater::Status::Ok, whole},
         {"trailing zeros", two + std::string(5, '\0'), GzipInflater::Status::Ok, first + second},
         {"trailing text", two + "not gzip", GzipInflater::Status::Ok, first + second},
         {"cut in the second", two.substr(0, two.size() - 4), GzipInflater::Status::Damaged, ""},
@@ -158,10 +164,13 @@ TEST(Compression, StreamStageReadsEveryMemberInPiecesOfAnySize) {
             });
             GzipInflater::Status status = GzipInflater::Status::Ok;
             for (std::size_t pos = 0; pos < c.stream.size() && status == GzipInflater::Status::Ok;
-                 pos += step)
-                status =
-                    inflater.Write(reinterpret_cast<const std::uint8_t*>(c.stream.data()) + pos,
-                                   std::min(step, c.stream.size() - pos));
+                 pos += step) {
+                // Each piece in a buffer of its own size, so a read past it is seen (sanitizers).
+                const std::size_t end = std::min(pos + step, c.stream.size());
+                const std::vector<std::uint8_t> piece(c.stream.begin() + static_cast<long>(pos),
+                                                      c.stream.begin() + static_cast<long>(end));
+                status = inflater.Write(piece.data(), piece.size());
+            }
             if (status == GzipInflater::Status::Ok)
                 status = inflater.Finish();
             EXPECT_EQ(status, c.end);
