@@ -483,16 +483,13 @@ void BM_PeakMemoryIdle(benchmark::State& state) {
     }
 }
 
-void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
-    constexpr std::uint64_t kSize = 2048 * kMiB;
-    Corpus& scratch = Scratch();
-    const fs::path sparse = scratch.work / "sparse-2GiB";
-    const fs::path container = scratch.work / "sparse-2GiB.vaulx";
-    { std::ofstream{sparse}; }
-    fs::resize_file(sparse, kSize);
+// Encodes `input` (a file, or a folder's files) into `container` in a process of its own, each
+// iteration, and records the time and the peak memory; the container is removed afterwards.
+void EncodeInChildProcess(benchmark::State& state, const fs::path& input, const fs::path& container,
+                          bool compress) {
     for (auto _ : state) {
         bench::ChildRun run = bench::SpawnChildTask(
-            "encode", {sparse.string(), container.string(), compress ? "1" : "0"});
+            "encode", {input.string(), container.string(), compress ? "1" : "0"});
         if (!run.ok) {
             state.SkipWithError("encoding in the child process failed");
             break;
@@ -502,25 +499,23 @@ void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
     }
     std::error_code ec;
     fs::remove(container, ec);
+}
+
+void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
+    constexpr std::uint64_t kSize = 2048 * kMiB;
+    Corpus& scratch = Scratch();
+    const fs::path sparse = scratch.work / "sparse-2GiB";
+    { std::ofstream{sparse}; }
+    fs::resize_file(sparse, kSize);
+    EncodeInChildProcess(state, sparse, scratch.work / "sparse-2GiB.vaulx", compress);
+    std::error_code ec;
     fs::remove(sparse, ec);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 
 void BM_PeakMemoryTreeEncode(benchmark::State& state) {
     Corpus& tree = Tree();
-    const fs::path container = tree.work / "peak-tree.vaulx";
-    for (auto _ : state) {
-        bench::ChildRun run =
-            bench::SpawnChildTask("encode", {tree.input.string(), container.string(), "1"});
-        if (!run.ok) {
-            state.SkipWithError("encoding in the child process failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["peak_rss_MiB"] = run.peakRssKiB / 1024.0;
-    }
-    std::error_code ec;
-    fs::remove(container, ec);
+    EncodeInChildProcess(state, tree.input, tree.work / "peak-tree.vaulx", true);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tree.bytes));
 }
 

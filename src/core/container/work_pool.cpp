@@ -1,5 +1,9 @@
 #include "core/container/work_pool.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vaultine {
 
 unsigned DefaultThreadCount() {
@@ -8,6 +12,13 @@ unsigned DefaultThreadCount() {
 }
 
 WorkPool::WorkPool(unsigned threads) {
+#ifdef __GLIBC__
+    // Buffers of 256 KiB and more are mapped and unmapped, so a freed one goes back to the system
+    // at once. Left to itself glibc raises that threshold to the largest buffer freed and keeps
+    // freed memory in each thread's arena: with 16 threads, tens of MiB that no entry uses.
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 * 1024) != 0;
+    (void)fixedThreshold;
+#endif
     threads_.reserve(threads ? threads : 1);
     for (unsigned i = 0; i < (threads ? threads : 1); ++i)
         threads_.emplace_back([this] { Run(); });
