@@ -136,6 +136,10 @@ class Task {
     // A large or uncompressed entry: read, compressed (zlib, one member) and enciphered in steps,
     // each step's output queued for the writer.
     void Stream(std::vector<std::uint8_t> prefix) {
+        // Buffers no larger than the file needs: most files are small, and a buffer of a piece's
+        // size is mapped, zeroed and unmapped again for each.
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, job_.size + 1));
         std::vector<std::uint8_t> batch;
         bool pushFailed = false;
         auto out = [&](const std::uint8_t* d, std::size_t n) {
@@ -146,11 +150,11 @@ class Task {
                     return false;
                 }
                 batch = {};
-                batch.reserve(kPiece + kCipherWorkBuffer);
+                batch.reserve(piece + kCipherWorkBuffer);
             }
             return true;
         };
-        batch.reserve(kPiece + kCipherWorkBuffer);
+        batch.reserve(piece + kCipherWorkBuffer);
         StartCipher(out);
         auto afterCompression = [&](const std::uint8_t* d, std::size_t n) {
             return Encipher(d, n, out);
@@ -168,7 +172,7 @@ class Task {
         if (!prefix.empty() && !feed(prefix.data(), prefix.size()))
             return pushFailed ? void() : CompressFailed();
         std::vector<std::uint8_t>().swap(prefix);
-        std::vector<std::uint8_t> buffer(kPiece);
+        std::vector<std::uint8_t> buffer(piece);
         for (;;) {
             if (Stopped())
                 return entry_.Done(result_);
