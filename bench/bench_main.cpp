@@ -1,7 +1,9 @@
-// Runs the benchmarks and ends with a table that sets each of our benchmarks beside the reference
+// Runs the benchmarks and ends with a table that sets each of our benchmarks beside the references
 // measured in the same run. A benchmark named "<case>/vaultine" is ours; "<case>/<anything else>"
-// is the reference for the same case (OpenSSL, a command-line pipeline...). Runs with a
-// "peak_rss_MiB" counter (measured in a child process, see child_task.h) are listed after it.
+// is a reference for the same case (OpenSSL, a command-line pipeline...), one row each, with the
+// output sizes when the runs report them ("output_MiB") and the threads ours ran on ("threads").
+// Runs with a "peak_rss_MiB" counter (measured in a child process, see child_task.h) are listed
+// after it, and runs with "stored_MiB" and "gzip6_per_file_MiB" counters in a table of sizes.
 
 #include "child_task.h"
 
@@ -28,6 +30,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 run.run_type == Run::RT_Iteration) {
                 peaks_[run.run_name.function_name] = rss->second.value;
             }
+            const auto stored = run.counters.find("stored_MiB");
+            const auto gzip = run.counters.find("gzip6_per_file_MiB");
+            if (!run.error_occurred && stored != run.counters.end() && gzip != run.counters.end() &&
+                run.run_type == Run::RT_Iteration) {
+                sizes_[run.run_name.function_name] = {stored->second.value, gzip->second.value};
+            }
             const auto rate = run.counters.find("bytes_per_second");
             if (run.error_occurred || rate == run.counters.end()) {
                 continue;
@@ -44,29 +52,50 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             Row& row = rows_[name.substr(0, slash)];
             const std::string who = name.substr(slash + 1);
-            Measure& m = who == "vaultine" ? row.ours : row.reference;
-            if (who != "vaultine") {
-                row.referenceName = who;
-            }
+            Measure& m = who == "vaultine" ? row.ours : row.references[who];
             if (median || !m.fromMedian) {
                 m.bytesPerSecond = rate->second.value;
                 m.fromMedian = median;
+                const auto output = run.counters.find("output_MiB");
+                m.outputMiB = output == run.counters.end() ? 0 : output->second.value;
+                const auto threads = run.counters.find("threads");
+                if (threads != run.counters.end()) {
+                    threads_ = static_cast<int>(threads->second.value);
+                }
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-34s %12s %12s %-18s %7s\n", "case", "ours MB/s", "ref MB/s", "reference",
-                    "ratio");
+        if (threads_) {
+            std::printf("\nours on %d thread(s); ratio = our speed / the reference's (their time / "
+                        "ours)\n",
+                        threads_);
+        }
+        std::printf("\n%-38s %-18s %10s %10s %7s %9s %9s\n", "case", "reference", "ours MB/s",
+                    "ref MB/s", "ratio", "ours MiB", "ref MiB");
         for (const auto& [name, row] : rows_) {
-            if (row.ours.bytesPerSecond <= 0 || row.reference.bytesPerSecond <= 0) {
-                continue;
+            for (const auto& [who, ref] : row.references) {
+                if (row.ours.bytesPerSecond <= 0 || ref.bytesPerSecond <= 0) {
+                    continue;
+                }
+                std::printf("%-38s %-18s %10.1f %10.1f %7.2f", name.c_str(), who.c_str(),
+                            row.ours.bytesPerSecond / 1e6, ref.bytesPerSecond / 1e6,
+                            row.ours.bytesPerSecond / ref.bytesPerSecond);
+                if (row.ours.outputMiB > 0 && ref.outputMiB > 0) {
+                    std::printf(" %9.2f %9.2f", row.ours.outputMiB, ref.outputMiB);
+                }
+                std::printf("\n");
             }
-            std::printf("%-34s %12.1f %12.1f %-18s %7.2f\n", name.c_str(),
-                        row.ours.bytesPerSecond / 1e6, row.reference.bytesPerSecond / 1e6,
-                        row.referenceName.c_str(),
-                        row.ours.bytesPerSecond / row.reference.bytesPerSecond);
+        }
+        if (!sizes_.empty()) {
+            std::printf("\n%-46s %12s %16s %7s\n", "compressed size (stored data)", "ours MiB",
+                        "gzip -6 per file", "ratio");
+        }
+        for (const auto& [name, size] : sizes_) {
+            std::printf("%-46s %12.2f %16.2f %7.4f\n", name.c_str(), size.first, size.second,
+                        size.second > 0 ? size.first / size.second : 0.0);
         }
         if (!peaks_.empty()) {
             std::printf("\n%-52s %14s\n", "peak memory (child process)", "max RSS MiB");
@@ -79,15 +108,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   private:
     struct Measure {
         double bytesPerSecond = 0;
+        double outputMiB = 0;
         bool fromMedian = false;
     };
     struct Row {
         Measure ours;
-        Measure reference;
-        std::string referenceName;
+        std::map<std::string, Measure> references;
     };
     std::map<std::string, Row> rows_;
+    int threads_ = 0;
     std::map<std::string, double> peaks_;
+    std::map<std::string, std::pair<double, double>> sizes_; // ours, gzip -6 of each file
 };
 
 } // namespace

@@ -1,14 +1,17 @@
 // The whole encode and decode paths of the engine beside the command-line pipelines a user would
 // run instead, in the same run: Blowfish CBC with and without compression, on a 256 MiB corpus
-// (half text-like, half incompressible, in 16 MiB files) and on 10,000 small files.
+// (half text-like, half incompressible, in 16 MiB files), on 10,000 small files, and on a real
+// tree: a copy of /usr/include taken with `cp -rL`.
 //
 // The engine writes one container of the folder's files with EncryptSelection and extracts it
-// again with DecryptContainers. The pipelines bundle the same folder with tar, then run
-// `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and the reverse. The pipelines
-// sync what the engine syncs, inside the timing: the container it writes (extracted files are
-// synced by neither). Times are wall-clock, since the pipelines run in other processes.
+// again with DecryptContainers, on one thread per core. The pipelines bundle the same folder with
+// tar, then run `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and with
+// compression also `gpg -c` (AES-256, zlib) and `zstd | age`, and the reverse. The pipelines sync
+// what the engine syncs, inside the timing: the container it writes (extracted files are synced by
+// neither). Times are wall-clock, since the pipelines run in other processes.
 //
-// Also the peak memory of encoding a 2 GiB sparse file, measured in a process of its own.
+// Also the peak memory of encoding a 2 GiB sparse file and the real tree, each measured in a
+// process of its own.
 //
 // The corpora are made once in the temporary folder and removed at exit.
 #include "child_task.h"
@@ -18,6 +21,7 @@
 #include "core/container/file_list.h"
 #include "core/container/listing.h"
 #include "core/container/output_groups.h"
+#include "core/container/work_pool.h"
 #include "core/host/quiet_host.h"
 #include "core/io/hex_text.h"
 #include "core/jobs/decryption.h"
@@ -28,11 +32,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +163,22 @@ Corpus& Small() {
     return corpus;
 }
 
+// A real tree: /usr/include with its links followed, about 10,000 files of source text.
+Corpus& Tree() {
+    static Corpus corpus("usr-include", [](Corpus& c) {
+        c.input = c.root / "in";
+        fs::remove_all(c.input);
+        if (std::system(("cp -rL /usr/include " + c.input.string() + " 2>/dev/null").c_str()) < 0)
+            return;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(c.input))
+            if (e.is_regular_file()) {
+                c.files.push_back(e.path().string());
+                c.bytes += e.file_size();
+            }
+    });
+    return corpus;
+}
+
 // An empty one, for the sparse file.
 Corpus& Scratch() {
     static Corpus corpus("scratch", [](Corpus&) {});
@@ -238,6 +262,44 @@ bool PipelineDecode(const fs::path& encrypted, const fs::path& output, bool comp
                     (compress ? "gzip -d | " : "") + "tar -xf - -C " + Quoted(output));
 }
 
+// gpg with a home of its own in the work folder and a fixed benchmark passphrase: AES-256, zlib
+// at gpg's default level (6).
+std::string Gpg(const Corpus& c) {
+    const fs::path home = c.work / "gnupg";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace);
+    return "gpg --homedir " + Quoted(home) +
+           " --batch --yes --quiet --pinentry-mode loopback --passphrase vaultine-bench ";
+}
+
+// age with a key made once in the work folder (a passphrase would need a terminal).
+fs::path AgeKey(const Corpus& c) {
+    const fs::path key = c.work / "age-key.txt";
+    if (!fs::exists(key))
+        RunShell("age-keygen -o " + Quoted(key) + " 2>/dev/null");
+    return key;
+}
+
+bool GpgEncode(const Corpus& c, const fs::path& output) {
+    return RunShell("tar -cf - -C " + Quoted(c.root) + " in | " + Gpg(c) +
+                    "-c --cipher-algo AES256 --compress-algo zlib -o " + Quoted(output));
+}
+
+bool GpgDecode(const Corpus& c, const fs::path& encrypted, const fs::path& output) {
+    return RunShell(Gpg(c) + "-d " + Quoted(encrypted) + " | tar -xf - -C " + Quoted(output));
+}
+
+bool ZstdAgeEncode(const Corpus& c, const fs::path& output) {
+    return RunShell("tar -cf - -C " + Quoted(c.root) +
+                    " in | zstd -q -3 | age -r \"$(age-keygen -y " + Quoted(AgeKey(c)) + ")\" -o " +
+                    Quoted(output));
+}
+
+bool ZstdAgeDecode(const Corpus& c, const fs::path& encrypted, const fs::path& output) {
+    return RunShell("age -d -i " + Quoted(AgeKey(c)) + " " + Quoted(encrypted) +
+                    " | zstd -q -d | tar -xf - -C " + Quoted(output));
+}
+
 bool SyncFile(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool ok = fd >= 0 && ::fsync(fd) == 0;
@@ -260,7 +322,7 @@ std::pair<std::size_t, std::uint64_t> Contents(const fs::path& folder) {
 
 // ---- the cases ----
 
-enum class Who { Engine, Pipeline };
+enum class Who { Engine, Pipeline, Gpg, ZstdAge };
 
 struct Case {
     Corpus& (*corpus)();
@@ -268,27 +330,72 @@ struct Case {
     Who who;
 
     std::string Tag() const {
-        return std::string(compress ? "zip" : "plain") + (who == Who::Engine ? "-engine" : "-pipe");
+        static const char* const kTags[] = {"-engine", "-pipe", "-gpg", "-zstd-age"};
+        return std::string(compress ? "zip" : "plain") + kTags[static_cast<int>(who)];
     }
     fs::path Encrypted() const {
-        return corpus().work / (Tag() + (who == Who::Engine ? ".vaulx" : ".bf"));
+        return corpus().work / (Tag() + (who == Who::Engine ? ".vaulx" : ".out"));
     }
     std::optional<std::string> Encode() const {
         Corpus& c = corpus();
         if (who == Who::Engine)
             return EngineEncode(c.files, Encrypted().string(), compress);
-        if (!PipelineEncode(c, Encrypted(), compress) || !SyncFile(Encrypted()))
+        const bool ok = who == Who::Gpg       ? GpgEncode(c, Encrypted())
+                        : who == Who::ZstdAge ? ZstdAgeEncode(c, Encrypted())
+                                              : PipelineEncode(c, Encrypted(), compress);
+        if (!ok || !SyncFile(Encrypted()))
             return "pipeline failed";
         return std::nullopt;
     }
     std::optional<std::string> Decode(const fs::path& output) const {
         if (who == Who::Engine)
             return EngineDecode(Encrypted().string(), output);
-        if (!PipelineDecode(Encrypted(), output, compress))
+        Corpus& c = corpus();
+        const bool ok = who == Who::Gpg       ? GpgDecode(c, Encrypted(), output)
+                        : who == Who::ZstdAge ? ZstdAgeDecode(c, Encrypted(), output)
+                                              : PipelineDecode(Encrypted(), output, compress);
+        if (!ok)
             return "pipeline failed";
         return std::nullopt;
     }
 };
+
+// What gzip -6 makes of each file alone, as the format compresses them: zlib at level 6 with a
+// gzip wrapper, summed over the corpus (made once per corpus).
+double Gzip6PerFileMiB(const Corpus& corpus) {
+    static std::map<const Corpus*, double> made;
+    if (auto it = made.find(&corpus); it != made.end())
+        return it->second;
+    std::uint64_t total = 0;
+    std::vector<unsigned char> out;
+    for (const std::string& path : corpus.files) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), {});
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        out.resize(deflateBound(&z, data.size()) + 64);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        total += z.total_out;
+        deflateEnd(&z);
+    }
+    return made[&corpus] = static_cast<double>(total) / kMiB;
+}
+
+// The entries' stored data of a container (compressed and enciphered, without the headers).
+double StoredMiB(const fs::path& container) {
+    QuietHost host;
+    ArcEntryList list;
+    if (!GetArcFiles(host, list, container.string(), false))
+        return 0;
+    std::uint64_t total = 0;
+    for (const ArcEntry& e : list)
+        total += e.storedSize;
+    return static_cast<double>(total) / kMiB;
+}
 
 void BM_Encode(benchmark::State& state, Case c) {
     const Corpus& corpus = c.corpus();
@@ -304,6 +411,12 @@ void BM_Encode(benchmark::State& state, Case c) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus.bytes));
     state.counters["output_MiB"] = static_cast<double>(fs::file_size(c.Encrypted())) / kMiB;
+    if (c.who == Who::Engine)
+        state.counters["threads"] = DefaultThreadCount();
+    if (c.who == Who::Engine && c.compress) {
+        state.counters["stored_MiB"] = StoredMiB(c.Encrypted());
+        state.counters["gzip6_per_file_MiB"] = Gzip6PerFileMiB(corpus);
+    }
 }
 
 void BM_Decode(benchmark::State& state, Case c) {
@@ -336,7 +449,16 @@ void BM_Decode(benchmark::State& state, Case c) {
 int EncodeInChild(const std::vector<std::string>& args) {
     if (args.size() != 3)
         return 2;
-    std::optional<std::string> error = EngineEncode({args[0]}, args[1], args[2] == "1");
+    // A folder stands for its files.
+    std::vector<std::string> files;
+    if (fs::is_directory(args[0])) {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(args[0]))
+            if (e.is_regular_file())
+                files.push_back(e.path().string());
+    } else {
+        files.push_back(args[0]);
+    }
+    std::optional<std::string> error = EngineEncode(files, args[1], args[2] == "1");
     if (error)
         std::fprintf(stderr, "%s\n", error->c_str());
     return error ? 1 : 0;
@@ -361,16 +483,13 @@ void BM_PeakMemoryIdle(benchmark::State& state) {
     }
 }
 
-void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
-    constexpr std::uint64_t kSize = 2048 * kMiB;
-    Corpus& scratch = Scratch();
-    const fs::path sparse = scratch.work / "sparse-2GiB";
-    const fs::path container = scratch.work / "sparse-2GiB.vaulx";
-    { std::ofstream{sparse}; }
-    fs::resize_file(sparse, kSize);
+// Encodes `input` (a file, or a folder's files) into `container` in a process of its own, each
+// iteration, and records the time and the peak memory; the container is removed afterwards.
+void EncodeInChildProcess(benchmark::State& state, const fs::path& input, const fs::path& container,
+                          bool compress) {
     for (auto _ : state) {
         bench::ChildRun run = bench::SpawnChildTask(
-            "encode", {sparse.string(), container.string(), compress ? "1" : "0"});
+            "encode", {input.string(), container.string(), compress ? "1" : "0"});
         if (!run.ok) {
             state.SkipWithError("encoding in the child process failed");
             break;
@@ -380,8 +499,24 @@ void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
     }
     std::error_code ec;
     fs::remove(container, ec);
+}
+
+void BM_PeakMemorySparseEncode(benchmark::State& state, bool compress) {
+    constexpr std::uint64_t kSize = 2048 * kMiB;
+    Corpus& scratch = Scratch();
+    const fs::path sparse = scratch.work / "sparse-2GiB";
+    { std::ofstream{sparse}; }
+    fs::resize_file(sparse, kSize);
+    EncodeInChildProcess(state, sparse, scratch.work / "sparse-2GiB.vaulx", compress);
+    std::error_code ec;
     fs::remove(sparse, ec);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+void BM_PeakMemoryTreeEncode(benchmark::State& state) {
+    Corpus& tree = Tree();
+    EncodeInChildProcess(state, tree.input, tree.work / "peak-tree.vaulx", true);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tree.bytes));
 }
 
 const bool kRegistered = [] {
@@ -390,17 +525,24 @@ const bool kRegistered = [] {
         Corpus& (*corpus)();
         int repetitions;
     };
-    for (const Set& set : {Set{"mixed-256MiB", Mixed, 3}, Set{"small-10000", Small, 3}}) {
+    for (const Set& set : {Set{"usr-include", Tree, 3}, Set{"mixed-256MiB", Mixed, 3},
+                           Set{"small-10000", Small, 3}}) {
         for (bool compress : {true, false}) {
             const std::string cipher = compress ? "/BF-CBC+zip" : "/BF-CBC";
-            const std::string reference = compress ? "tar-gzip-openssl" : "tar-openssl";
             for (bool encode : {true, false}) {
                 const std::string name = set.name + cipher + (encode ? "/encode/" : "/decode/");
-                for (Who who : {Who::Engine, Who::Pipeline}) {
+                for (Who who : {Who::Engine, Who::Pipeline, Who::Gpg, Who::ZstdAge}) {
+                    // gpg and zstd compress: they stand beside our compressed runs.
+                    if (!compress && (who == Who::Gpg || who == Who::ZstdAge))
+                        continue;
+                    static const char* const kNames[] = {"vaultine", nullptr, "tar-gpg",
+                                                         "tar-zstd-age"};
+                    const std::string whoName =
+                        who == Who::Pipeline ? (compress ? "tar-gzip-openssl" : "tar-openssl")
+                                             : kNames[static_cast<int>(who)];
                     const Case c{set.corpus, compress, who};
-                    benchmark::RegisterBenchmark(
-                        (name + (who == Who::Engine ? "vaultine" : reference)).c_str(),
-                        encode ? BM_Encode : BM_Decode, c)
+                    benchmark::RegisterBenchmark((name + whoName).c_str(),
+                                                 encode ? BM_Encode : BM_Decode, c)
                         ->Iterations(1)
                         ->Repetitions(set.repetitions)
                         ->UseRealTime()
@@ -420,6 +562,11 @@ const bool kRegistered = [] {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("peak-memory/encode-usr-include/BF-CBC+zip",
+                                 BM_PeakMemoryTreeEncode)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -25,6 +25,7 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -232,6 +233,7 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     ctx.createdOutputs = &created;
     // Unattended, a run waiting for another one writing the same container gives up in time.
     ctx.lockWaitSeconds = host.interactive ? 0 : 120;
+    ctx.threads = o.threads;
     if (s.encryptionType != 0) {
         const CipherRow* row = FindCipher(s.encryptionType, s.encryptionMode, s.encryptionOrder);
         std::optional<SecretBytes> key = ObtainKey(host, common.key, row ? row->keyBytes : 0, true);
@@ -314,6 +316,7 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
     JobRun run(host, JobKind::Decrypt, 0, settings.decryption.threadLevel, s.confirmCancel,
                nullptr);
     JobContext& ctx = run.context();
+    ctx.threads = o.threads;
     if (keyBytes) {
         // Text keys fill every length alike, so the longest serves every entry.
         std::size_t n = common.key.keyFile.empty() ? 56 : keyBytes;
@@ -337,22 +340,13 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
         std::cout << "[";
     bool first = true;
     for (const std::string& c : containers) {
-        ArcEntryList list;
         if (int err = Unreadable(c)) {
             host.Print("error: " + c + ": " + std::strerror(err));
             result = kExitFailed;
             continue;
         }
-        if (!GetArcFiles(host, list, c, false)) {
-            if (GetLastErrorNumber() == 0)
-                host.Print("error: " + c + " is not a container this program can read");
-            result = ExitFor(false);
-            continue;
-        }
-        std::vector<const ArcEntry*> rows;
-        for (const ArcEntry& e : list)
-            rows.insert(rows.begin(), &e);
-        for (const ArcEntry* e : rows) {
+        // Each entry is printed as it is read: no list of them is kept.
+        auto print = [&](const ArcEntry& e) {
             if (json) {
                 auto quote = [](const std::string& s) {
                     std::string q = "\"";
@@ -369,19 +363,25 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
                     return q + "\"";
                 };
                 std::cout << (first ? "" : ",") << "\n  {\"container\": " << quote(c)
-                          << ", \"name\": " << quote(e->name)
-                          << ", \"modified\": " << quote(e->dateText)
-                          << ", \"size\": " << e->originalSize << ", \"stored\": " << e->storedSize
-                          << ", \"crc\": " << quote(e->checkValueText)
-                          << ", \"encryption\": " << quote(e->encryptionText)
-                          << ", \"compression\": " << quote(e->compressionText) << "}";
+                          << ", \"name\": " << quote(e.name)
+                          << ", \"modified\": " << quote(e.dateText)
+                          << ", \"size\": " << e.originalSize << ", \"stored\": " << e.storedSize
+                          << ", \"crc\": " << quote(e.checkValueText)
+                          << ", \"encryption\": " << quote(e.encryptionText)
+                          << ", \"compression\": " << quote(e.compressionText) << "}";
                 first = false;
             } else {
-                std::printf("%-40s %s %12u %12u %s %-9s %s\n", EscapeForTerminal(e->name).c_str(),
-                            e->dateText.c_str(), e->originalSize, e->storedSize,
-                            e->checkValueText.c_str(), e->encryptionText.c_str(),
-                            e->compressionText.c_str());
+                std::printf("%-40s %s %12u %12u %s %-9s %s\n", EscapeForTerminal(e.name).c_str(),
+                            e.dateText.c_str(), e.originalSize, e.storedSize,
+                            e.checkValueText.c_str(), e.encryptionText.c_str(),
+                            e.compressionText.c_str());
             }
+        };
+        if (!ForEachArcEntry(host, c, print)) {
+            if (GetLastErrorNumber() == 0)
+                host.Print("error: " + c + " is not a container this program can read");
+            result = ExitFor(false);
+            continue;
         }
     }
     if (json)

@@ -34,6 +34,7 @@ struct EncryptOptions {
     std::string mode = "cbc";
     std::string order = "eee";
     bool noCompress = false;
+    unsigned threads = 0; // 0: one per core
     bool sfx = false;
     std::string sfxFor = "linux";
     std::string ivText, ivHex;
@@ -55,6 +56,7 @@ struct DecryptOptions {
     std::string overwrite = "ask";
     std::string fileTime = "keep";
     std::vector<std::string> only;
+    unsigned threads = 0; // 0: one per core
     bool wipe = false;
     std::uint32_t passes = 3;
     bool noZeros = false;

@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
     encrypt->add_option("--order", enc.order, "Triple-DES order: ede or eee")
         ->check(CLI::IsMember({"ede", "eee"}));
     encrypt->add_flag("--no-compress", enc.noCompress, "Do not compress before encrypting");
+    encrypt
+        ->add_option("--threads", enc.threads,
+                     "Threads that compress and encrypt files at once (default: one per core)")
+        ->check(CLI::Range(1u, 64u));
     auto* sfx = encrypt->add_flag("--sfx", enc.sfx, "Make the output self-extracting");
     encrypt
         ->add_option("--sfx-for", enc.sfxFor,
@@ -94,6 +98,10 @@ int main(int argc, char** argv) {
     decrypt->add_option("--file-time", dec.fileTime, "keep the stored times, or now")
         ->check(CLI::IsMember({"keep", "now"}));
     decrypt->add_option("--only", dec.only, "Only these entries (full stored name or file name)");
+    decrypt
+        ->add_option("--threads", dec.threads,
+                     "Threads that decrypt and decompress files at once (default: one per core)")
+        ->check(CLI::Range(1u, 64u));
     decrypt->add_flag("--wipe", dec.wipe, "Wipe each container after it was decrypted");
     AddWipeOptions(decrypt, dec.passes, dec.noZeros, dec.hardLinks);
     AddKeyOptions(decrypt, common);

@@ -8,6 +8,9 @@
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/output_folders.h"
+#ifndef VAULTINE_COMPACT
+#include "core/container/work_pool.h"
+#endif
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
@@ -23,11 +26,15 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <atomic>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <zlib.h>
 
 namespace vaultine {
@@ -38,46 +45,65 @@ constexpr std::size_t kCopyPiece = 32768;
 
 // The decoding stages of one entry's data in one pass. The check value is the CRC-32 of what the
 // cipher wrote (of the stored bytes when nothing was enciphered); `sink` gets the final bytes.
+// Nothing is shown here: a failure leaves its report in `report`, for the thread that talks to
+// the host, so an entry may be decoded on a pool thread.
 struct EntryDecodeResult {
     bool ok = false;
     bool damaged = false; // the compressed stream broke; reported after the check value
     bool enciphered = false;
     bool oversize = false; // decompressed past the original size in the header; stopped there
     std::uint32_t crc = 0;
-    std::uint32_t plainCrc = 0; // of the final bytes
-    std::uint64_t size = 0;     // bytes the last stage produced
+    std::uint32_t plainCrc = 0;   // of the final bytes
+    std::uint64_t size = 0;       // bytes the last stage produced
+    std::function<bool()> report; // a failure's report (false); none after an abort
 };
 
+// The cipher stream of an entry under the job's key, or none for a combination no row takes (its
+// stored bytes are read as they are).
+std::unique_ptr<BlockCipher> EntryCipher(JobContext& ctx, const EntryHeader& h) {
+    const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
+    if (!row || !row->kind)
+        return nullptr;
+    return ctx.Cipher(*row->kind, h.encryptionMode == kModeCbc, h.iv.data());
+}
+
+// The status lines of an entry's stages, before its data is decoded.
+void AnnounceEntry(JobContext& ctx, const EntryHeader& h) {
+    const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
+    const std::string fileName = FileNameOf(h.name);
+    if (row && row->kind)
+        ctx.Status(text::FormatString(row->decryptMessage, {fileName}), 2);
+    if (h.compressionType == kCompZip)
+        ctx.Status(text::FormatString(text::kStrDecompressing, {fileName}), 2);
+}
+
+// The stored data comes from `container` at its read position, or from `stored` when given.
 EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHeader& h,
-                                  const ByteSink& sink) {
+                                  std::unique_ptr<BlockCipher> cipher, const ByteSink& sink,
+                                  const std::vector<std::uint8_t>* stored = nullptr) {
     EntryDecodeResult result;
     const bool compressed = h.compressionType == kCompZip;
-    // A combination no row takes runs no cipher: its stored bytes are read as they are.
-    const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
-    const bool enciphered = row && row->kind;
-    const std::string fileName = FileNameOf(h.name);
+    const bool enciphered = cipher != nullptr;
     const char* cipherName = DriverNameOf(h.encryptionType);
+    Host& host = ctx.host;
 
     JobCounters& c = ctx.counters;
     c.stage.runningBytes = 0;
     c.stage.checkValue = 0;
     std::uint32_t crc = 0;
-    bool sinkFailed = false;
     ByteSink out = [&](const std::uint8_t* d, std::size_t n) {
         // A small entry must not fill the disk: data past the stated size means damage.
         if (compressed && result.size + n > h.originalSize) {
             result.oversize = true;
             return false;
         }
-        result.plainCrc =
-            static_cast<std::uint32_t>(crc32(result.plainCrc, d, static_cast<uInt>(n)));
+        // Only an unenciphered entry is checked against the final bytes (extract's outcome).
+        if (!enciphered)
+            result.plainCrc =
+                static_cast<std::uint32_t>(crc32(result.plainCrc, d, static_cast<uInt>(n)));
         result.size += n;
         c.stage.runningBytes = static_cast<std::uint32_t>(result.size);
-        if (!sink(d, n)) {
-            sinkFailed = true;
-            return false;
-        }
-        return true;
+        return sink(d, n);
     };
     std::unique_ptr<GzipInflater> inflater;
     if (compressed)
@@ -96,62 +122,71 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         inflateStatus = inflater->Write(d, n);
         return inflateStatus != GzipInflater::Status::WriteFailed || result.oversize;
     };
-    std::unique_ptr<BlockCipher> cipher;
     std::unique_ptr<CipherStreamDecoder> decoder;
     if (enciphered) {
-        cipher = ctx.Cipher(*row->kind, h.encryptionMode == kModeCbc, h.iv.data());
         decoder = std::make_unique<CipherStreamDecoder>(*cipher, afterCipher);
-        ctx.Status(text::FormatString(row->decryptMessage, {fileName}), 2);
         result.enciphered = true;
     }
-    if (compressed)
-        ctx.Status(text::FormatString(text::kStrDecompressing, {fileName}), 2);
 
-    auto stageError = [&]() {
-        return ReportFailure(ctx.host, compressed ? "unzip" : cipherName, LogPolicy::Log,
-                             compressed ? text::kErrFwrite : text::kErrWriteFile,
-                             {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
+    auto fail = [&](const char* stage, int number, unsigned long count) {
+        const long err = errno;
+        result.report = [&host, stage, number, count, err] {
+            return ReportFailure(host, stage, LogPolicy::Log, number, {count, err});
+        };
+        return result;
     };
-    std::vector<std::uint8_t> buffer(kCopyPiece);
+    auto stageError = [&]() {
+        return fail(compressed ? "unzip" : cipherName,
+                    compressed ? text::kErrFwrite : text::kErrWriteFile, kCopyPiece);
+    };
+    std::vector<std::uint8_t> buffer(stored ? 0 : kCopyPiece);
     std::uint64_t left = h.storedSize;
+    std::size_t at = 0;
     while (left) {
-        if (AbortSeen())
-            return result;
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
-        if (ReadFull(container, buffer.data(), piece) != static_cast<ssize_t>(piece)) {
-            ReportFailure(ctx.host, "CopyArcFile2TmpFile", LogPolicy::Log, text::kErrReadFile,
-                          {static_cast<unsigned long>(piece), static_cast<long>(errno)});
-            return result;
+        const std::uint8_t* data = nullptr;
+        if (stored) {
+            data = stored->data() + at; // the caller read it whole; no abort check per piece
+            at += piece;
+        } else {
+            if (AbortSeen())
+                return result;
+            if (ReadFull(container, buffer.data(), piece) != static_cast<ssize_t>(piece))
+                return fail("CopyArcFile2TmpFile", text::kErrReadFile, piece);
+            data = buffer.data();
         }
         left -= piece;
-        bool ok = decoder ? decoder->Write(buffer.data(), piece) == CipherStreamDecoder::Status::Ok
-                          : afterCipher(buffer.data(), piece);
-        if (!ok) {
-            stageError();
-            return result;
-        }
+        bool ok = decoder ? decoder->Write(data, piece) == CipherStreamDecoder::Status::Ok
+                          : afterCipher(data, piece);
+        if (!ok)
+            return stageError();
     }
     if (decoder) {
         CipherStreamDecoder::Status status = decoder->Finish();
         if (status == CipherStreamDecoder::Status::Malformed) {
-            ReportFailure(ctx.host, cipherName, LogPolicy::Log, text::kErrMalformedStream,
-                          {h.name, static_cast<unsigned long>(decoder->streamLength()),
-                           decoder->countByte()});
+            result.report = [&host, cipherName, name = h.name,
+                             length = static_cast<unsigned long>(decoder->streamLength()),
+                             count = decoder->countByte()] {
+                return ReportFailure(host, cipherName, LogPolicy::Log, text::kErrMalformedStream,
+                                     {name, length, count});
+            };
             return result;
         }
-        if (status != CipherStreamDecoder::Status::Ok) {
-            stageError();
-            return result;
-        }
+        if (status != CipherStreamDecoder::Status::Ok)
+            return stageError();
     }
     if (compressed && !result.oversize &&
         (inflateStatus == GzipInflater::Status::Damaged ||
          inflater->Finish() != GzipInflater::Status::Ok))
         result.damaged = true;
-    (void)sinkFailed;
     result.crc = crc;
     result.ok = true;
     return result;
+}
+
+// The caller's side of a failed decoding: the report, or nothing after an abort.
+bool Failed(const EntryDecodeResult& r) {
+    return r.report ? r.report() : false;
 }
 
 bool IsChecked(const EntryHeader& h) {
@@ -174,8 +209,9 @@ std::string WalkBase(const std::string& outputPath, const DecryptionSettings& s)
 
 // Gives the checked file its name in `folder`; a folder on another file system (a mount point
 // below the output folder) gets a copy made there the same way. 0 or the errno.
-int PlaceFile(AtomicFile& file, int folder, const std::string& name, const timespec (&times)[2]) {
-    int err = file.CommitAt(folder, name, CreationMode(), Durability::Deferred);
+int PlaceFile(AtomicFile& file, int folder, const std::string& name, const timespec (&times)[2],
+              mode_t mode) {
+    int err = file.CommitAt(folder, name, mode, Durability::Deferred);
     if (err != EXDEV)
         return err;
     AtomicFile copy;
@@ -187,8 +223,220 @@ int PlaceFile(AtomicFile& file, int folder, const std::string& name, const times
         return err;
     if (::futimens(copy.fd(), times) != 0)
         return errno;
-    return copy.CommitAt(folder, name, CreationMode(), Durability::Deferred);
+    return copy.CommitAt(folder, name, mode, Durability::Deferred);
 }
+
+// The rest of an entry's extraction once its data was decoded into `out`: the check, the times,
+// the name. Runs on the thread that talks to the host.
+bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& outputPath,
+                   const DecryptionSettings& s, const std::string& base, AtomicFile& out,
+                   FolderWalk& near, const EntryDecodeResult& r, EntryOutcome* outcome,
+                   mode_t mode) {
+    const char* op = "extract";
+    int err = 0;
+    if (!r.ok)
+        return Failed(r);
+    if (IsChecked(h) && r.crc != h.checkValue)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCrc,
+                             {r.crc, h.checkValue, outputPath});
+    if (r.oversize)
+        return ReportFailure(ctx.host, "unzip", LogPolicy::Log, text::kErrInflatesPastSize,
+                             {h.name, static_cast<unsigned long>(h.originalSize)});
+    if (r.damaged)
+        return DamagedStream(ctx.host);
+
+    FileTime now = FileTimeNow();
+    const bool today = s.restoreFileTime == 1;
+    const timespec times[2] = {TimespecFromFileTime(today ? now : h.lastAccess),
+                               TimespecFromFileTime(today ? now : h.lastWrite)};
+    if (::futimens(out.fd(), times) != 0)
+        return ReportFailure(ctx.host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
+                             {static_cast<long>(errno)});
+    FolderWalk folder = near.complete ? std::move(near) : WalkToFolder(base, outputPath, true);
+    if (!folder.refused.empty()) {
+        ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, folder.refused}));
+        SetLastErrorNumber(0);
+        return true;
+    }
+    if (folder.error)
+        return ReportFailure(ctx.host, "CreateSubDirs", LogPolicy::ShowOnly,
+                             text::kErrCreateDirectory, {FolderOf(outputPath)});
+    // No sync per file: restoring thousands of small files would wait on the disk for each. The
+    // name appears only for complete data, and the job syncs before it wipes any container.
+    if ((err = PlaceFile(out, folder.folder.get(), FileNameOf(outputPath), times, mode)) != 0)
+        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
+                             {out.TempName(), outputPath, static_cast<long>(err)});
+    ctx.counters.bytesDone += r.size;
+    if (outcome) {
+        // Only a matched check value confirms an entry; the predecessor's entries carry none.
+        bool checked = IsChecked(h) || (h.encryptionType == kEncNone && r.plainCrc == h.checkValue);
+        *outcome = checked ? EntryOutcome::Checked : EntryOutcome::Unchecked;
+    }
+    SetLastErrorNumber(0);
+    return true;
+}
+
+// The self-extracting stub runs one thread and decodes in place.
+#ifndef VAULTINE_COMPACT
+// Entries up to this stored size are read whole and decoded on the pool; larger ones are decoded
+// in place, streaming, after the pool's entries are done.
+constexpr std::uint64_t kPooledEntryMax = 8ULL << 20;
+// The stored bytes in flight: with the entries' file buffers the process stays under 64 MiB.
+constexpr std::uint64_t kDecodeBudget = 32ULL << 20;
+
+// Entries of one container decoded on a pool while the job's thread reads the next headers: each
+// is deciphered, decompressed and written to its unnamed file by a task; the job's thread then
+// checks it, names it and counts it, entry by entry in the container's order, so the messages,
+// the files and the figures are those of decoding one entry after the other.
+class ExtractQueue {
+  public:
+    ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads)
+        : ctx_(ctx), s_(s), maxItems_(4 * threads),
+          // Read once: reading the mask costs a read of /proc per file.
+          mode_(CreationMode()), pool_(threads) {}
+
+    // Whether the entry can go to the pool: small, of known types, to a new file whose folder
+    // walk meets nothing to report. Anything else is extracted in place (extract), which reports.
+    bool Takes(const EntryHeader& h, const std::string& outputPath) const {
+        struct stat st {};
+        return h.storedSize <= kPooledEntryMax && h.encryptionType <= kEncLegacyDes3 &&
+               h.compressionType <= kCompZip && !pending_.contains(outputPath) &&
+               ::lstat(outputPath.c_str(), &st) != 0 && errno == ENOENT;
+    }
+
+    // Reads the entry's data (the container at it) and hands it to the pool; `then` runs after
+    // the entry is finished, with its outcome. False after a failure that was reported, or when
+    // the entry must be extracted in place after all (`inPlace` set, nothing read).
+    bool Add(int container, const EntryHeader& h, const std::string& outputPath,
+             std::function<bool(EntryOutcome)> then, bool& inPlace) {
+        inPlace = false;
+        auto job = std::make_shared<Job>();
+        job->base = WalkBase(outputPath, s_);
+        job->folder = FolderOf(outputPath);
+        if (job->folder == lastFolder_ && lastFolderFd_) {
+            // The folder of the entry before: walked once, not once per file.
+            job->near.folder.reset(::fcntl(lastFolderFd_.get(), F_DUPFD_CLOEXEC, 0));
+            job->near.complete = static_cast<bool>(job->near.folder);
+        }
+        if (!job->near.complete)
+            job->near = WalkToFolder(job->base, outputPath, false);
+        if (!job->near.refused.empty() || job->near.error) {
+            inPlace = true; // extract reports what stands in the way
+            return false;
+        }
+        const std::uint64_t cost = h.storedSize;
+        while (!items_.empty() && (inFlight_ + cost > kDecodeBudget || items_.size() >= maxItems_))
+            if (!FinishFront())
+                return false;
+        job->stored.resize(h.storedSize);
+        if (ReadFull(container, job->stored.data(), job->stored.size()) !=
+            static_cast<ssize_t>(job->stored.size())) {
+            const long err = errno;
+            return Flush() && ReportFailure(ctx_.host, "CopyArcFile2TmpFile", LogPolicy::Log,
+                                            text::kErrReadFile,
+                                            {static_cast<unsigned long>(
+                                                 std::min<std::uint64_t>(h.storedSize, kCopyPiece)),
+                                             err});
+        }
+        job->header = h;
+        job->outputPath = outputPath;
+        job->cipher = EntryCipher(ctx_, h);
+        std::future<void> done = job->done.get_future();
+        pool_.Submit([this, job] {
+            // The unnamed file is made here too: its creation costs as much as the decoding of a
+            // small entry.
+            if (!cancelled_.load(std::memory_order_relaxed) &&
+                (job->openError = job->out.OpenAt(job->near.folder.get())) == 0)
+                job->result = DecodeEntryData(
+                    ctx_, -1, job->header, std::move(job->cipher),
+                    [&](const std::uint8_t* d, std::size_t n) {
+                        return WriteAll(job->out.fd(), d, n);
+                    },
+                    &job->stored);
+            std::vector<std::uint8_t>().swap(job->stored);
+            job->done.set_value();
+        });
+        pending_.insert(outputPath);
+        items_.push_back(Item{job, std::move(done), std::move(then), cost});
+        inFlight_ += cost;
+        return true;
+    }
+
+    bool Flush() {
+        while (!items_.empty())
+            if (!FinishFront())
+                return false;
+        return true;
+    }
+
+    ~ExtractQueue() { cancelled_.store(true, std::memory_order_relaxed); }
+
+  private:
+    struct Job {
+        EntryHeader header;
+        std::string outputPath, base, folder;
+        FolderWalk near;
+        AtomicFile out;
+        std::vector<std::uint8_t> stored;
+        std::unique_ptr<BlockCipher> cipher;
+        int openError = 0;
+        EntryDecodeResult result;
+        std::promise<void> done;
+    };
+    struct Item {
+        std::shared_ptr<Job> job;
+        std::future<void> done;
+        std::function<bool(EntryOutcome)> then;
+        std::uint64_t cost = 0;
+    };
+
+    bool FinishFront() {
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        inFlight_ -= item.cost;
+        Job& job = *item.job;
+        pending_.erase(job.outputPath);
+        ctx_.host.SetRunText(
+            RunText::Output,
+            text::FormatString(text::kStrOutputFile, {AbbreviatePath(job.outputPath, 50)}));
+        AnnounceEntry(ctx_, job.header);
+        item.done.wait();
+        if (AbortSeen())
+            return false;
+        if (job.openError)
+            return ReportFailure(ctx_.host, "extract", LogPolicy::Log, text::kErrCreateFileWrite,
+                                 {job.outputPath, static_cast<long>(job.openError)});
+        if (job.result.ok && !job.near.complete) {
+            // The folder is made here (FinishExtract would make it too) so the entries after
+            // this one in the same folder take it as it is.
+            FolderWalk made = WalkToFolder(job.base, job.outputPath, true);
+            if (made.refused.empty() && !made.error)
+                job.near = std::move(made);
+        }
+        if (job.near.complete && job.folder != lastFolder_) {
+            lastFolder_ = job.folder;
+            lastFolderFd_.reset(::fcntl(job.near.folder.get(), F_DUPFD_CLOEXEC, 0));
+        }
+        EntryOutcome outcome = EntryOutcome::NotRestored;
+        if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out, job.near,
+                           job.result, &outcome, mode_))
+            return false;
+        return item.then(outcome);
+    }
+
+    JobContext& ctx_;
+    const DecryptionSettings& s_;
+    const std::size_t maxItems_;
+    std::deque<Item> items_;
+    std::unordered_set<std::string> pending_; // output paths of the entries in flight
+    std::string lastFolder_;                  // the folder of the last entry walked to whole
+    UniqueFd lastFolderFd_;
+    std::uint64_t inFlight_ = 0;
+    std::atomic<bool> cancelled_{false};
+    const mode_t mode_;
+    WorkPool pool_; // last: destroyed first, so its tasks end before the items they use
+};
+#endif
 
 } // namespace
 
@@ -227,50 +475,11 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
     if (err)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,
                              {outputPath, static_cast<long>(err)});
-    EntryDecodeResult r =
-        DecodeEntryData(ctx, container, h, [&](const std::uint8_t* d, std::size_t n) {
-            return WriteAll(out.fd(), d, n);
-        });
-    if (!r.ok)
-        return false;
-    if (IsChecked(h) && r.crc != h.checkValue)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCrc,
-                             {r.crc, h.checkValue, outputPath});
-    if (r.oversize)
-        return ReportFailure(ctx.host, "unzip", LogPolicy::Log, text::kErrInflatesPastSize,
-                             {h.name, static_cast<unsigned long>(h.originalSize)});
-    if (r.damaged)
-        return DamagedStream(ctx.host);
-
-    FileTime now = FileTimeNow();
-    const bool today = s.restoreFileTime == 1;
-    const timespec times[2] = {TimespecFromFileTime(today ? now : h.lastAccess),
-                               TimespecFromFileTime(today ? now : h.lastWrite)};
-    if (::futimens(out.fd(), times) != 0)
-        return ReportFailure(ctx.host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
-                             {static_cast<long>(errno)});
-    FolderWalk folder = near.complete ? std::move(near) : WalkToFolder(base, outputPath, true);
-    if (!folder.refused.empty()) {
-        ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, folder.refused}));
-        SetLastErrorNumber(0);
-        return true;
-    }
-    if (folder.error)
-        return ReportFailure(ctx.host, "CreateSubDirs", LogPolicy::ShowOnly,
-                             text::kErrCreateDirectory, {FolderOf(outputPath)});
-    // No sync per file: restoring thousands of small files would wait on the disk for each. The
-    // name appears only for complete data, and the job syncs before it wipes any container.
-    if ((err = PlaceFile(out, folder.folder.get(), FileNameOf(outputPath), times)) != 0)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
-                             {out.TempName(), outputPath, static_cast<long>(err)});
-    ctx.counters.bytesDone += r.size;
-    if (outcome) {
-        // Only a matched check value confirms an entry; the predecessor's entries carry none.
-        bool checked = IsChecked(h) || (h.encryptionType == kEncNone && r.plainCrc == h.checkValue);
-        *outcome = checked ? EntryOutcome::Checked : EntryOutcome::Unchecked;
-    }
-    SetLastErrorNumber(0);
-    return true;
+    AnnounceEntry(ctx, h);
+    EntryDecodeResult r = DecodeEntryData(
+        ctx, container, h, EntryCipher(ctx, h),
+        [&](const std::uint8_t* d, std::size_t n) { return WriteAll(out.fd(), d, n); });
+    return FinishExtract(ctx, h, outputPath, s, base, out, near, r, outcome, CreationMode());
 }
 
 bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
@@ -298,6 +507,14 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ctx.host.SetRunText(RunText::Input,
                         text::FormatString(text::kStrInputFile, {AbbreviatePath(group.name, 50)}));
+#ifndef VAULTINE_COMPACT
+    // Small entries to new files are decoded on a pool, one thread per core unless told.
+    std::optional<ExtractQueue> queue;
+    // At most 16, as for encoding: more only add memory on this class of machine.
+    if (const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
+        threads > 1)
+        queue.emplace(ctx, s, threads);
+#endif
     std::unordered_map<std::string, std::int32_t> chosen;
     for (const GroupName& n : group.names)
         chosen.emplace(n.name, n.keptOffset);
@@ -327,6 +544,15 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     for (;;) {
         const EntryHeader* current = nullptr;
         ReadHeaderResult r = nextHeader(current);
+#ifndef VAULTINE_COMPACT
+        // The entries in flight are finished either way; a header's failure keeps its number.
+        if (queue && r != ReadHeaderResult::Entry) {
+            const int headerError = GetLastErrorNumber();
+            if (!queue->Flush())
+                return false;
+            SetLastErrorNumber(headerError);
+        }
+#endif
         if (r == ReadHeaderResult::End) {
             if (result)
                 *result = counts;
@@ -345,6 +571,28 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             if (!outputPath)
                 ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
         }
+#ifndef VAULTINE_COMPACT
+        if (queue && outputPath && queue->Takes(h, *outputPath)) {
+            bool inPlace = false;
+            auto then = [&ctx, &counts](EntryOutcome o) {
+                if (o == EntryOutcome::Checked)
+                    ++counts.checked;
+                if (o == EntryOutcome::NotRestored)
+                    ++ctx.outcome.notRestored;
+                if (ctx.counters.filesLeft)
+                    --ctx.counters.filesLeft;
+                ctx.ShowFilesLeft();
+                return true;
+            };
+            if (queue->Add(fd, h, *outputPath, then, inPlace))
+                continue;
+            if (!inPlace)
+                return false;
+        }
+        // Everything else in the container's order, after the entries in flight.
+        if (queue && !queue->Flush())
+            return false;
+#endif
         bool write = outputPath.has_value();
         struct stat st {};
         if (write && ::stat(outputPath->c_str(), &st) == 0 && st.st_dev == containerStat.st_dev &&
@@ -433,14 +681,16 @@ bool VerifyContainer(JobContext& ctx, std::string_view container,
             return false;
         }
         std::uint32_t plainCrc = 0;
-        EntryDecodeResult d =
-            DecodeEntryData(ctx, fd.get(), h, [&](const std::uint8_t* p, std::size_t n) {
+        AnnounceEntry(ctx, h);
+        EntryDecodeResult d = DecodeEntryData(
+            ctx, fd.get(), h, EntryCipher(ctx, h), [&](const std::uint8_t* p, std::size_t n) {
                 plainCrc = static_cast<std::uint32_t>(crc32(plainCrc, p, static_cast<uInt>(n)));
                 return true;
             });
         if (!d.ok) {
+            const bool reported = Failed(d);
             report(h, false);
-            return false;
+            return reported;
         }
         // Enciphered entries check what left the cipher; plain ones check the original bytes;
         // the predecessor's entries carry no usable check value.

@@ -3,10 +3,12 @@
 #include "core/config/key_set.h"
 #include "core/config/setting_codes.h"
 #include "core/container/compression.h"
+#include "core/container/entry_encoder.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/listing.h"
 #include "core/container/sfx_stub.h"
+#include "core/container/work_pool.h"
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_stream.h"
 #include "core/crypto/cipher_table.h"
@@ -27,7 +29,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -39,6 +44,8 @@ namespace vaultine {
 namespace {
 
 constexpr std::size_t kCopyPiece = 32768;
+// Past a point threads only add memory (each keeps a compressor) on this class of machine.
+constexpr unsigned kMaxEncodeThreads = 16;
 
 std::string DateSizeText(const std::string& date, const std::string& size) {
     return text::FormatString(text::kStrDateSize, {date, size});
@@ -147,138 +154,201 @@ std::string OutputPathOf(std::string_view groupName, const EncryptionSettings& s
     return windows ? text::FormatString(text::kStrNameDotExe, {name}) : name + ".run";
 }
 
-bool add(JobContext& ctx, int container, EntryHeader& header, int input) {
-    const char* op = "add";
-    const std::string& name = header.name;
-    const std::string fileName = FileNameOf(name);
-    ctx.host.SetRunText(RunText::Input,
-                        text::FormatString(text::kStrInputFile, {AbbreviatePath(name, 50)}));
-    header.iv = ctx.iv;
-    off_t position = ::lseek(container, 0, SEEK_CUR);
-    if (position < 0)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
-                             {0UL, static_cast<long>(errno)});
-    header.checkValue = header.storedSize = header.originalSize = 0;
-    if (!write_header(ctx.host, container, header))
-        return false;
-    JobCounters& c = ctx.counters;
-    c.storedBytes = 0;
-    c.stage.runningBytes = 0;
-    c.stage.checkValue = 0;
+namespace {
 
+// The entries of one container in flight: made on the pool, written here in the order they were
+// added, with the steps between them (status lines, counters) taken in that order too.
+class EntryQueue {
+  public:
+    EntryQueue(JobContext& ctx, int container, unsigned threads)
+        : ctx_(ctx), container_(container), pool_(threads),
+          // One thread writes each entry before it prepares the next, as the engine always did;
+          // more keep a few entries per thread in flight (each holds an open input).
+          maxItems_(threads <= 1 ? 1 : 4 * threads) {}
+    ~EntryQueue() {
+        for (Item& item : items_)
+            if (item.entry)
+                item.entry->Cancel();
+    } // then the pool finishes its (cancelled) tasks and joins
+
+    // An entry whose header is ready and whose data `job` describes.
+    bool Add(EntryHeader header, EntryJob job, const CipherRow* row) {
+        const std::uint64_t cost = EncodedEntry::Cost(job);
+        while (!items_.empty() && (inFlight_ + cost > kEncodeBudget || items_.size() >= maxItems_))
+            if (!WriteFront())
+                return false;
+        Item item;
+        item.compress = job.compress;
+        item.row = row;
+        item.cost = cost;
+        item.header = std::move(header);
+        item.entry = StartEntry(pool_, std::move(job));
+        inFlight_ += cost;
+        items_.push_back(std::move(item));
+        return true;
+    }
+
+    // A step taken once every entry added before it is written.
+    bool Then(std::function<bool()> step) {
+        if (items_.empty())
+            return step();
+        items_.push_back(Item{});
+        items_.back().step = std::move(step);
+        return true;
+    }
+
+    bool Flush() {
+        while (!items_.empty())
+            if (!WriteFront())
+                return false;
+        return true;
+    }
+
+  private:
+    struct Item {
+        std::shared_ptr<EncodedEntry> entry; // none: a step only
+        std::function<bool()> step;
+        EntryHeader header;
+        bool compress = false;
+        const CipherRow* row = nullptr;
+        std::uint64_t cost = 0;
+    };
+
+    bool WriteFront() {
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        inFlight_ -= item.cost;
+        bool ok = item.entry ? Write(item) : item.step();
+        if (!ok && item.entry)
+            item.entry->Cancel();
+        return ok;
+    }
+
+    bool Write(Item& item) {
+        const char* op = "add";
+        EntryHeader& header = item.header;
+        const std::string fileName = FileNameOf(header.name);
+        ctx_.host.SetRunText(RunText::Input, text::FormatString(text::kStrInputFile,
+                                                                {AbbreviatePath(header.name, 50)}));
+        off_t position = ::lseek(container_, 0, SEEK_CUR);
+        if (position < 0)
+            return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrSetFilePointer,
+                                 {0UL, static_cast<long>(errno)});
+        header.checkValue = header.storedSize = header.originalSize = 0;
+        if (!write_header(ctx_.host, container_, header))
+            return false;
+        JobCounters& c = ctx_.counters;
+        c.storedBytes = 0;
+        c.stage.runningBytes = 0;
+        c.stage.checkValue = 0;
+        if (item.compress)
+            ctx_.host.AddStatusLine(text::FormatString(text::kStrCompressing, {fileName}));
+        else if (item.row)
+            ctx_.Status(text::FormatString(item.row->encryptMessage, {fileName}), 2);
+
+        std::uint64_t stored = 0;
+        std::vector<std::uint8_t> piece;
+        while (item.entry->Next(piece)) {
+            if (AbortSeen())
+                return false;
+            if (!WriteAll(container_, piece.data(), piece.size()))
+                return ReportFailure(
+                    ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
+                    {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
+            stored += piece.size();
+            c.storedBytes = static_cast<std::uint32_t>(stored);
+            c.stage.runningBytes = static_cast<std::uint32_t>(item.entry->originalSoFar());
+        }
+        const EntryResult& r = item.entry->result();
+        if (!r.ok) {
+            if (!r.stage) { // stopped by the job's stop request or the process-wide one
+                SetLastErrorNumber(kUserAbort);
+                return false;
+            }
+            return ReportFailure(ctx_.host, r.stage, LogPolicy::Log, r.number,
+                                 {r.count, static_cast<long>(r.err)});
+        }
+        c.stage.runningBytes = static_cast<std::uint32_t>(r.original);
+        c.stage.checkValue = r.crc;
+        if (item.compress) {
+            std::uint32_t ratio = GetCompressionRatio(
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(r.compressed, 0xFFFFFFFF)),
+                static_cast<std::uint32_t>(r.original));
+            ctx_.ReplaceStatus(
+                text::FormatString(text::kStrRatio,
+                                   {text::FormatString(text::kStrCompressing, {fileName}),
+                                    static_cast<int>(ratio / 10), static_cast<int>(ratio % 10)}),
+                2);
+            if (item.row)
+                ctx_.Status(text::FormatString(item.row->encryptMessage, {fileName}), 2);
+        }
+        if (stored > 0xFFFFFFFFULL || r.original > 0xFFFFFFFFULL)
+            return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrFileTooLarge,
+                                 {header.name});
+        header.checkValue = r.crc;
+        header.storedSize = static_cast<std::uint32_t>(stored);
+        header.originalSize = static_cast<std::uint32_t>(r.original);
+        // The header again, in place, with the final values.
+        std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
+        if (::pwrite(container_, bytes.data(), bytes.size(), position) !=
+            static_cast<ssize_t>(bytes.size()))
+            return ReportFailure(
+                ctx_.host, "write_header", LogPolicy::Log, text::kErrWriteFile,
+                {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
+        SetLastErrorNumber(0);
+        return true;
+    }
+
+    JobContext& ctx_;
+    const int container_;
+    WorkPool pool_;
+    const std::size_t maxItems_;
+    std::deque<Item> items_;
+    std::uint64_t inFlight_ = 0;
+};
+
+// Checks the input and the cipher choice of an entry and makes what its task needs.
+std::optional<EntryJob> PrepareEntry(JobContext& ctx, EntryHeader& header, UniqueFd input,
+                                     const CipherRow*& row) {
+    const char* op = "add";
     // Only a regular file is read (a pipe that took the file's place would never end).
     struct stat inputStat {};
     int err = 0;
-    if (::fstat(input, &inputStat) != 0)
+    if (::fstat(input.get(), &inputStat) != 0)
         err = errno;
     else if (!S_ISREG(inputStat.st_mode))
         err = S_ISDIR(inputStat.st_mode) ? EISDIR : EINVAL;
-    if (err)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                             {name, static_cast<long>(err)});
-    const bool compress = header.compressionType == kCompZip;
+    if (err) {
+        ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                      {header.name, static_cast<long>(err)});
+        return std::nullopt;
+    }
+    EntryJob job;
+    job.input = std::move(input);
+    job.size = static_cast<std::uint64_t>(inputStat.st_size);
+    job.compress = header.compressionType == kCompZip;
     const bool encrypt = header.encryptionType != kEncNone;
-
-    // The stages, last first: the container, the cipher, the compressor.
-    std::uint64_t stored = 0;
-    std::uint32_t crc = 0;
-    bool writeFailed = false;
-    ByteSink toContainer = [&](const std::uint8_t* d, std::size_t n) {
-        if (!WriteAll(container, d, n)) {
-            writeFailed = true;
-            return false;
-        }
-        stored += n;
-        c.storedBytes = static_cast<std::uint32_t>(stored);
-        return true;
-    };
-    std::unique_ptr<BlockCipher> cipher;
-    std::unique_ptr<CipherStreamEncoder> encoder;
-    const CipherRow* row = nullptr;
+    header.iv = ctx.iv;
+    row = nullptr;
     if (encrypt) {
         // Any mode but CBC runs ECB, and any order but EEE runs EDE.
         row = FindCipher(header.encryptionType,
                          header.encryptionMode == kModeCbc ? kModeCbc : kModeEcb,
                          header.encryptionOrder == kOrderEee ? kOrderEee : kOrderEde);
-        if (!row || !row->kind || !row->writable)
-            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
-                                 {static_cast<int>(header.encryptionType)});
-        cipher = ctx.Cipher(*row->kind, row->mode == kModeCbc, header.iv.data());
-        encoder = std::make_unique<CipherStreamEncoder>(*cipher, toContainer);
+        if (!row || !row->kind || !row->writable) {
+            ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotEncrypt,
+                          {static_cast<int>(header.encryptionType)});
+            return std::nullopt;
+        }
+        job.cipher = ctx.Cipher(*row->kind, row->mode == kModeCbc, header.iv.data());
     }
-    ByteSink afterCompression = [&](const std::uint8_t* d, std::size_t n) {
-        if (compress && encrypt)
-            crc = static_cast<std::uint32_t>(crc32(crc, d, static_cast<uInt>(n)));
-        return encrypt ? encoder->Write(d, n) : toContainer(d, n);
-    };
-    std::unique_ptr<GzipDeflater> deflater;
-    if (compress) {
-        deflater = std::make_unique<GzipDeflater>(afterCompression);
-        ctx.host.AddStatusLine(text::FormatString(text::kStrCompressing, {fileName}));
-    } else if (encrypt) {
-        ctx.Status(text::FormatString(row->encryptMessage, {fileName}), 2);
-    }
-
-    // One pass over the input, 16 KiB a step, with the abort check per step.
-    std::vector<std::uint8_t> buffer(kCompressionStep);
-    std::uint64_t original = 0;
-    auto stageFailure = [&](const char* stage, int number, std::uint64_t count) {
-        return ReportFailure(ctx.host, stage, LogPolicy::Log, number,
-                             {static_cast<unsigned long>(count), static_cast<long>(errno)});
-    };
-    for (;;) {
-        if (AbortSeen())
-            return false;
-        ssize_t n = ReadFull(input, buffer.data(), buffer.size());
-        if (n < 0)
-            return stageFailure(compress  ? "zip"
-                                : encrypt ? DriverNameOf(header.encryptionType)
-                                          : "CopyTmpFile2ArcFile",
-                                text::kErrReadFile, buffer.size());
-        if (n == 0)
-            break;
-        original += static_cast<std::uint64_t>(n);
-        if (!(compress && encrypt))
-            crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
-        bool ok = compress ? deflater->Write(buffer.data(), static_cast<std::size_t>(n))
-                           : afterCompression(buffer.data(), static_cast<std::size_t>(n));
-        if (!ok)
-            return stageFailure("CopyTmpFile2ArcFile", text::kErrWriteFile, kCopyPiece);
-        c.stage.runningBytes = static_cast<std::uint32_t>(original);
-        c.stage.checkValue = crc;
-    }
-    if (compress && !deflater->Finish())
-        return stageFailure(writeFailed ? "CopyTmpFile2ArcFile" : "zip",
-                            writeFailed ? text::kErrWriteFile : text::kErrGzwrite, kCopyPiece);
-    if (compress) {
-        std::uint32_t ratio = GetCompressionRatio(
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(deflater->written(), 0xFFFFFFFF)),
-            static_cast<std::uint32_t>(original));
-        ctx.ReplaceStatus(
-            text::FormatString(text::kStrRatio,
-                               {text::FormatString(text::kStrCompressing, {fileName}),
-                                static_cast<int>(ratio / 10), static_cast<int>(ratio % 10)}),
-            2);
-        if (encrypt)
-            ctx.Status(text::FormatString(row->encryptMessage, {fileName}), 2);
-    }
-    if (encrypt && !encoder->Finish())
-        return stageFailure("CopyTmpFile2ArcFile", text::kErrWriteFile, kCopyPiece);
-    if (stored > 0xFFFFFFFFULL || original > 0xFFFFFFFFULL)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrFileTooLarge, {name});
-
-    header.checkValue = crc;
-    header.storedSize = static_cast<std::uint32_t>(stored);
-    header.originalSize = static_cast<std::uint32_t>(original);
-    // The header again, in place, with the final values.
-    std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
-    if (::pwrite(container, bytes.data(), bytes.size(), position) !=
-        static_cast<ssize_t>(bytes.size()))
-        return ReportFailure(ctx.host, "write_header", LogPolicy::Log, text::kErrWriteFile,
-                             {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
-    SetLastErrorNumber(0);
-    return true;
+    job.readStage = job.compress ? "zip"
+                    : encrypt    ? DriverNameOf(header.encryptionType)
+                                 : "CopyTmpFile2ArcFile";
+    return job;
 }
+
+} // namespace
 
 bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header) {
     EntryHeader out = header;
@@ -377,13 +447,18 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
                              {temp.TempName()});
 
     std::vector<std::string> written;
+    EntryQueue queue(ctx, temp.fd(),
+                     std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), kMaxEncodeThreads));
     for (const GroupName& item : group.names) {
         const std::string& input = item.name;
         auto passOver = [&](int line) {
-            ctx.Warn(text::FormatString(line, {input}));
-            if (ctx.counters.filesLeft)
-                --ctx.counters.filesLeft;
-            ctx.ShowFilesLeft();
+            return queue.Then([&ctx, text = text::FormatString(line, {input})] {
+                ctx.Warn(text);
+                if (ctx.counters.filesLeft)
+                    --ctx.counters.filesLeft;
+                ctx.ShowFilesLeft();
+                return true;
+            });
         };
         // The job's own output is never one of its inputs: it would be read while it is
         // replaced, and wiped once it is complete.
@@ -413,21 +488,33 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
                         {FileNameOf(input), DateSizeText(entry->dateText, entry->originalSizeText),
                          FileNameOf(input), DateSizeText(info->dateTimeText, info->sizeText)});
                     RemoveArcEntry(input, existing);
-                    ctx.Status(line, 2);
+                    queue.Then([&ctx, line] {
+                        ctx.Status(line, 2);
+                        return true;
+                    });
                 }
             }
         }
         if (write) {
-            if (!add(ctx, temp.fd(), header, in.get()))
+            const CipherRow* row = nullptr;
+            std::optional<EntryJob> job = PrepareEntry(ctx, header, std::move(in), row);
+            if (!job || !queue.Add(std::move(header), std::move(*job), row))
                 return false;
             written.push_back(input);
         }
-        ctx.counters.bytesDone += static_cast<std::uint64_t>(info->sizeLow) |
-                                  static_cast<std::uint64_t>(info->sizeHigh) << 32;
-        if (ctx.counters.filesLeft)
-            --ctx.counters.filesLeft;
-        ctx.ShowFilesLeft();
+        const std::uint64_t size = static_cast<std::uint64_t>(info->sizeLow) |
+                                   static_cast<std::uint64_t>(info->sizeHigh) << 32;
+        if (!queue.Then([&ctx, size] {
+                ctx.counters.bytesDone += size;
+                if (ctx.counters.filesLeft)
+                    --ctx.counters.filesLeft;
+                ctx.ShowFilesLeft();
+                return true;
+            }))
+            return false;
     }
+    if (!queue.Flush())
+        return false;
     if (written.empty()) {
         SetLastErrorNumber(0);
         return true; // nothing new: the output stays as it was

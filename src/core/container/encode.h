@@ -22,15 +22,13 @@ namespace vaultine {
 std::string OutputPathOf(std::string_view groupName, const EncryptionSettings& s);
 
 // Writes one container from one output group, holding a lock that makes other runs writing the
-// same container wait. `stored` receives the inputs whose entries the finished container holds
-// (the ones "Wipe On Success" may wipe); inputs that are the output itself, links to folders or
-// nowhere, pipes, devices and sockets are passed over with a warning line.
+// same container wait. The entries' data is made on ctx.threads threads (0: one per core) and
+// written in the group's order, so the bytes do not depend on the number of threads. `stored`
+// receives the inputs whose entries the finished container holds (the ones "Wipe On Success" may
+// wipe); inputs that are the output itself, links to folders or nowhere, pipes, devices and sockets
+// are passed over with a warning line.
 bool encode(JobContext& ctx, std::string_view outputPath, const OutputGroup& group,
             EncryptionSettings& s, std::vector<std::string>* stored = nullptr);
-
-// Appends one entry to the open container: the data of `input`, the open file that GetHeader
-// described in `header`.
-bool add(JobContext& ctx, int container, EntryHeader& header, int input);
 
 // Copies one entry of an old container unchanged; `oldContainer` is positioned at its data.
 bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header);

@@ -33,7 +33,7 @@ class GzipInflater {
     explicit GzipInflater(ByteSink sink);
     ~GzipInflater();
     Status Write(const std::uint8_t* data, std::size_t size);
-    // Damaged when the stream (its trailer included) did not end.
+    // Damaged when the stream's last member (its trailer included) did not end.
     Status Finish();
     std::uint64_t written() const { return written_; }
 
@@ -41,7 +41,10 @@ class GzipInflater {
     struct State;
     std::unique_ptr<State> state_;
     ByteSink sink_;
-    bool ended_ = false;
+    bool ended_ = false;    // a member ended
+    bool inMember_ = false; // a member has begun and not ended
+    bool ignoring_ = false; // what follows the last member is not part of the stream
+    std::uint64_t memberProduced_ = 0;
     std::uint64_t written_ = 0;
 };
 

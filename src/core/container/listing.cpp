@@ -62,8 +62,12 @@ RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy) {
     };
 }
 
-bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, bool sorted) {
-    // A file that cannot be opened or is no container gives false without a message.
+namespace {
+
+// Every header of a container file from its first entry; a file that cannot be opened or is no
+// container gives false without a message.
+template <class Each>
+bool ReadContainerHeaders(Host& host, std::string_view container, Each&& each) {
     UniqueFd fd(::open(std::string(container).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return false;
@@ -71,12 +75,25 @@ bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, boo
     if (kind.kind == kKindUnknown)
         return false;
     bool ok = ReadHeaders(host, fd.get(), kind, [&](const EntryHeader& h, std::uint64_t) {
-        AddArcEntry(h, list, sorted);
+        each(h);
         return true;
     });
     if (ok)
         SetLastErrorNumber(0);
     return ok;
+}
+
+} // namespace
+
+bool ForEachArcEntry(Host& host, std::string_view container,
+                     const std::function<void(const ArcEntry&)>& each) {
+    return ReadContainerHeaders(host, container,
+                                [&](const EntryHeader& h) { each(MakeArcEntry(h)); });
+}
+
+bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, bool sorted) {
+    return ReadContainerHeaders(host, container,
+                                [&](const EntryHeader& h) { AddArcEntry(h, list, sorted); });
 }
 
 bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,

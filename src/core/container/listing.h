@@ -20,6 +20,12 @@ class Host;
 // is false without a message.
 bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, bool sorted);
 
+// The entries of one container in its order, each made into a list item and handed to `each`
+// without keeping a list: memory stays flat however many entries there are. Fails as
+// GetArcFiles does.
+bool ForEachArcEntry(Host& host, std::string_view container,
+                     const std::function<void(const ArcEntry&)>& each);
+
 // Lists the containers of the decryption selection (one group per container): fills `entries`,
 // puts every entry's name into its container's group, sets the kept-part offsets for
 // `restoreMode`, and calls `row` for each item. Stops at the first container that cannot be read

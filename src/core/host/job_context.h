@@ -57,6 +57,8 @@ struct JobContext {
     // How long a job waits for another program writing the same container; 0 waits until the
     // container is free or the job is aborted.
     std::uint32_t lockWaitSeconds = 0;
+    // Threads that make a container's entries at once; 0: one per core.
+    unsigned threads = 0;
     JobOutcome outcome{};
     // The job's own stop request (see abort_flag.h); the worker of a JobRun sees it through
     // AbortRequested().

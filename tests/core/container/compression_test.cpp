@@ -124,6 +124,69 @@ TEST(Compression, RatioTable) {
     EXPECT_EQ(GetCompressionRatio(4000000000U, 4000000000U), 1000U);
 }
 
+// Several members, as gzip writes for concatenated files and zlib's reader reads, in pieces of
+// any size; bytes after the last member are ignored as that reader ignores them; a stream cut
+// inside a member, or a damaged one, is damage.
+TEST(Compression, StreamStageReadsEveryMemberInPiecesOfAnySize) {
+    TempDir dir;
+    const std::string first = MixedData(70000), second = "second member";
+    WriteFile(dir / "a", first);
+    WriteFile(dir / "b", second);
+    ASSERT_EQ(Shell("gzip -c '" + (dir / "a") + "' > '" + (dir / "ab.gz") + "' && gzip -c '" +
+                    (dir / "b") + "' >> '" + (dir / "ab.gz") + "'"),
+              0);
+    const std::string two = ReadFile(dir / "ab.gz");
+    // A member whose output ends exactly at the end of a work buffer, with its input used up.
+    const std::string whole(65536, 'w');
+    WriteFile(dir / "w", whole);
+    ASSERT_EQ(Shell("gzip -c '" + (dir / "w") + "' > '" + (dir / "w.gz") + "'"), 0);
+    const std::string buffers = ReadFile(dir / "w.gz");
+    struct Case {
+        const char* name;
+        std::string stream;
+        GzipInflater::Status end;
+        std::string out;
+    } const cases[] = {
+        {"two members", two, GzipInflater::Status::Ok, first + second},
+        {"whole buffers", buffers, GzipInflater::Status::Ok, whole},
+        {"trailing zeros", two + std::string(5, '\0'), GzipInflater::Status::Ok, first + second},
+        {"trailing text", two + "not gzip", GzipInflater::Status::Ok, first + second},
+        {"cut in the second", two.substr(0, two.size() - 4), GzipInflater::Status::Damaged, ""},
+    };
+    for (const Case& c : cases)
+        for (std::size_t step :
+             {std::size_t{1}, std::size_t{7}, std::size_t{4096}, c.stream.size()}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", pieces of " << step);
+            std::string inflated;
+            GzipInflater inflater([&](const std::uint8_t* d, std::size_t n) {
+                inflated.append(reinterpret_cast<const char*>(d), n);
+                return true;
+            });
+            GzipInflater::Status status = GzipInflater::Status::Ok;
+            for (std::size_t pos = 0; pos < c.stream.size() && status == GzipInflater::Status::Ok;
+                 pos += step) {
+                // Each piece in a buffer of its own size, so a read past it is seen (sanitizers).
+                const std::size_t end = std::min(pos + step, c.stream.size());
+                const std::vector<std::uint8_t> piece(c.stream.begin() + static_cast<long>(pos),
+                                                      c.stream.begin() + static_cast<long>(end));
+                status = inflater.Write(piece.data(), piece.size());
+            }
+            if (status == GzipInflater::Status::Ok)
+                status = inflater.Finish();
+            EXPECT_EQ(status, c.end);
+            if (c.end == GzipInflater::Status::Ok) {
+                EXPECT_EQ(inflated, c.out);
+            }
+        }
+    std::string damaged = two;
+    damaged[damaged.size() / 2] ^= 0x55;
+    GzipInflater inflater([](const std::uint8_t*, std::size_t) { return true; });
+    GzipInflater::Status status =
+        inflater.Write(reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size());
+    EXPECT_EQ(status == GzipInflater::Status::Ok ? inflater.Finish() : status,
+              GzipInflater::Status::Damaged);
+}
+
 } // namespace
 } // namespace vaultine
 

@@ -1,0 +1,198 @@
+// Entries made on several threads: the container must not depend on the number of threads, and
+// every compressed entry must be a gzip stream that zlib's own gzip-file reader reads back.
+#include "core/container/encode.h"
+#include "core/container/entry_encoder.h"
+#include "core/io/last_error.h"
+#include "core/jobs/encryption.h"
+#include "support/containers.h"
+#include "support/job_fixture.h"
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace vaultine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Content;
+using testing::Dec;
+using testing::DecryptAll;
+using testing::Enc;
+using testing::JobFixture;
+using testing::kKey;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Small and empty files, text and noise, and one file past the size compressed whole, so both
+// ways of making an entry are in one container.
+std::vector<std::string> MakeInputs(const TempDir& dir) {
+    fs::create_directories(dir.path() / "in/sub");
+    std::vector<std::string> paths;
+    auto add = [&](const std::string& name, const std::string& content) {
+        paths.push_back(dir / ("in/" + name));
+        WriteFile(paths.back(), content);
+    };
+    add("empty", "");
+    add("one", "x");
+    for (unsigned i = 0; i < 24; ++i)
+        add("sub/f" + std::to_string(i), Content(100 + i * 3001, i, i % 3 != 0));
+    add("large.txt", Content(kWholeEntryMax + 300000, 99, true));
+    add("after-large", Content(5000, 100, true));
+    return paths;
+}
+
+std::string Encrypt(const std::vector<std::string>& inputs, const std::string& container,
+                    std::uint32_t type, std::uint32_t compression, unsigned threads) {
+    // The same times before each run: a run's reads may set the access time the header stores.
+    const timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
+    for (const std::string& p : inputs)
+        EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    JobFixture f;
+    f.SetKey(kKey);
+    f.ctx.threads = threads;
+    FileList selection = f.Select(inputs);
+    EncryptionSettings s = Enc(type, 1, 0, compression);
+    s.outputMode = 1;
+    s.archiveName = container;
+    EXPECT_TRUE(EncryptSelection(f.ctx, selection, s))
+        << (f.host.errors.empty() ? "" : f.host.errors[0].text);
+    return ReadFile(container);
+}
+
+TEST(ParallelEncode, TheContainerIsTheSameWithOneThreadAndWithFour) {
+    TempDir dir;
+    const std::vector<std::string> inputs = MakeInputs(dir);
+    struct Case {
+        std::uint32_t type, compression;
+    } const cases[] = {{3, 1}, {3, 0}, {0, 1}, {2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " zip " << c.compression);
+        const std::string one = Encrypt(inputs, dir / "one.vaulx", c.type, c.compression, 1);
+        const std::string four = Encrypt(inputs, dir / "four.vaulx", c.type, c.compression, 4);
+        ASSERT_FALSE(one.empty());
+        EXPECT_TRUE(one == four) << "sizes " << one.size() << " and " << four.size();
+
+        // And it decrypts to the inputs, its small entries on four threads.
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = 4;
+        const std::string out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        ASSERT_TRUE(DecryptAll(f, dir / "four.vaulx", Dec(out, kRestoreMinimal)));
+        for (const std::string& input : inputs) {
+            // Minimal restoring keeps the folder above the common one, "in".
+            const std::string restored = out + "/" + fs::relative(input, dir.path()).string();
+            EXPECT_EQ(ReadFile(restored), ReadFile(input)) << input;
+        }
+    }
+}
+
+// Every compressed entry of an unenciphered container, given to gzread as a file of its own,
+// gives back the original file, and the header's check value is the CRC of that file.
+TEST(ParallelEncode, ZlibsGzipReaderReadsEveryEntry) {
+    TempDir dir;
+    const std::vector<std::string> inputs = MakeInputs(dir);
+    const std::string container = dir / "c.vaulx";
+    Encrypt(inputs, container, 0, 1, 4);
+    JobFixture f;
+    UniqueFd fd(::open(container.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    std::size_t entries = 0;
+    for (;;) {
+        EntryHeader h;
+        std::uint32_t length = 0;
+        ReadHeaderResult r = read_header(f.host, fd.get(), h, length, 1);
+        ASSERT_NE(r, ReadHeaderResult::Failed);
+        if (r == ReadHeaderResult::End)
+            break;
+        SCOPED_TRACE(h.name);
+        ++entries;
+        std::string stored(h.storedSize, '\0');
+        ASSERT_EQ(ReadFull(fd.get(), stored.data(), stored.size()),
+                  static_cast<ssize_t>(stored.size()));
+        const std::string gz = dir / "entry.gz";
+        WriteFile(gz, stored);
+        gzFile in = gzopen(gz.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::string plain;
+        char buffer[65536];
+        int n = 0;
+        while ((n = gzread(in, buffer, sizeof buffer)) > 0)
+            plain.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(n, 0);
+        EXPECT_FALSE(gzdirect(in));
+        int err = Z_OK;
+        gzerror(in, &err);
+        EXPECT_TRUE(err == Z_OK || err == Z_STREAM_END);
+        gzclose(in);
+        EXPECT_EQ(plain, ReadFile(h.name));
+        EXPECT_EQ(h.originalSize, plain.size());
+        EXPECT_EQ(h.checkValue,
+                  static_cast<std::uint32_t>(
+                      crc32_z(0, reinterpret_cast<const Bytef*>(plain.data()), plain.size())));
+    }
+    EXPECT_EQ(entries, inputs.size());
+}
+
+// An entry that fails its check in the middle of entries decoded on the pool: the entries before
+// it are restored, it and every entry after it are not, and the job ends with the check's
+// number, as when the entries are decoded one after the other.
+TEST(ParallelDecode, AFailedEntryStopsTheJobWhereOneThreadWouldStop) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "in");
+    std::vector<std::string> inputs;
+    for (unsigned i = 0; i < 40; ++i) {
+        inputs.push_back(dir / ("in/f" + std::to_string(100 + i)));
+        WriteFile(inputs.back(), Content(3000 + i * 97, i, i % 2 == 0));
+    }
+    const std::string container = dir / "c.vaulx";
+    Encrypt(inputs, container, 3, 1, 2);
+
+    // Spoil one byte of the data of the twentieth entry.
+    std::string bytes = ReadFile(container);
+    {
+        JobFixture f;
+        UniqueFd fd(::open(container.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd);
+        for (int i = 0; i < 20; ++i) {
+            EntryHeader h;
+            std::uint32_t length = 0;
+            ASSERT_EQ(read_header(f.host, fd.get(), h, length, 1), ReadHeaderResult::Entry);
+            const off_t data = ::lseek(fd.get(), 0, SEEK_CUR);
+            if (i == 19)
+                bytes[static_cast<std::size_t>(data) + h.storedSize / 2] ^= 0x20;
+            ::lseek(fd.get(), h.storedSize, SEEK_CUR);
+        }
+    }
+    WriteFile(container, bytes);
+
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        const std::string out = dir / ("out" + std::to_string(threads));
+        fs::create_directories(out);
+        EXPECT_FALSE(DecryptAll(f, container, Dec(out, kRestoreNone)));
+        EXPECT_EQ(GetLastErrorNumber(), 2559);
+        for (unsigned i = 0; i < inputs.size(); ++i) {
+            const std::string restored = out + "/f" + std::to_string(100 + i);
+            if (i < 19)
+                EXPECT_EQ(ReadFile(restored), ReadFile(inputs[i])) << i;
+            else
+                EXPECT_FALSE(fs::exists(restored)) << i;
+        }
+        // Nothing else was left in the folder (an unnamed file has no name to leave).
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}), 19);
+    }
+}
+
+} // namespace
+} // namespace vaultine
