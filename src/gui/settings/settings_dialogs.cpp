@@ -65,6 +65,22 @@ std::vector<PageControl> WipeOptions(Job job) {
     return controls;
 }
 
+// The order in which Save stores the values of an options page.
+std::vector<std::string_view> WipeOptionsOrder(Job job) {
+    if (job == Job::Wipe)
+        return {"Logging Level",
+                "Thread Level",
+                "Confirm Cancel",
+                "Wipe Passes",
+                "Write Zeros at last Pass",
+                "Confirm Wipe",
+                "Wipe SubFolder",
+                "Attributes Wipe"};
+    return {"Logging Level",   "Thread Level",   "Confirm Cancel",           "Confirm Password",
+            "Wipe On Success", "Wipe Passes",    "Write Zeros at last Pass", "Confirm Wipe",
+            "Wipe Subfolder",  "Attributes Wipe"};
+}
+
 PageControl ListFileControl(int group) {
     PageControl c{C::Path, group, "ListFile"};
     c.browse = C::ListFile;
@@ -82,14 +98,9 @@ PageControl FolderControl(int group, std::string_view value, PageControl::Browse
 const DialogTable& EncryptionSettings() {
     static const DialogTable table = [] {
         DialogTable f{text::kStrEncSettingsCaption, {}};
-        f.pages.push_back({text::kStrTabEncSettings,
-                           text::kStrTipEncSettings,
-                           60,
-                           kSectionEncryption,
-                           WipeOptions(Job::Encryption),
-                           {"Logging Level", "Thread Level", "Confirm Cancel", "Confirm Password",
-                            "Wipe On Success", "Wipe Passes", "Write Zeros at last Pass",
-                            "Confirm Wipe", "Wipe Subfolder", "Attributes Wipe"}});
+        f.pages.push_back({text::kStrTabEncSettings, text::kStrTipEncSettings, 60,
+                           kSectionEncryption, WipeOptions(Job::Encryption),
+                           WipeOptionsOrder(Job::Encryption)});
         PageControl list = ListFileControl(text::kStrListFileGroup);
         list.browseTitle = text::kStrTitleSaveEncList;
         list.browseFilter = text::kStrFilterEncList;
@@ -200,14 +211,9 @@ const DialogTable& KeyFileSettings() {
 const DialogTable& DecryptionSettings() {
     static const DialogTable table = [] {
         DialogTable f{text::kStrDecSettingsCaption, {}};
-        f.pages.push_back({text::kStrTabDecSettings,
-                           text::kStrTipDecSettings,
-                           70,
-                           kSectionDecryption,
-                           WipeOptions(Job::Decryption),
-                           {"Logging Level", "Thread Level", "Confirm Cancel", "Confirm Password",
-                            "Wipe On Success", "Wipe Passes", "Write Zeros at last Pass",
-                            "Confirm Wipe", "Wipe Subfolder", "Attributes Wipe"}});
+        f.pages.push_back({text::kStrTabDecSettings, text::kStrTipDecSettings, 70,
+                           kSectionDecryption, WipeOptions(Job::Decryption),
+                           WipeOptionsOrder(Job::Decryption)});
         PageControl list = ListFileControl(text::kStrListFileGroup);
         list.browseTitle = text::kStrEncryptedListSaveTitle;
         list.browseFilter = text::kStrDecryptionListFilter;
@@ -250,14 +256,8 @@ const DialogTable& DecryptionSettings() {
 const DialogTable& WipeSettings() {
     static const DialogTable table = [] {
         DialogTable f{text::kStrWipeSettingsCaption, {}};
-        f.pages.push_back(
-            {text::kStrTabWipeSettings,
-             text::kStrTipWipeSettings,
-             80,
-             kSectionWipe,
-             WipeOptions(Job::Wipe),
-             {"Logging Level", "Thread Level", "Confirm Cancel", "Wipe Passes",
-              "Write Zeros at last Pass", "Confirm Wipe", "Wipe SubFolder", "Attributes Wipe"}});
+        f.pages.push_back({text::kStrTabWipeSettings, text::kStrTipWipeSettings, 80, kSectionWipe,
+                           WipeOptions(Job::Wipe), WipeOptionsOrder(Job::Wipe)});
         PageControl list = ListFileControl(text::kStrDefaultListFileGroup);
         list.browseTitle = text::kStrTitleSaveWipeList;
         list.browseFilter = text::kStrFilterWipeList;
