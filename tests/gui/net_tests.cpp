@@ -19,10 +19,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
-#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
