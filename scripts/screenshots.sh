@@ -10,18 +10,14 @@ out=$(realpath -m "${1:-screenshots}")
 mkdir -p "$out"
 ./scripts/build.sh default >/dev/null
 screen=$PWD/tests/gui/screen-1280x720.json
+# Each window test program with the test that takes its screenshots.
+shots=(gui_tests:screenshotsOfEveryTab wizard_tests:screenshotsOfEveryWizardPage
+       add_items_tests:screenshotOfTheDialog settings_tests:everyPageFitsTheScreenAndShowsWell
+       registry_tests:screenshotsOfTheDialog net_tests:screenshotsOfTheDialogs)
 for scale in 1 2; do
-  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
-    build/default/tests/gui/vaultine_gui_tests screenshotsOfEveryTab >/dev/null
-  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
-    build/default/tests/gui/vaultine_wizard_tests screenshotsOfEveryWizardPage >/dev/null
-  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
-    build/default/tests/gui/vaultine_add_items_tests screenshotOfTheDialog >/dev/null
-  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
-    build/default/tests/gui/vaultine_settings_tests everyPageFitsTheScreenAndShowsWell >/dev/null
-  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
-    build/default/tests/gui/vaultine_registry_tests screenshotsOfTheDialog >/dev/null
-  VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
-    build/default/tests/gui/vaultine_net_tests screenshotsOfTheDialogs >/dev/null
+  for shot in "${shots[@]}"; do
+    VAULTINE_SCREENSHOTS="$out" QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR=$scale \
+      "build/default/tests/gui/vaultine_${shot%%:*}" "${shot#*:}" >/dev/null
+  done
 done
 ls "$out"/*.png

@@ -1,5 +1,7 @@
 #include "core/io/fd_io.h"
 
+#include "core/text/string_ids.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,6 +69,22 @@ std::string ReadWholeFile(const std::string& path, int& err, bool* opened) {
         if (static_cast<std::size_t>(n) < sizeof buffer)
             return text;
     }
+}
+
+Result<std::string> ReadWholeFile(std::string_view operation, const std::string& path,
+                                  bool missingIsEmpty) {
+    int err = 0;
+    bool opened = false;
+    std::string data = ReadWholeFile(path, err, &opened);
+    if (!opened && err == ENOENT && missingIsEmpty)
+        return std::string();
+    if (!opened)
+        return MakeFailure(operation, LogPolicy::Log, text::kErrCreateFileRead,
+                           {path, static_cast<long>(err)});
+    if (err != 0)
+        return MakeFailure(operation, LogPolicy::Log, text::kErrReadFile,
+                           {65536UL, static_cast<long>(err)});
+    return data;
 }
 
 } // namespace vaultine

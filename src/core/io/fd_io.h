@@ -1,6 +1,8 @@
 #pragma once
 // Thin helpers over POSIX file descriptors: an owning handle and whole reads and writes that
 // retry after signals and short transfers.
+#include "core/io/failure.h"
+
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
@@ -42,5 +44,9 @@ ssize_t ReadFull(int fd, void* data, std::size_t size);
 // The whole content of a file; on failure "" with `err` set to the errno (0 on success), and
 // `opened`, when given, telling whether the file could be opened at all.
 std::string ReadWholeFile(const std::string& path, int& err, bool* opened = nullptr);
+// The same as a result: a file that cannot be opened fails with 2014, one that cannot be read
+// with 2007, both named with `operation`; a missing file is empty when `missingIsEmpty`.
+Result<std::string> ReadWholeFile(std::string_view operation, const std::string& path,
+                                  bool missingIsEmpty = false);
 
 } // namespace vaultine

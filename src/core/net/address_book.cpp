@@ -132,18 +132,10 @@ std::string FormatAddressBook(const AddressBook& book) {
 }
 
 Result<AddressBook> ReadAddressBook(std::string_view operation, const std::string& path) {
-    int err = 0;
-    bool opened = false;
-    const std::string textRead = ReadWholeFile(path, err, &opened);
-    if (!opened && err == ENOENT)
-        return AddressBook{};
-    if (!opened)
-        return MakeFailure(operation, LogPolicy::Log, text::kErrCreateFileRead,
-                           {path, static_cast<long>(err)});
-    if (err != 0)
-        return MakeFailure(operation, LogPolicy::Log, text::kErrReadFile,
-                           {65536UL, static_cast<long>(err)});
-    return ParseAddressBook(operation, path, textRead);
+    Result<std::string> textRead = ReadWholeFile(operation, path, true);
+    if (!textRead)
+        return textRead.failure();
+    return ParseAddressBook(operation, path, *textRead);
 }
 
 Status WriteAddressBook(std::string_view operation, const std::string& path,

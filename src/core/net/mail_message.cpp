@@ -228,16 +228,10 @@ Result<std::string> BuildMailMessage(std::string_view operation, const MailMessa
     // read stops the message, not a part of it.
     std::vector<std::string> contents;
     for (const std::string& path : m.attachments) {
-        int err = 0;
-        bool opened = false;
-        std::string data = ReadWholeFile(path, err, &opened);
-        if (!opened)
-            return MakeFailure(operation, LogPolicy::Log, text::kErrCreateFileRead,
-                               {path, static_cast<long>(err)});
-        if (err != 0)
-            return MakeFailure(operation, LogPolicy::Log, text::kErrReadFile,
-                               {65536UL, static_cast<long>(err)});
-        contents.push_back(std::move(data));
+        Result<std::string> data = ReadWholeFile(operation, path);
+        if (!data)
+            return data.failure();
+        contents.push_back(std::move(*data));
     }
 
     const std::string boundary = "=_vaultine_" + stamp.unique;
