@@ -739,6 +739,8 @@ class WizardTests : public QObject {
         QList<int> contexts;
         ModalDriver driver;
         auto help = [&contexts](QWidget* d) {
+            // F1 is a shortcut of the active window: on a real display the page must be it first.
+            QVERIFY(QTest::qWaitForWindowActive(d));
             QTest::keyClick(d, Qt::Key_F1);
             contexts << LastHelpContext();
         };
