@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -30,7 +32,9 @@
 namespace vaultine::testing {
 
 // Answers modal windows as they appear: message boxes are recorded and closed; the next
-// scripted action runs on any other modal dialog.
+// scripted action runs on any other modal dialog. A dialog that comes back to the front after
+// one above it closed gets the next action only when it stays there: the program often opens
+// the next dialog from it a moment later, and under load the driver's timer can fire between.
 class ModalDriver : public QObject {
   public:
     QStringList boxes;
@@ -54,6 +58,15 @@ class ModalDriver : public QObject {
         }
         if (!modal || modal == last_)
             return;
+        if (std::find(seen_.begin(), seen_.end(), modal) != seen_.end()) {
+            if (modal != returning_) {
+                returning_ = modal;
+                since_.start();
+                return;
+            }
+            if (since_.elapsed() < 500)
+                return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxes << box->text();
             last_ = box;
@@ -62,6 +75,7 @@ class ModalDriver : public QObject {
         }
         if (!actions.empty()) {
             last_ = modal;
+            seen_.push_back(modal);
             auto action = actions.front();
             actions.erase(actions.begin());
             // Outside this timer's slot, so the driver keeps watching while the action waits.
@@ -70,6 +84,9 @@ class ModalDriver : public QObject {
     }
     QTimer timer_;
     QPointer<QWidget> last_;
+    std::vector<QPointer<QWidget>> seen_;
+    QPointer<QWidget> returning_;
+    QElapsedTimer since_;
 };
 
 // Ends the test run when a step that must return does not, rather than hanging with it.
@@ -116,6 +133,14 @@ inline vaultine::gui::LoginPrompts Prompts(std::optional<std::string> chosen,
                      : std::nullopt;
     };
     return p;
+}
+
+// The help window when it is open, else null.
+inline QWidget* OpenHelpWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == "Vaultine Help")
+            return top;
+    return nullptr;
 }
 
 // Opens the context menu of `target`, chooses the entry named `entry` with the keyboard and

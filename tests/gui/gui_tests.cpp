@@ -774,10 +774,7 @@ class GuiTests : public QObject {
         QVERIFY(driver.actions.empty());
         QVERIFY2(allFit, qPrintable(seen.join(", ")));
         w.helpAction()->trigger();
-        QWidget* help = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && top->windowTitle() == "Vaultine Help")
-                help = top;
+        QWidget* help = OpenHelpWindow();
         QVERIFY(help);
         QVERIFY(fits(help));
         help->close();

@@ -38,6 +38,7 @@
 #include <QSpinBox>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -739,10 +740,25 @@ class WizardTests : public QObject {
         QList<int> contexts;
         ModalDriver driver;
         auto help = [&contexts](QWidget* d) {
-            // F1 is a shortcut of the active window: on a real display the page must be it first.
-            QVERIFY(QTest::qWaitForWindowActive(d));
-            QTest::keyClick(d, Qt::Key_F1);
+            // F1 is a shortcut of the active window. On a real display the window manager may
+            // hand the activation back to the page before for a moment after a page opens, so the
+            // test does what a user does then: brings the page to the front and presses F1 again.
+            QWidget* window = nullptr;
+            auto pressF1 = [d, &window] {
+                if (!d->isActiveWindow()) {
+                    d->activateWindow();
+                    return false;
+                }
+                QTest::keyClick(d, Qt::Key_F1);
+                window = OpenHelpWindow();
+                return window != nullptr;
+            };
+            QTRY_VERIFY(pressF1());
             contexts << LastHelpContext();
+            // A modal page blocks every window but its own: the help belongs to the page in front.
+            QVERIFY(d->windowHandle()->isAncestorOf(window->windowHandle(),
+                                                    QWindow::IncludeTransients));
+            window->close();
         };
         driver.actions.push_back([&](QWidget* d) {
             help(d);

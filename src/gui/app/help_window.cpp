@@ -45,8 +45,13 @@ QPointer<HelpWindow> window;
 
 void ShowHelp(QWidget* owner, int context) {
     lastContext = context;
+    QWidget* top = owner ? owner->window() : nullptr;
     if (!window)
-        window = new HelpWindow(owner ? owner->window() : nullptr);
+        window = new HelpWindow(top);
+    else if (window->parentWidget() != top)
+        // A modal dialog blocks every window but its own children: the help follows the window
+        // that asked for it, so it stays usable under the newest dialog.
+        window->setParent(top, window->windowFlags());
     window->Show(context);
 }
 
