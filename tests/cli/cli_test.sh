@@ -116,6 +116,12 @@ check "sfx: runs with an empty environment" same_tree tree/sub out-min/tree/sub
 check "sfx: needs no library beyond the system's C library" bash -c \
   "readelf -d self.vaulx.run | grep NEEDED | grep -v -E '\[(libc\.so\.[0-9]+|ld-linux-x86-64\.so\.2)\]' | wc -l | grep -qx 0"
 check "sfx: names the C library it needs" bash -c "readelf -d self.vaulx.run | grep NEEDED | grep -q 'libc\.so'"
+# A large file is compressed in chunks, one gzip member each: the stub reads them as one file.
+mkdir large
+seq 1 2000000 >large/numbers.txt # about 14 MiB
+"$CLI" encrypt large/numbers.txt -o large.vaulx --sfx --key-stdin -q <key
+./large.vaulx.run --to out-large --key-stdin -q <key
+check "sfx: a large compressed file restored" cmp -s large/numbers.txt out-large/large/numbers.txt
 
 # The system a self-extracting file runs on. The Windows stub is carried only by builds made with
 # it (VAULTINE_SFX_WINDOWS=1); elsewhere asking for it fails without writing anything.

@@ -77,10 +77,12 @@ void AnnounceEntry(JobContext& ctx, const EntryHeader& h) {
         ctx.Status(text::FormatString(text::kStrDecompressing, {fileName}), 2);
 }
 
-// The stored data comes from `container` at its read position, or from `stored` when given.
+// The stored data comes from `container` at its read position (or at `offset`, leaving the
+// position alone), or from `stored` when given.
 EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHeader& h,
                                   std::unique_ptr<BlockCipher> cipher, const ByteSink& sink,
-                                  const std::vector<std::uint8_t>* stored = nullptr) {
+                                  const std::vector<std::uint8_t>* stored = nullptr,
+                                  off_t offset = -1) {
     EntryDecodeResult result;
     const bool compressed = h.compressionType == kCompZip;
     const bool enciphered = cipher != nullptr;
@@ -151,8 +153,10 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         } else {
             if (AbortSeen())
                 return result;
-            if (ReadFull(container, buffer.data(), piece) != static_cast<ssize_t>(piece))
+            if (ReadFull(container, buffer.data(), piece, offset) != static_cast<ssize_t>(piece))
                 return fail("CopyArcFile2TmpFile", text::kErrReadFile, piece);
+            if (offset >= 0)
+                offset += static_cast<off_t>(piece);
             data = buffer.data();
         }
         left -= piece;
@@ -279,8 +283,10 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
 // The self-extracting stub runs one thread and decodes in place.
 #ifndef VAULTINE_COMPACT
 // Entries up to this stored size are read whole and decoded on the pool; larger ones are decoded
-// in place, streaming, after the pool's entries are done.
+// on the pool too, each task reading its entry from the container by position as it goes.
 constexpr std::uint64_t kPooledEntryMax = 8ULL << 20;
+// What a streamed entry holds in memory while it is decoded: buffers and the inflater's state.
+constexpr std::uint64_t kStreamedEntryCost = 1ULL << 20;
 // The stored bytes in flight: with the entries' file buffers the process stays under 64 MiB.
 constexpr std::uint64_t kDecodeBudget = 32ULL << 20;
 
@@ -295,13 +301,13 @@ class ExtractQueue {
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
 
-    // Whether the entry can go to the pool: small, of known types, to a new file whose folder
-    // walk meets nothing to report. Anything else is extracted in place (extract), which reports.
+    // Whether the entry can go to the pool: of known types, to a new file whose folder walk
+    // meets nothing to report. Anything else is extracted in place (extract), which reports.
     bool Takes(const EntryHeader& h, const std::string& outputPath) const {
         struct stat st {};
-        return h.storedSize <= kPooledEntryMax && h.encryptionType <= kEncLegacyDes3 &&
-               h.compressionType <= kCompZip && !pending_.contains(outputPath) &&
-               ::lstat(outputPath.c_str(), &st) != 0 && errno == ENOENT;
+        return h.encryptionType <= kEncLegacyDes3 && h.compressionType <= kCompZip &&
+               !pending_.contains(outputPath) && ::lstat(outputPath.c_str(), &st) != 0 &&
+               errno == ENOENT;
     }
 
     // Reads the entry's data (the container at it) and hands it to the pool; `then` runs after
@@ -324,13 +330,28 @@ class ExtractQueue {
             inPlace = true; // extract reports what stands in the way
             return false;
         }
-        const std::uint64_t cost = h.storedSize;
+        const bool streamed = h.storedSize > kPooledEntryMax;
+        const std::uint64_t cost = streamed ? kStreamedEntryCost : h.storedSize;
         while (!items_.empty() && (inFlight_ + cost > kDecodeBudget || items_.size() >= maxItems_))
             if (!FinishFront())
                 return false;
-        job->stored.resize(h.storedSize);
-        if (ReadFull(container, job->stored.data(), job->stored.size()) !=
-            static_cast<ssize_t>(job->stored.size())) {
+        if (streamed) {
+            // The task reads the data where it lies; the job's thread goes on to the next header.
+            // A container that ends inside the data is extracted in place, which reports it.
+            struct stat st {};
+            job->at = ::lseek(container, 0, SEEK_CUR);
+            if (job->at < 0 || ::fstat(container, &st) != 0 || st.st_size < job->at ||
+                static_cast<std::uint64_t>(st.st_size - job->at) < h.storedSize ||
+                ::lseek(container, static_cast<off_t>(h.storedSize), SEEK_CUR) < 0) {
+                inPlace = true;
+                return false;
+            }
+            job->container = container;
+        } else {
+            job->stored.resize(h.storedSize);
+        }
+        if (!streamed && ReadFull(container, job->stored.data(), job->stored.size()) !=
+                             static_cast<ssize_t>(job->stored.size())) {
             const long err = errno;
             return Flush() && ReportFailure(ctx_.host, "CopyArcFile2TmpFile", LogPolicy::Log,
                                             text::kErrReadFile,
@@ -343,16 +364,17 @@ class ExtractQueue {
         job->cipher = EntryCipher(ctx_, h);
         std::future<void> done = job->done.get_future();
         pool_.Submit([this, job] {
+            StopScope stop(ctx_.stop.get_token()); // a large entry stops with its job
             // The unnamed file is made here too: its creation costs as much as the decoding of a
             // small entry.
             if (!cancelled_.load(std::memory_order_relaxed) &&
                 (job->openError = job->out.OpenAt(job->near.folder.get())) == 0)
                 job->result = DecodeEntryData(
-                    ctx_, -1, job->header, std::move(job->cipher),
+                    ctx_, job->container, job->header, std::move(job->cipher),
                     [&](const std::uint8_t* d, std::size_t n) {
                         return WriteAll(job->out.fd(), d, n);
                     },
-                    &job->stored);
+                    job->at < 0 ? &job->stored : nullptr, job->at);
             std::vector<std::uint8_t>().swap(job->stored);
             job->done.set_value();
         });
@@ -377,7 +399,9 @@ class ExtractQueue {
         std::string outputPath, base, folder;
         FolderWalk near;
         AtomicFile out;
-        std::vector<std::uint8_t> stored;
+        std::vector<std::uint8_t> stored; // a small entry's data, read whole
+        int container = -1;               // or, for a large one, where the task reads it
+        off_t at = -1;
         std::unique_ptr<BlockCipher> cipher;
         int openError = 0;
         EntryDecodeResult result;

@@ -1,6 +1,5 @@
 #include "core/container/entry_encoder.h"
 
-#include "core/container/gzip_stream.h"
 #include "core/container/work_pool.h"
 #include "core/crypto/cipher_stream.h"
 #include "core/host/abort_flag.h"
@@ -19,32 +18,81 @@ namespace {
 // kStreamQueue bytes queued before its task waits for the writer.
 constexpr std::size_t kPiece = 256 * 1024;
 constexpr std::uint64_t kStreamQueue = 2 * kPiece;
-// What a streamed entry holds besides its queue: the read buffer, zlib's state, the batch.
+// What a streamed entry holds besides its queue: the read buffer, the cipher's, the batch.
 constexpr std::uint64_t kStreamOverhead = 1ULL << 20;
+// A large entry is compressed in chunks of this size, each a gzip member: 0.1 to 0.2% larger
+// than one stream on binaries and source text (1 MiB chunks cost twice that), and one file
+// keeps every core busy. At most kChunksAhead of them are in hand at once.
+constexpr std::size_t kChunk = 2 << 20;
+constexpr std::size_t kChunksAhead = 4;
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor per pool thread, made on its first use: making one costs more than compressing
-// a small file.
-libdeflate_compressor* ThreadCompressor() {
+// One compressor per pool thread and level, made on its first use: making one costs more than
+// compressing a small file.
+template <int Level> libdeflate_compressor* ThreadCompressor() {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-        libdeflate_alloc_compressor(6));
+        libdeflate_alloc_compressor(Level));
     return compressor.get();
 }
+// Small files are compressed at libdeflate's level 6, within 0.4% of gzip -6 on real trees; the
+// chunks of large ones at level 7, which keeps long text within 0.3% of gzip -6 where level 6
+// loses 1 to 12% (measured on source text and on word-like text), still faster than zlib.
+constexpr int kWholeLevel = 6;
+constexpr int kChunkLevel = 7;
 
 std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* d, std::size_t n) {
     return static_cast<std::uint32_t>(crc32_z(crc, d, n));
 }
 
+// One piece of a large entry, compressed as a gzip member of its own on whichever thread takes
+// it first: a pool thread, or the entry's own task. The task never waits on a piece nobody has
+// taken (it makes it itself), so the pool cannot stall with every thread waiting on pieces
+// queued behind them; while a pool thread makes the piece it needs next, it makes later ones.
+class Chunk {
+  public:
+    std::vector<std::uint8_t> in;
+    std::vector<std::uint8_t> out; // empty once made when compression failed
+
+    bool Claim() { return !claimed_.exchange(true); }
+    void Run() {
+        if (libdeflate_compressor* c = ThreadCompressor<kChunkLevel>()) {
+            out.resize(libdeflate_gzip_compress_bound(c, in.size()));
+            out.resize(libdeflate_gzip_compress(c, in.data(), in.size(), out.data(), out.size()));
+        }
+        std::vector<std::uint8_t>().swap(in);
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        finished_.notify_all();
+    }
+    bool Done() {
+        std::lock_guard lock(mutex_);
+        return done_;
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_; });
+    }
+
+  private:
+    std::atomic<bool> claimed_{false};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+};
+
 class Task {
   public:
-    Task(EncodedEntry& entry, EntryJob& job) : entry_(entry), job_(job) {}
+    Task(WorkPool& pool, EncodedEntry& entry, EntryJob& job)
+        : pool_(pool), entry_(entry), job_(job) {}
 
     void Run() {
         std::vector<std::uint8_t> prefix;
-        if (job_.compress && job_.size <= kWholeEntryMax) {
+        if (job_.compress && job_.size > kWholeEntryMax)
+            return Chunked({});
+        if (job_.compress) {
             // One byte more than the size: a file that grew since it was opened shows it.
             prefix.resize(static_cast<std::size_t>(job_.size) + 1);
             std::size_t have = 0;
@@ -60,8 +108,9 @@ class Task {
             prefix.resize(have);
             if (have <= kWholeEntryMax)
                 return Whole(std::move(prefix));
+            return Chunked(std::move(prefix)); // it grew since it was opened
         }
-        Stream(std::move(prefix));
+        Stream();
     }
 
   private:
@@ -103,7 +152,7 @@ class Task {
         entry_.AddOriginal(data.size());
         if (!job_.cipher)
             result_.crc = Crc(0, data.data(), data.size());
-        libdeflate_compressor* c = ThreadCompressor();
+        libdeflate_compressor* c = ThreadCompressor<kWholeLevel>();
         if (!c)
             return CompressFailed();
         std::vector<std::uint8_t> gz(libdeflate_gzip_compress_bound(c, data.size()));
@@ -133,45 +182,52 @@ class Task {
         entry_.Done(result_);
     }
 
-    // A large or uncompressed entry: read, compressed (zlib, one member) and enciphered in steps,
-    // each step's output queued for the writer.
-    void Stream(std::vector<std::uint8_t> prefix) {
+    // Queues stored bytes for the writer in loads of about kPiece bytes.
+    class Batcher {
+      public:
+        Batcher(EncodedEntry& entry, std::size_t reserve) : entry_(entry), reserve_(reserve) {
+            batch_.reserve(reserve_);
+        }
+        bool operator()(const std::uint8_t* d, std::size_t n) {
+            batch_.insert(batch_.end(), d, d + n);
+            if (batch_.size() < kPiece)
+                return true;
+            return Flush();
+        }
+        bool Flush() {
+            if (batch_.empty())
+                return true;
+            if (!entry_.Push(std::move(batch_)))
+                return false;
+            batch_ = {};
+            batch_.reserve(reserve_);
+            return true;
+        }
+
+      private:
+        EncodedEntry& entry_;
+        std::size_t reserve_;
+        std::vector<std::uint8_t> batch_;
+    };
+
+    // The original bytes as they are read: counted, and checked when nothing is compressed and
+    // enciphered after them.
+    void Original(const std::uint8_t* d, std::size_t n) {
+        result_.original += n;
+        entry_.AddOriginal(n);
+        if (!(job_.compress && job_.cipher))
+            result_.crc = Crc(result_.crc, d, n);
+    }
+
+    // An entry stored without compression: read and enciphered in steps, each step's output
+    // queued for the writer.
+    void Stream() {
         // Buffers no larger than the file needs: most files are small, and a buffer of a piece's
         // size is mapped, zeroed and unmapped again for each.
         const std::size_t piece =
             static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, job_.size + 1));
-        std::vector<std::uint8_t> batch;
-        bool pushFailed = false;
-        auto out = [&](const std::uint8_t* d, std::size_t n) {
-            batch.insert(batch.end(), d, d + n);
-            if (batch.size() >= kPiece) {
-                if (!entry_.Push(std::move(batch))) {
-                    pushFailed = true;
-                    return false;
-                }
-                batch = {};
-                batch.reserve(piece + kCipherWorkBuffer);
-            }
-            return true;
-        };
-        batch.reserve(piece + kCipherWorkBuffer);
+        Batcher out(entry_, piece + kCipherWorkBuffer);
         StartCipher(out);
-        auto afterCompression = [&](const std::uint8_t* d, std::size_t n) {
-            return Encipher(d, n, out);
-        };
-        std::unique_ptr<GzipDeflater> deflater;
-        if (job_.compress)
-            deflater = std::make_unique<GzipDeflater>(afterCompression);
-        auto feed = [&](const std::uint8_t* d, std::size_t n) {
-            result_.original += n;
-            entry_.AddOriginal(n);
-            if (!(job_.compress && job_.cipher))
-                result_.crc = Crc(result_.crc, d, n);
-            return deflater ? deflater->Write(d, n) : afterCompression(d, n);
-        };
-        if (!prefix.empty() && !feed(prefix.data(), prefix.size()))
-            return pushFailed ? void() : CompressFailed();
-        std::vector<std::uint8_t>().swap(prefix);
         std::vector<std::uint8_t> buffer(piece);
         for (;;) {
             if (Stopped())
@@ -181,23 +237,85 @@ class Task {
                 return ReadFailed(buffer.size());
             if (n == 0)
                 break;
-            if (!feed(buffer.data(), static_cast<std::size_t>(n)))
-                return pushFailed ? entry_.Done(result_) : CompressFailed();
+            Original(buffer.data(), static_cast<std::size_t>(n));
+            if (!Encipher(buffer.data(), static_cast<std::size_t>(n), out))
+                return entry_.Done(result_);
         }
-        if (deflater) {
-            if (!deflater->Finish())
-                return pushFailed ? entry_.Done(result_) : CompressFailed();
-            result_.compressed = deflater->written();
+        Finish(out);
+    }
+
+    // A large entry: read in chunks of kChunk bytes, each compressed as a gzip member on any
+    // thread of the pool (a few ahead of the one being stored), then checked and enciphered here
+    // in order. The members read as one file to every gzip reader (RFC 1952), and the chunk
+    // size, not the number of threads, decides where they begin, so the output is always the same.
+    void Chunked(std::vector<std::uint8_t> prefix) {
+        Batcher out(entry_, kPiece + kChunk + kCipherWorkBuffer);
+        StartCipher(out);
+        std::deque<std::shared_ptr<Chunk>> ahead;
+        const std::size_t depth = std::min<std::size_t>(pool_.size() + 1, kChunksAhead);
+        auto store = [&] {
+            std::shared_ptr<Chunk> next = std::move(ahead.front());
+            ahead.pop_front();
+            if (next->Claim()) {
+                next->Run();
+            } else {
+                for (const std::shared_ptr<Chunk>& later : ahead)
+                    if (!next->Done() && later->Claim())
+                        later->Run();
+                next->Wait();
+            }
+            if (next->out.empty())
+                return CompressFailed(), false;
+            result_.compressed += next->out.size();
+            if (!Encipher(next->out.data(), next->out.size(), out))
+                return entry_.Done(result_), false;
+            return true;
+        };
+        auto submit = [&](std::vector<std::uint8_t> data) {
+            Original(data.data(), data.size());
+            auto chunk = std::make_shared<Chunk>();
+            chunk->in = std::move(data);
+            pool_.Submit([chunk] {
+                if (chunk->Claim())
+                    chunk->Run();
+            });
+            ahead.push_back(std::move(chunk));
+            return ahead.size() < depth || store();
+        };
+        for (std::size_t at = 0; at < prefix.size(); at += kChunk) {
+            const std::size_t n = std::min(kChunk, prefix.size() - at);
+            if (!submit({prefix.begin() + at, prefix.begin() + at + n}))
+                return;
         }
-        if (encoder_ && !encoder_->Finish())
-            return entry_.Done(result_);
-        if (!batch.empty() && !entry_.Push(std::move(batch)))
+        std::vector<std::uint8_t>().swap(prefix);
+        for (;;) {
+            if (Stopped())
+                return entry_.Done(result_);
+            std::vector<std::uint8_t> data(kChunk);
+            ssize_t n = ReadFull(job_.input.get(), data.data(), data.size());
+            if (n < 0)
+                return ReadFailed(data.size());
+            if (n == 0)
+                break;
+            data.resize(static_cast<std::size_t>(n));
+            if (!submit(std::move(data)))
+                return;
+        }
+        while (!ahead.empty())
+            if (!store())
+                return;
+        Finish(out);
+    }
+
+    void Finish(Batcher& out) {
+        if ((encoder_ && !encoder_->Finish()) || !out.Flush())
             return entry_.Done(result_);
         result_.ok = true;
         entry_.Done(result_);
     }
 
     static constexpr unsigned long kCompressionPiece = 32768;
+    WorkPool& pool_;
     EncodedEntry& entry_;
     EntryJob& job_;
     EntryResult result_;
@@ -210,6 +328,8 @@ class Task {
 std::uint64_t EncodedEntry::Cost(const EntryJob& job) {
     if (job.compress && job.size <= kWholeEntryMax)
         return 2 * job.size + 64 * 1024; // the file and its compressed (enciphered) form
+    if (job.compress) // the chunks ahead, each read and compressed, and the batch
+        return kChunksAhead * 2 * kChunk + kStreamQueue + kPiece + kStreamOverhead;
     return kStreamQueue + kPiece + kStreamOverhead;
 }
 
@@ -252,8 +372,8 @@ void EncodedEntry::Done(EntryResult result) {
 std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job) {
     auto entry = std::make_shared<EncodedEntry>();
     auto shared = std::make_shared<EntryJob>(std::move(job));
-    pool.Submit([entry, shared]() mutable {
-        Task(*entry, *shared).Run();
+    pool.Submit([&pool, entry, shared]() mutable {
+        Task(pool, *entry, *shared).Run();
         shared.reset(); // the input closes when its entry is made
     });
     return entry;

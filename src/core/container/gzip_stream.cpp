@@ -12,56 +12,6 @@ namespace {
 constexpr std::size_t kChunk = 16384;
 }
 
-// The self-extracting stub only inflates; without the deflater its build does not link zlib's
-// compressor in.
-#ifndef VAULTINE_COMPACT
-struct GzipDeflater::State {
-    z_stream z{};
-    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
-};
-
-GzipDeflater::GzipDeflater(ByteSink sink)
-    : state_(std::make_unique<State>()), sink_(std::move(sink)) {
-    // 15 + 16: a gzip wrapper, as zlib's gzip-file writer makes.
-    ok_ = deflateInit2(&state_->z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-}
-
-GzipDeflater::~GzipDeflater() {
-    if (ok_)
-        deflateEnd(&state_->z);
-}
-
-bool GzipDeflater::Pump(int flush) {
-    z_stream& z = state_->z;
-    for (;;) {
-        z.next_out = state_->out.data();
-        z.avail_out = static_cast<uInt>(state_->out.size());
-        int rc = deflate(&z, flush);
-        if (rc == Z_STREAM_ERROR)
-            return false;
-        std::size_t produced = state_->out.size() - z.avail_out;
-        if (produced && !sink_(state_->out.data(), produced))
-            return false;
-        written_ += produced;
-        if (flush == Z_FINISH ? rc == Z_STREAM_END : z.avail_out != 0)
-            return true;
-    }
-}
-
-bool GzipDeflater::Write(const std::uint8_t* data, std::size_t size) {
-    z_stream& z = state_->z;
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(size);
-    return ok_ && Pump(Z_NO_FLUSH);
-}
-
-bool GzipDeflater::Finish() {
-    state_->z.next_in = nullptr;
-    state_->z.avail_in = 0;
-    return ok_ && Pump(Z_FINISH);
-}
-#endif
-
 // Members follow one another as RFC 1952 allows and zlib's gzip-file reader reads them; bytes
 // after a member that do not begin another are ignored, as that reader ignores them.
 #ifdef VAULTINE_COMPACT

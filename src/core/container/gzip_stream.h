@@ -1,31 +1,12 @@
 #pragma once
-// The compression stage as a stream, so an entry's stages can run one after the other in memory:
-// the same zlib settings as the file form in compression.h (gzip wrapper, level 6, default
-// strategy, memory level 8), hence the same bytes.
+// The decompression stage as a stream, so an entry's stages can run one after the other in
+// memory.
 #include "core/crypto/cipher_stream.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace vaultine {
-
-class GzipDeflater {
-  public:
-    explicit GzipDeflater(ByteSink sink);
-    ~GzipDeflater();
-    bool ok() const { return ok_; }
-    bool Write(const std::uint8_t* data, std::size_t size);
-    bool Finish();
-    std::uint64_t written() const { return written_; }
-
-  private:
-    bool Pump(int flush);
-    struct State;
-    std::unique_ptr<State> state_;
-    ByteSink sink_;
-    bool ok_ = false;
-    std::uint64_t written_ = 0;
-};
 
 class GzipInflater {
   public:

@@ -32,11 +32,12 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-ssize_t ReadFull(int fd, void* data, std::size_t size) {
+ssize_t ReadFull(int fd, void* data, std::size_t size, off_t at) {
     char* p = static_cast<char*>(data);
     std::size_t got = 0;
     while (got < size) {
-        ssize_t n = ::read(fd, p + got, size - got);
+        ssize_t n = at < 0 ? ::read(fd, p + got, size - got)
+                           : ::pread(fd, p + got, size - got, at + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -39,7 +39,9 @@ class UniqueFd {
 bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Reads until `size` bytes arrived or the end of the file; returns the count, or -1 with errno.
-ssize_t ReadFull(int fd, void* data, std::size_t size);
+// From the file's position, or from offset `at` without moving it (several threads may read one
+// file that way).
+ssize_t ReadFull(int fd, void* data, std::size_t size, off_t at = -1);
 
 // The whole content of a file; on failure "" with `err` set to the errno (0 on success), and
 // `opened`, when given, telling whether the file could be opened at all.

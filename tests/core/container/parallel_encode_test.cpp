@@ -2,6 +2,7 @@
 // every compressed entry must be a gzip stream that zlib's own gzip-file reader reads back.
 #include "core/container/encode.h"
 #include "core/container/entry_encoder.h"
+#include "core/host/abort_flag.h"
 #include "core/io/last_error.h"
 #include "core/jobs/encryption.h"
 #include "support/containers.h"
@@ -192,6 +193,64 @@ TEST(ParallelDecode, AFailedEntryStopsTheJobWhereOneThreadWouldStop) {
         // Nothing else was left in the folder (an unnamed file has no name to leave).
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator{}), 19);
     }
+}
+
+// A large entry is decoded on the pool, reading the container by position: a container cut short
+// inside it fails with the same number as on one thread and leaves nothing, and the job's stop
+// reaches the task in the middle of the entry.
+TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "in");
+    const std::vector<std::string> inputs = {dir / "in/large", dir / "in/after"};
+    WriteFile(inputs[0], Content(kWholeEntryMax * 3, 5, false));
+    WriteFile(inputs[1], Content(1000, 6, true));
+    const std::string container = dir / "c.vaulx";
+    Encrypt(inputs, container, 3, 1, 2);
+    const std::string whole = ReadFile(container);
+    const std::string cut = dir / "cut.vaulx";
+    WriteFile(cut, whole.substr(0, whole.size() / 2));
+
+    int numbers[2] = {};
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        const std::string out = dir / ("cut" + std::to_string(threads));
+        fs::create_directories(out);
+        EXPECT_FALSE(DecryptAll(f, cut, Dec(out, kRestoreNone)));
+        numbers[threads == 1 ? 0 : 1] = GetLastErrorNumber();
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+    EXPECT_NE(numbers[0], 0);
+    EXPECT_EQ(numbers[0], numbers[1]);
+
+    // The stop comes as the job starts waiting for the large entry, which then is not finished.
+    class StopOnOutput : public testing::RecordingHost {
+      public:
+        std::stop_source* stop = nullptr;
+        void SetRunText(RunText which, std::string_view text) override {
+            RecordingHost::SetRunText(which, text);
+            if (which == RunText::Output && text.find("large") != std::string_view::npos)
+                stop->request_stop();
+        }
+    } host;
+    JobCounters counters;
+    JobContext ctx{host, counters};
+    ctx.key = SecretBytes::FromHex(kKey, kMaxKeyBytes);
+    ctx.threads = 2;
+    host.stop = &ctx.stop;
+    StopScope scope(ctx.stop.get_token());
+    const std::string out = dir / "stopped";
+    fs::create_directories(out);
+    const std::string containers[] = {container};
+    std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, false);
+    ASSERT_TRUE(plan);
+    DecryptionSettings settings = Dec(out, kRestoreNone);
+    EXPECT_FALSE(DecryptContainers(ctx, *plan, settings));
+    EXPECT_EQ(GetLastErrorNumber(), 2581);
+    EXPECT_LT(counters.stage.runningBytes, kWholeEntryMax * 3);
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 } // namespace
