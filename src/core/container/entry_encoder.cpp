@@ -47,6 +47,27 @@ std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* d, std::size_t n) {
     return static_cast<std::uint32_t>(crc32_z(crc, d, n));
 }
 
+// Whether a chunk looks like data that does not compress (already compressed or enciphered):
+// samples spread over it, each tried at libdeflate's fastest level. Such a chunk is stored in
+// deflate's uncompressed blocks, which is what level 7 ends up writing for it anyway, at a tenth
+// of the time; one compressible sample is enough to compress the chunk.
+bool LooksIncompressible(const std::vector<std::uint8_t>& data) {
+    constexpr std::size_t kSample = 16384, kSamples = 8;
+    if (data.size() < kSample * kSamples)
+        return false;
+    libdeflate_compressor* fast = ThreadCompressor<1>();
+    if (!fast)
+        return false;
+    std::uint8_t out[kSample];
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const std::size_t at = (data.size() - kSample) / (kSamples - 1) * i;
+        // Zero: it did not fit in the sample's own size, so it gained nothing.
+        if (libdeflate_deflate_compress(fast, data.data() + at, kSample, out, kSample) != 0)
+            return false;
+    }
+    return true;
+}
+
 // One piece of a large entry, compressed as a gzip member of its own on whichever thread takes
 // it first: a pool thread, or the entry's own task. The task never waits on a piece nobody has
 // taken (it makes it itself), so the pool cannot stall with every thread waiting on pieces
@@ -58,7 +79,9 @@ class Chunk {
 
     bool Claim() { return !claimed_.exchange(true); }
     void Run() {
-        if (libdeflate_compressor* c = ThreadCompressor<kChunkLevel>()) {
+        libdeflate_compressor* c =
+            LooksIncompressible(in) ? ThreadCompressor<0>() : ThreadCompressor<kChunkLevel>();
+        if (c) {
             out.resize(libdeflate_gzip_compress_bound(c, in.size()));
             out.resize(libdeflate_gzip_compress(c, in.data(), in.size(), out.data(), out.size()));
         }
