@@ -891,6 +891,11 @@ class WizardTests : public QObject {
             page->sfxBox()->setChecked(false);
             page->nameField()->setText(archive);
             shot(d, "encrypt-2");
+            QTest::keyClick(d, Qt::Key_F1);
+            if (QWidget* help = OpenHelpWindow()) {
+                shot(help, "help-encrypt-2");
+                help->close();
+            }
             page->browseButton()->click();
         });
         driver.actions.push_back([&](QWidget* d) {
