@@ -47,6 +47,16 @@ std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* d, std::size_t n) {
     return static_cast<std::uint32_t>(crc32_z(crc, d, n));
 }
 
+// `data` as one gzip member; empty when compression failed (a member is never empty).
+std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> gz;
+    if (c) {
+        gz.resize(libdeflate_gzip_compress_bound(c, data.size()));
+        gz.resize(libdeflate_gzip_compress(c, data.data(), data.size(), gz.data(), gz.size()));
+    }
+    return gz;
+}
+
 // Whether a chunk looks like data that does not compress (already compressed or enciphered):
 // samples spread over it, each tried at libdeflate's fastest level. Such a chunk is stored in
 // deflate's uncompressed blocks, which is what level 7 ends up writing for it anyway, at a tenth
@@ -79,12 +89,8 @@ class Chunk {
 
     bool Claim() { return !claimed_.exchange(true); }
     void Run() {
-        libdeflate_compressor* c =
-            LooksIncompressible(in) ? ThreadCompressor<0>() : ThreadCompressor<kChunkLevel>();
-        if (c) {
-            out.resize(libdeflate_gzip_compress_bound(c, in.size()));
-            out.resize(libdeflate_gzip_compress(c, in.data(), in.size(), out.data(), out.size()));
-        }
+        out = Gzip(
+            LooksIncompressible(in) ? ThreadCompressor<0>() : ThreadCompressor<kChunkLevel>(), in);
         std::vector<std::uint8_t>().swap(in);
         std::lock_guard lock(mutex_);
         done_ = true;
@@ -171,20 +177,11 @@ class Task {
 
     // A small entry: compressed whole, enciphered, handed over in one piece.
     void Whole(std::vector<std::uint8_t> data) {
-        result_.original = data.size();
-        entry_.AddOriginal(data.size());
-        if (!job_.cipher)
-            result_.crc = Crc(0, data.data(), data.size());
-        libdeflate_compressor* c = ThreadCompressor<kWholeLevel>();
-        if (!c)
+        Original(data.data(), data.size());
+        std::vector<std::uint8_t> gz = Gzip(ThreadCompressor<kWholeLevel>(), data);
+        if (gz.empty())
             return CompressFailed();
-        std::vector<std::uint8_t> gz(libdeflate_gzip_compress_bound(c, data.size()));
-        std::size_t size =
-            libdeflate_gzip_compress(c, data.data(), data.size(), gz.data(), gz.size());
-        if (size == 0)
-            return CompressFailed();
-        gz.resize(size);
-        result_.compressed = size;
+        result_.compressed = gz.size();
         std::vector<std::uint8_t>().swap(data);
         std::vector<std::uint8_t> stored;
         if (!job_.cipher) {
