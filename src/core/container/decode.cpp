@@ -296,8 +296,9 @@ constexpr std::uint64_t kDecodeBudget = 32ULL << 20;
 // the files and the figures are those of decoding one entry after the other.
 class ExtractQueue {
   public:
-    ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads)
-        : ctx_(ctx), s_(s), maxItems_(4 * threads),
+    ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads,
+                 off_t containerSize)
+        : ctx_(ctx), s_(s), maxItems_(4 * threads), containerSize_(containerSize),
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
 
@@ -338,10 +339,9 @@ class ExtractQueue {
         if (streamed) {
             // The task reads the data where it lies; the job's thread goes on to the next header.
             // A container that ends inside the data is extracted in place, which reports it.
-            struct stat st {};
             job->at = ::lseek(container, 0, SEEK_CUR);
-            if (job->at < 0 || ::fstat(container, &st) != 0 || st.st_size < job->at ||
-                static_cast<std::uint64_t>(st.st_size - job->at) < h.storedSize ||
+            if (job->at < 0 || containerSize_ < job->at ||
+                static_cast<std::uint64_t>(containerSize_ - job->at) < h.storedSize ||
                 ::lseek(container, static_cast<off_t>(h.storedSize), SEEK_CUR) < 0) {
                 inPlace = true;
                 return false;
@@ -451,6 +451,7 @@ class ExtractQueue {
     JobContext& ctx_;
     const DecryptionSettings& s_;
     const std::size_t maxItems_;
+    const off_t containerSize_;
     std::deque<Item> items_;
     std::unordered_set<std::string> pending_; // output paths of the entries in flight
     std::string lastFolder_;                  // the folder of the last entry walked to whole
@@ -532,12 +533,12 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     ctx.host.SetRunText(RunText::Input,
                         text::FormatString(text::kStrInputFile, {AbbreviatePath(group.name, 50)}));
 #ifndef VAULTINE_COMPACT
-    // Small entries to new files are decoded on a pool, one thread per core unless told.
+    // Entries to new files are decoded on a pool, one thread per core unless told.
     std::optional<ExtractQueue> queue;
     // At most 16, as for encoding: more only add memory on this class of machine.
     if (const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
         threads > 1)
-        queue.emplace(ctx, s, threads);
+        queue.emplace(ctx, s, threads, containerStat.st_size);
 #endif
     std::unordered_map<std::string, std::int32_t> chosen;
     for (const GroupName& n : group.names)
