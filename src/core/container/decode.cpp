@@ -298,7 +298,9 @@ class ExtractQueue {
   public:
     ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads,
                  off_t containerSize)
-        : ctx_(ctx), s_(s), maxItems_(4 * threads), containerSize_(containerSize),
+        // Many small entries in flight, so the pool works on while the job's thread waits on one
+        // large entry; each holds up to three descriptors (its file, and two of its folder).
+        : ctx_(ctx), s_(s), maxItems_(std::min(32 * threads, 128u)), containerSize_(containerSize),
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
 

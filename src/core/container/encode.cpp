@@ -162,9 +162,11 @@ class EntryQueue {
   public:
     EntryQueue(JobContext& ctx, int container, unsigned threads)
         : ctx_(ctx), container_(container), pool_(threads),
-          // One thread writes each entry before it prepares the next, as the engine always did;
-          // more keep a few entries per thread in flight (each holds an open input).
-          maxItems_(threads <= 1 ? 1 : 4 * threads) {}
+          // One thread writes each entry before it prepares the next, as the engine always did.
+          // More keep many small entries in flight behind one slow one, so no thread idles while
+          // the writer waits on it (4 per thread left a core idle a fifth of the time on a source
+          // tree); each holds an open input, hence the cap.
+          maxItems_(threads <= 1 ? 1 : std::min(32 * threads, 128u)) {}
     ~EntryQueue() {
         for (Item& item : items_)
             if (item.entry)

@@ -45,15 +45,16 @@ int DupFolder(int folderFd) {
 
 // Gives the unnamed file open as `fd` the name `name` in `folder`; 0 or the errno.
 int LinkUnnamed(int fd, int folder, const std::string& name) {
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    // The descriptor itself first: Linux 6.10 and later let the process that made the file link
+    // it, as older ones let a privileged process; it spares the lookup of a /proc path per file.
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
         return 0;
     int err = errno;
-    if (err != ENOENT)
+    if (err != ENOENT && err != EPERM && err != EINVAL)
         return err;
-    // No /proc: the descriptor itself can be linked by a privileged process.
-    return ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, self, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 } // namespace
