@@ -66,9 +66,9 @@ function(vaultine_add_engine suffix)
     find_package(CURL REQUIRED)
     target_link_libraries(vaultine_net${suffix} PUBLIC CURL::libcurl)
   endif()
-  # The faster deflate and inflate (libdeflate, ISA-L); the stubs inflate with zlib.
+  # The faster deflate, inflate and CRC (libdeflate, ISA-L); the stubs inflate with zlib.
   if(VAULTINE_ENGINE_CODECS)
-    target_link_libraries(vaultine_container${suffix} PUBLIC ${VAULTINE_ENGINE_CODECS})
+    target_link_libraries(vaultine_io${suffix} PUBLIC ${VAULTINE_ENGINE_CODECS})
   endif()
   add_library(vaultine_core${suffix} INTERFACE)
   target_link_libraries(vaultine_core${suffix} INTERFACE ${below})

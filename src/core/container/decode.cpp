@@ -17,6 +17,7 @@
 #include "core/host/host.h"
 #include "core/host/report.h"
 #include "core/io/atomic_file.h"
+#include "core/io/crc32.h"
 #include "core/io/date_text.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
@@ -101,8 +102,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         }
         // Only an unenciphered entry is checked against the final bytes (extract's outcome).
         if (!enciphered)
-            result.plainCrc =
-                static_cast<std::uint32_t>(crc32(result.plainCrc, d, static_cast<uInt>(n)));
+            result.plainCrc = Crc32(result.plainCrc, d, n);
         result.size += n;
         c.stage.runningBytes = static_cast<std::uint32_t>(result.size);
         return sink(d, n);
@@ -111,11 +111,13 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     if (compressed)
         inflater = std::make_unique<GzipInflater>(out);
     GzipInflater::Status inflateStatus = GzipInflater::Status::Ok;
+    std::unique_ptr<CipherStreamDecoder> decoder;
     // What leaves the cipher stage: counted for the check value, then decompressed.
     // A broken compressed stream stops the output but not the cipher: with a wrong key the
     // check value must still be computed, so the check decides which message is right.
     ByteSink afterCipher = [&](const std::uint8_t* d, std::size_t n) {
-        crc = static_cast<std::uint32_t>(crc32(crc, d, static_cast<uInt>(n)));
+        // The cipher stage keeps the check value of what it lets out.
+        crc = decoder ? decoder->record().crc : Crc32(crc, d, n);
         c.stage.checkValue = crc;
         if (!compressed)
             return out(d, n);
@@ -124,7 +126,6 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         inflateStatus = inflater->Write(d, n);
         return inflateStatus != GzipInflater::Status::WriteFailed || result.oversize;
     };
-    std::unique_ptr<CipherStreamDecoder> decoder;
     if (enciphered) {
         decoder = std::make_unique<CipherStreamDecoder>(*cipher, afterCipher);
         result.enciphered = true;
@@ -709,11 +710,11 @@ bool VerifyContainer(JobContext& ctx, std::string_view container,
         }
         std::uint32_t plainCrc = 0;
         AnnounceEntry(ctx, h);
-        EntryDecodeResult d = DecodeEntryData(
-            ctx, fd.get(), h, EntryCipher(ctx, h), [&](const std::uint8_t* p, std::size_t n) {
-                plainCrc = static_cast<std::uint32_t>(crc32(plainCrc, p, static_cast<uInt>(n)));
-                return true;
-            });
+        EntryDecodeResult d = DecodeEntryData(ctx, fd.get(), h, EntryCipher(ctx, h),
+                                              [&](const std::uint8_t* p, std::size_t n) {
+                                                  plainCrc = Crc32(plainCrc, p, n);
+                                                  return true;
+                                              });
         if (!d.ok) {
             const bool reported = Failed(d);
             report(h, false);

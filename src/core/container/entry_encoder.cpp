@@ -3,6 +3,7 @@
 #include "core/container/work_pool.h"
 #include "core/crypto/cipher_stream.h"
 #include "core/host/abort_flag.h"
+#include "core/io/crc32.h"
 #include "core/text/string_ids.h"
 
 #include <algorithm>
@@ -42,10 +43,6 @@ template <int Level> libdeflate_compressor* ThreadCompressor() {
 // loses 1 to 12% (measured on source text and on word-like text), still faster than zlib.
 constexpr int kWholeLevel = 6;
 constexpr int kChunkLevel = 7;
-
-std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* d, std::size_t n) {
-    return static_cast<std::uint32_t>(crc32_z(crc, d, n));
-}
 
 // `data` as one gzip member; empty when compression failed (a member is never empty).
 std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::uint8_t>& data) {
@@ -164,7 +161,7 @@ class Task {
     // The stored bytes after the compressor: enciphered when there is a cipher.
     template <class Out> bool Encipher(const std::uint8_t* d, std::size_t n, Out& out) {
         if (job_.compress && job_.cipher)
-            result_.crc = Crc(result_.crc, d, n);
+            result_.crc = Crc32(result_.crc, d, n);
         return job_.cipher ? encoder_->Write(d, n) : out(d, n);
     }
 
@@ -236,7 +233,7 @@ class Task {
         result_.original += n;
         entry_.AddOriginal(n);
         if (!(job_.compress && job_.cipher))
-            result_.crc = Crc(result_.crc, d, n);
+            result_.crc = Crc32(result_.crc, d, n);
     }
 
     // An entry stored without compression: read and enciphered in steps, each step's output

@@ -1,27 +1,18 @@
 #include "core/crypto/cipher_stream.h"
 
+#include "core/io/crc32.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string.h>
-#include <zlib.h>
 
 namespace vaultine {
 
 namespace {
 
-std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    while (size) {
-        uInt piece = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        crc = static_cast<std::uint32_t>(crc32(crc, data, piece));
-        data += piece;
-        size -= piece;
-    }
-    return crc;
-}
-
 // The count stays 32-bit like the format's sizes; callers refuse inputs of 4 GiB or more.
 void Count(RunRecord& r, const std::uint8_t* data, std::size_t size) {
-    r.crc = Crc(r.crc, data, size);
+    r.crc = Crc32(r.crc, data, size);
     r.count += static_cast<std::uint32_t>(size);
 }
 
