@@ -39,10 +39,13 @@ template <int Level> libdeflate_compressor* ThreadCompressor() {
     return compressor.get();
 }
 // Small files are compressed at libdeflate's level 6, within 0.4% of gzip -6 on real trees; the
-// chunks of large ones at level 7, which keeps long text within 0.3% of gzip -6 where level 6
-// loses 1 to 12% (measured on source text and on word-like text), still faster than zlib.
+// text chunks of large ones at level 7, which keeps long text within 0.3% of gzip -6 where level
+// 6 loses 1 to 12% (measured on source text and on word-like text), still faster than zlib.
+// Other chunks stay at level 6: on binaries it is already 1% smaller than gzip -6, and level 7
+// only costs half as much time again.
 constexpr int kWholeLevel = 6;
-constexpr int kChunkLevel = 7;
+constexpr int kTextChunkLevel = 7;
+constexpr int kChunkLevel = 6;
 
 // `data` as one gzip member; empty when compression failed (a member is never empty).
 std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::uint8_t>& data) {
@@ -75,6 +78,29 @@ bool LooksIncompressible(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
+// Whether a chunk looks like text: no byte below the tab among samples spread over it (binaries
+// are full of zeros and small numbers; text in any ASCII-based encoding has none).
+bool LooksLikeText(const std::vector<std::uint8_t>& data) {
+    constexpr std::size_t kSample = 4096, kSamples = 8;
+    if (data.empty())
+        return false;
+    const std::size_t sample = std::min(kSample, data.size());
+    for (std::size_t i = 0; i < kSamples; ++i) {
+        const std::uint8_t* at = data.data() + (data.size() - sample) / (kSamples - 1) * i;
+        if (std::any_of(at, at + sample, [](std::uint8_t b) { return b < '\t'; }))
+            return false;
+    }
+    return true;
+}
+
+// The compressor for one chunk of a large entry.
+libdeflate_compressor* ChunkCompressor(const std::vector<std::uint8_t>& data) {
+    if (LooksIncompressible(data))
+        return ThreadCompressor<0>();
+    return LooksLikeText(data) ? ThreadCompressor<kTextChunkLevel>()
+                               : ThreadCompressor<kChunkLevel>();
+}
+
 // One piece of a large entry, compressed as a gzip member of its own on whichever thread takes
 // it first: a pool thread, or the entry's own task. The task never waits on a piece nobody has
 // taken (it makes it itself), so the pool cannot stall with every thread waiting on pieces
@@ -86,8 +112,7 @@ class Chunk {
 
     bool Claim() { return !claimed_.exchange(true); }
     void Run() {
-        out = Gzip(
-            LooksIncompressible(in) ? ThreadCompressor<0>() : ThreadCompressor<kChunkLevel>(), in);
+        out = Gzip(ChunkCompressor(in), in);
         std::vector<std::uint8_t>().swap(in);
         std::lock_guard lock(mutex_);
         done_ = true;
