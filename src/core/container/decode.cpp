@@ -323,16 +323,14 @@ class ExtractQueue {
         auto job = std::make_shared<Job>();
         job->base = WalkBase(outputPath, s_);
         job->folder = FolderOf(outputPath);
-        if (job->folder == lastFolder_ && lastFolderFd_) {
-            // The folder of the entry before: walked once, not once per file.
-            job->near.folder.reset(::fcntl(lastFolderFd_.get(), F_DUPFD_CLOEXEC, 0));
-            job->near.complete = static_cast<bool>(job->near.folder);
-        }
-        if (!job->near.complete)
+        // A folder walked to before: walked once, not once per file.
+        if (!KnownFolder(job->folder, job->near)) {
             job->near = WalkToFolder(job->base, outputPath, false);
-        if (!job->near.refused.empty() || job->near.error) {
-            inPlace = true; // extract reports what stands in the way
-            return false;
+            if (!job->near.refused.empty() || job->near.error) {
+                inPlace = true; // extract reports what stands in the way
+                return false;
+            }
+            Remember(job->folder, job->near);
         }
         const bool streamed = h.storedSize > kPooledEntryMax;
         const std::uint64_t cost = streamed ? kStreamedEntryCost : h.storedSize;
@@ -417,6 +415,23 @@ class ExtractQueue {
         std::uint64_t cost = 0;
     };
 
+    // The last walk to `folder` (a copy of its descriptor), when there was one.
+    bool KnownFolder(const std::string& folder, FolderWalk& walk) const {
+        auto it = folders_.find(folder);
+        if (it == folders_.end())
+            return false;
+        walk.folder.reset(::fcntl(it->second.folder.get(), F_DUPFD_CLOEXEC, 0));
+        walk.complete = it->second.complete;
+        return static_cast<bool>(walk.folder);
+    }
+    void Remember(const std::string& folder, const FolderWalk& walk) {
+        if (folders_.size() >= kKnownFolders && !folders_.contains(folder))
+            folders_.clear();
+        FolderWalk& known = folders_[folder];
+        known.folder.reset(::fcntl(walk.folder.get(), F_DUPFD_CLOEXEC, 0));
+        known.complete = walk.complete && known.folder;
+    }
+
     bool FinishFront() {
         Item item = std::move(items_.front());
         items_.pop_front();
@@ -435,14 +450,14 @@ class ExtractQueue {
                                  {job.outputPath, static_cast<long>(job.openError)});
         if (job.result.ok && !job.near.complete) {
             // The folder is made here (FinishExtract would make it too) so the entries after
-            // this one in the same folder take it as it is.
-            FolderWalk made = WalkToFolder(job.base, job.outputPath, true);
-            if (made.refused.empty() && !made.error)
+            // this one in the same folder take it as it is; an entry before may have made it.
+            if (FolderWalk known; KnownFolder(job.folder, known) && known.complete) {
+                job.near = std::move(known);
+            } else if (FolderWalk made = WalkToFolder(job.base, job.outputPath, true);
+                       made.refused.empty() && !made.error) {
                 job.near = std::move(made);
-        }
-        if (job.near.complete && job.folder != lastFolder_) {
-            lastFolder_ = job.folder;
-            lastFolderFd_.reset(::fcntl(job.near.folder.get(), F_DUPFD_CLOEXEC, 0));
+                Remember(job.folder, job.near);
+            }
         }
         EntryOutcome outcome = EntryOutcome::NotRestored;
         if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out, job.near,
@@ -457,8 +472,12 @@ class ExtractQueue {
     const off_t containerSize_;
     std::deque<Item> items_;
     std::unordered_set<std::string> pending_; // output paths of the entries in flight
-    std::string lastFolder_;                  // the folder of the last entry walked to whole
-    UniqueFd lastFolderFd_;
+    // The last walk to each folder, by name: whole, or to the deepest folder that existed then
+    // (an entry before makes the rest when it is finished). The entries of a container come in
+    // name order, so a folder's files are not always together. Each holds a descriptor, hence
+    // the limit.
+    static constexpr std::size_t kKnownFolders = 64;
+    std::unordered_map<std::string, FolderWalk> folders_;
     std::uint64_t inFlight_ = 0;
     std::atomic<bool> cancelled_{false};
     const mode_t mode_;

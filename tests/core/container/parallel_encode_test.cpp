@@ -253,5 +253,39 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// Entries of many folders taking turns, more folders than the decoder keeps open: each file comes
+// back in its own folder, with one thread as with four, and nothing else is left.
+TEST(ParallelDecode, EntriesOfManyFoldersTakingTurnsComeBackInTheirFolders) {
+    TempDir dir;
+    std::vector<std::string> inputs;
+    for (unsigned j = 0; j < 3; ++j)
+        for (unsigned i = 0; i < 70; ++i) {
+            const fs::path folder = dir.path() / "in" / ("d" + std::to_string(i));
+            fs::create_directories(folder);
+            inputs.push_back((folder / ("f" + std::to_string(j))).string());
+            WriteFile(inputs.back(), Content(200 + i * 31 + j, i * 3 + j, j != 1));
+        }
+    const std::string container = dir / "c.vaulx";
+    Encrypt(inputs, container, 3, 1, 2);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        const std::string out = dir / ("out" + std::to_string(threads));
+        fs::create_directories(out);
+        ASSERT_TRUE(DecryptAll(f, container, Dec(out, kRestoreMinimal)));
+        std::size_t files = 0;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(out))
+            files += e.is_regular_file();
+        EXPECT_EQ(files, inputs.size());
+        for (const std::string& input : inputs) {
+            const fs::path p(input);
+            const fs::path restored = fs::path(out) / p.parent_path().filename() / p.filename();
+            EXPECT_EQ(ReadFile(restored.string()), ReadFile(input)) << restored;
+        }
+    }
+}
+
 } // namespace
 } // namespace vaultine
