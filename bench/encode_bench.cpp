@@ -1,7 +1,8 @@
 // The whole encode and decode paths of the engine beside the command-line pipelines a user would
-// run instead, in the same run: Blowfish CBC with and without compression, on a 256 MiB corpus
-// (half text-like, half incompressible, in 16 MiB files), on 10,000 small files, and on a real
-// tree: a copy of /usr/include taken with `cp -rL`.
+// run instead, in the same run: Blowfish CBC with and without compression, on a real tree (a copy
+// of /usr/include taken with `cp -rL`), on 256 MiB of real binaries (the programs and libraries
+// installed here), on a synthetic 256 MiB corpus (half word-like text, half incompressible, in
+// 16 MiB files) and on 10,000 small files.
 //
 // The engine writes one container of the folder's files with EncryptSelection and extracts it
 // again with DecryptContainers, on one thread per core. The pipelines bundle the same folder with
@@ -34,6 +35,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +177,40 @@ Corpus& Tree() {
                 c.files.push_back(e.path().string());
                 c.bytes += e.file_size();
             }
+    });
+    return corpus;
+}
+
+// Real binaries: the first 256 MiB of the programs and libraries installed here, in path order,
+// copied flat under names made of their paths (links skipped, so nothing is taken twice).
+Corpus& Binaries() {
+    static Corpus corpus("binaries", [](Corpus& c) {
+        constexpr std::uint64_t kLimit = 256 * kMiB;
+        std::vector<fs::path> found;
+        for (const char* root :
+             {"/usr/lib/x86_64-linux-gnu", "/usr/lib", "/usr/bin", "/usr/libexec"}) {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end;
+                 it.increment(ec))
+                if (!it->is_symlink() && it->is_regular_file())
+                    found.push_back(it->path());
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (const fs::path& path : found) {
+            std::error_code ec;
+            const std::uint64_t size = fs::file_size(path, ec);
+            if (ec || size == 0 || c.bytes + size > kLimit)
+                continue;
+            std::string name = path.relative_path().string();
+            std::replace(name.begin(), name.end(), '/', '_');
+            if (!fs::copy_file(path, c.input / name, ec))
+                continue;
+            c.files.push_back((c.input / name).string());
+            c.bytes += size;
+            if (c.bytes + 4096 > kLimit)
+                break;
+        }
     });
     return corpus;
 }
@@ -525,8 +561,8 @@ const bool kRegistered = [] {
         Corpus& (*corpus)();
         int repetitions;
     };
-    for (const Set& set : {Set{"usr-include", Tree, 3}, Set{"mixed-256MiB", Mixed, 3},
-                           Set{"small-10000", Small, 3}}) {
+    for (const Set& set : {Set{"usr-include", Tree, 3}, Set{"binaries-256MiB", Binaries, 3},
+                           Set{"mixed-256MiB", Mixed, 3}, Set{"small-10000", Small, 3}}) {
         for (bool compress : {true, false}) {
             const std::string cipher = compress ? "/BF-CBC+zip" : "/BF-CBC";
             for (bool encode : {true, false}) {
