@@ -232,13 +232,20 @@ class EntryQueue {
         const std::string fileName = FileNameOf(header.name);
         ctx_.host.SetRunText(RunText::Input, text::FormatString(text::kStrInputFile,
                                                                 {AbbreviatePath(header.name, 50)}));
-        off_t position = ::lseek(container_, 0, SEEK_CUR);
-        if (position < 0)
-            return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrSetFilePointer,
-                                 {0UL, static_cast<long>(errno)});
-        header.checkValue = header.storedSize = header.originalSize = 0;
-        if (!write_header(ctx_.host, container_, header))
-            return false;
+        // An entry made already (most are, with entries in flight) goes out in one write with
+        // its final header; one still in the making gets a header now and its values after.
+        std::deque<std::vector<std::uint8_t>> made;
+        const bool whole = item.entry->TakeIfMade(made);
+        off_t position = -1;
+        if (!whole) {
+            position = ::lseek(container_, 0, SEEK_CUR);
+            if (position < 0)
+                return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrSetFilePointer,
+                                     {0UL, static_cast<long>(errno)});
+            header.checkValue = header.storedSize = header.originalSize = 0;
+            if (!write_header(ctx_.host, container_, header))
+                return false;
+        }
         JobCounters& c = ctx_.counters;
         c.storedBytes = 0;
         c.stage.runningBytes = 0;
@@ -249,14 +256,21 @@ class EntryQueue {
             ctx_.Status(text::FormatString(item.row->encryptMessage, {fileName}), 2);
 
         std::uint64_t stored = 0;
+        if (whole && AbortSeen())
+            return false;
+        for (const std::vector<std::uint8_t>& piece : made)
+            stored += piece.size();
+        auto writeFailed = [this] {
+            return ReportFailure(
+                ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
+                {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
+        };
         std::vector<std::uint8_t> piece;
-        while (item.entry->Next(piece)) {
+        while (!whole && item.entry->Next(piece)) {
             if (AbortSeen())
                 return false;
             if (!WriteAll(container_, piece.data(), piece.size()))
-                return ReportFailure(
-                    ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
-                    {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
+                return writeFailed();
             stored += piece.size();
             c.storedBytes = static_cast<std::uint32_t>(stored);
             c.stage.runningBytes = static_cast<std::uint32_t>(item.entry->originalSoFar());
@@ -290,8 +304,18 @@ class EntryQueue {
         header.checkValue = r.crc;
         header.storedSize = static_cast<std::uint32_t>(stored);
         header.originalSize = static_cast<std::uint32_t>(r.original);
-        // The header again, in place, with the final values.
         std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
+        if (whole) {
+            bytes.reserve(bytes.size() + stored);
+            for (const std::vector<std::uint8_t>& p : made)
+                bytes.insert(bytes.end(), p.begin(), p.end());
+            if (!WriteAll(container_, bytes.data(), bytes.size()))
+                return writeFailed();
+            c.storedBytes = static_cast<std::uint32_t>(stored);
+            SetLastErrorNumber(0);
+            return true;
+        }
+        // The header again, in place, with the final values.
         if (::pwrite(container_, bytes.data(), bytes.size(), position) !=
             static_cast<ssize_t>(bytes.size()))
             return ReportFailure(

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -47,12 +48,48 @@ constexpr int kWholeLevel = 6;
 constexpr int kTextChunkLevel = 7;
 constexpr int kChunkLevel = 6;
 
-// `data` as one gzip member; empty when compression failed (a member is never empty).
+// A buffer a pool thread keeps from one small entry to the next: neither zeroed nor mapped
+// afresh for each file, which together cost as much as compressing a small one. A larger one is
+// given back after use, so what the threads keep stays small.
+class Scratch {
+  public:
+    std::uint8_t* data() { return bytes_.get(); }
+    // At least `size` bytes, the first `keep` of them kept.
+    void Reserve(std::size_t size, std::size_t keep = 0) {
+        if (size <= capacity_)
+            return;
+        std::unique_ptr<std::uint8_t[]> more(new std::uint8_t[size]);
+        if (keep)
+            std::memcpy(more.get(), bytes_.get(), keep);
+        bytes_ = std::move(more);
+        capacity_ = size;
+    }
+    void Trim() {
+        if (capacity_ > kKept)
+            *this = Scratch();
+    }
+
+  private:
+    static constexpr std::size_t kKept = 256 * 1024;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t capacity_ = 0;
+};
+
+// A small entry's data as read, and its gzip member.
+thread_local Scratch t_read, t_gzip;
+
+// `data` as one gzip member into `out`, which has room for libdeflate_gzip_compress_bound bytes;
+// 0 when compression failed (a member is never empty).
+std::size_t GzipInto(libdeflate_compressor* c, const std::uint8_t* data, std::size_t size,
+                     std::uint8_t* out, std::size_t room) {
+    return c ? libdeflate_gzip_compress(c, data, size, out, room) : 0;
+}
+
 std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> gz;
     if (c) {
         gz.resize(libdeflate_gzip_compress_bound(c, data.size()));
-        gz.resize(libdeflate_gzip_compress(c, data.data(), data.size(), gz.data(), gz.size()));
+        gz.resize(GzipInto(c, data.data(), data.size(), gz.data(), gz.size()));
     }
     return gz;
 }
@@ -140,26 +177,30 @@ class Task {
         : pool_(pool), entry_(entry), job_(job) {}
 
     void Run() {
-        std::vector<std::uint8_t> prefix;
         if (job_.compress && job_.size > kWholeEntryMax)
             return Chunked({});
         if (job_.compress) {
             // One byte more than the size: a file that grew since it was opened shows it.
-            prefix.resize(static_cast<std::size_t>(job_.size) + 1);
-            std::size_t have = 0;
+            std::size_t want = static_cast<std::size_t>(job_.size) + 1, have = 0;
+            t_read.Reserve(want);
             for (;;) {
-                ssize_t n = ReadFull(job_.input.get(), prefix.data() + have, prefix.size() - have);
+                ssize_t n = ReadFull(job_.input.get(), t_read.data() + have, want - have);
                 if (n < 0)
-                    return ReadFailed(prefix.size() - have);
+                    return t_read.Trim(), ReadFailed(want - have);
                 have += static_cast<std::size_t>(n);
-                if (have < prefix.size() || prefix.size() > kWholeEntryMax)
+                if (have < want || want > kWholeEntryMax)
                     break;
-                prefix.resize(std::min<std::size_t>(prefix.size() * 2, kWholeEntryMax + 1));
+                want = std::min<std::size_t>(want * 2, kWholeEntryMax + 1);
+                t_read.Reserve(want, have);
             }
-            prefix.resize(have);
-            if (have <= kWholeEntryMax)
-                return Whole(std::move(prefix));
-            return Chunked(std::move(prefix)); // it grew since it was opened
+            if (have <= kWholeEntryMax) {
+                Whole(t_read.data(), have);
+                return t_read.Trim();
+            }
+            // It grew since it was opened.
+            std::vector<std::uint8_t> prefix(t_read.data(), t_read.data() + have);
+            t_read.Trim();
+            return Chunked(std::move(prefix));
         }
         Stream();
     }
@@ -198,26 +239,29 @@ class Task {
     }
 
     // A small entry: compressed whole, enciphered, handed over in one piece.
-    void Whole(std::vector<std::uint8_t> data) {
-        Original(data.data(), data.size());
-        std::vector<std::uint8_t> gz = Gzip(ThreadCompressor<kWholeLevel>(), data);
-        if (gz.empty())
-            return CompressFailed();
-        result_.compressed = gz.size();
-        std::vector<std::uint8_t>().swap(data);
+    void Whole(const std::uint8_t* data, std::size_t size) {
+        Original(data, size);
+        libdeflate_compressor* c = ThreadCompressor<kWholeLevel>();
+        const std::size_t room = c ? libdeflate_gzip_compress_bound(c, size) : 0;
+        t_gzip.Reserve(room);
+        const std::size_t gz = GzipInto(c, data, size, t_gzip.data(), room);
+        if (gz == 0)
+            return t_gzip.Trim(), CompressFailed();
+        result_.compressed = gz;
         std::vector<std::uint8_t> stored;
         if (!job_.cipher) {
-            stored = std::move(gz);
+            stored.assign(t_gzip.data(), t_gzip.data() + gz);
         } else {
-            stored.reserve(gz.size() + 16);
+            stored.reserve(gz + 16);
             auto append = [&stored](const std::uint8_t* p, std::size_t m) {
                 stored.insert(stored.end(), p, p + m);
                 return true;
             };
             StartCipher(append);
-            Encipher(gz.data(), gz.size(), append);
+            Encipher(t_gzip.data(), gz, append);
             encoder_->Finish();
         }
+        t_gzip.Trim();
         if (!stored.empty() && !entry_.Push(std::move(stored)))
             return;
         result_.ok = true;
@@ -384,6 +428,16 @@ bool EncodedEntry::Next(std::vector<std::uint8_t>& piece) {
     pieces_.pop_front();
     queued_ -= piece.size();
     changed_.notify_all();
+    return true;
+}
+
+bool EncodedEntry::TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces) {
+    std::lock_guard lock(mutex_);
+    if (!done_ || !result_.ok)
+        return false;
+    pieces = std::move(pieces_);
+    pieces_.clear();
+    queued_ = 0;
     return true;
 }
 

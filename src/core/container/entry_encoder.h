@@ -58,6 +58,9 @@ class EncodedEntry {
     // Writer: the next piece of stored bytes; false once the entry is complete (or failed, or
     // cancelled), after which result() holds how it ended.
     bool Next(std::vector<std::uint8_t>& piece);
+    // Writer: every piece at once, when the entry is already made without a failure (else
+    // nothing is taken and Next goes on as usual).
+    bool TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces);
     const EntryResult& result() const { return result_; }
     std::uint64_t originalSoFar() const { return originalSoFar_.load(std::memory_order_relaxed); }
     // Writer: stop the task at its next step; it pushes nothing more.

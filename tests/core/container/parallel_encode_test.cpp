@@ -9,9 +9,11 @@
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -140,6 +142,49 @@ TEST(ParallelEncode, ZlibsGzipReaderReadsEveryEntry) {
                       crc32_z(0, reinterpret_cast<const Bytef*>(plain.data()), plain.size())));
     }
     EXPECT_EQ(entries, inputs.size());
+}
+
+// The container's file may not grow past a limit: the write that crosses it fails, the job says
+// so with the write's message, and no container is left as if it were complete, with entries
+// written as soon as they are made (four threads) as with one.
+TEST(ParallelEncode, AWriteThatFailsEndsTheJobAndLeavesNoContainer) {
+    TempDir dir;
+    std::vector<std::string> inputs;
+    fs::create_directories(dir.path() / "in");
+    for (unsigned i = 0; i < 30; ++i) {
+        inputs.push_back(dir / ("in/f" + std::to_string(i)));
+        WriteFile(inputs.back(), Content(4000 + i * 50, i, false));
+    }
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0); // EFBIG instead of the signal
+    rlimit limit{}, saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        const std::string container = dir / ("c" + std::to_string(threads) + ".vaulx");
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        FileList selection = f.Select(inputs);
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.outputMode = 1;
+        s.archiveName = container;
+        limit = saved;
+        limit.rlim_cur = 60000; // about half the container
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool ok = EncryptSelection(f.ctx, selection, s);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_FALSE(ok);
+        // One message, for the entry whose write crossed the limit.
+        ASSERT_EQ(f.host.errors.size(), 1u);
+        EXPECT_NE(f.host.errors[0].text.find("CopyTmpFile2ArcFile"), std::string::npos)
+            << f.host.errors[0].text;
+        EXPECT_EQ(GetLastErrorNumber(), 2001);
+        EXPECT_FALSE(fs::exists(container));
+    }
+    ::sigaction(SIGXFSZ, &old, nullptr);
 }
 
 // An entry that fails its check in the middle of entries decoded on the pool: the entries before
