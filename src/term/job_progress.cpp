@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace vaultine::cli {
 
@@ -40,8 +39,7 @@ bool RunJob(TerminalHost& host, JobRun& run, bool quiet, JobRun::Routine routine
     const bool showProgress = !quiet && StderrIsTerminal();
     auto started = std::chrono::steady_clock::now();
     while (!run.Poll()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!showProgress)
+        if (run.WaitFor(std::chrono::milliseconds(100)) || !showProgress)
             continue;
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

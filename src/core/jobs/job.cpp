@@ -156,7 +156,9 @@ bool JobRun::Start(Routine routine) {
             ApplyThreadLevel(threadLevel_);
             bool ok = routine(context_);
             result_ = ok ? 1 : 0;
+            std::lock_guard lock(finishedMutex_);
             finished_ = true;
+            finishedSignal_.notify_all();
         });
     } catch (const std::system_error&) {
         return false;
@@ -198,12 +200,20 @@ bool JobRun::Wait() {
     if (!running_)
         return succeeded_;
 #ifndef VAULTINE_COMPACT
-    while (!finished_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::unique_lock lock(finishedMutex_);
+    finishedSignal_.wait(lock, [this] { return finished_.load(); });
+    lock.unlock();
 #endif
     EndLine();
     return succeeded_;
 }
+
+#ifndef VAULTINE_COMPACT
+bool JobRun::WaitFor(std::chrono::milliseconds most) {
+    std::unique_lock lock(finishedMutex_);
+    return finishedSignal_.wait_for(lock, most, [this] { return finished_.load(); });
+}
+#endif
 
 bool JobRun::Abort() {
     if (!running_)

@@ -8,9 +8,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -67,6 +70,11 @@ class JobRun {
     bool stopRequested() const { return context_.stop.stop_requested(); }
     // Waits for the worker (for drivers without an event loop) and writes the end line.
     bool Wait();
+#ifndef VAULTINE_COMPACT
+    // Waits at most `most` for the worker to end; true when it has (Poll then writes the end
+    // line). A driver that shows progress wakes at the end, not at its next tick.
+    bool WaitFor(std::chrono::milliseconds most);
+#endif
 
     // Encryption: the list of the outputs the job writes, started empty with its working copy in
     // `folder`. False when it cannot be made (the run page then does not open).
@@ -83,10 +91,14 @@ class JobRun {
     };
     Figures Tick(); // one more second elapsed
     Figures Final() const;
-    std::uint64_t elapsedSeconds() const { return elapsed_; }
+    std::uint64_t elapsedSeconds() const {
+        return elapsed_;
+    }
 
   private:
-    void Line(std::string_view line) const { context_.Status(line, 1); }
+    void Line(std::string_view line) const {
+        context_.Status(line, 1);
+    }
     void EndLine();
 
     Host& host_;
@@ -97,6 +109,8 @@ class JobRun {
     JobContext context_;
 #ifndef VAULTINE_COMPACT
     std::thread worker_;
+    std::mutex finishedMutex_;
+    std::condition_variable finishedSignal_;
 #endif
     std::atomic<bool> finished_{false};
     std::atomic<int> result_{0};
