@@ -215,8 +215,8 @@ std::string WalkBase(const std::string& outputPath, const DecryptionSettings& s)
 // Gives the checked file its name in `folder`; a folder on another file system (a mount point
 // below the output folder) gets a copy made there the same way. 0 or the errno.
 int PlaceFile(AtomicFile& file, int folder, const std::string& name, const timespec (&times)[2],
-              mode_t mode) {
-    int err = file.CommitAt(folder, name, mode, Durability::Deferred);
+              mode_t mode, bool attributesSet) {
+    int err = file.CommitAt(folder, name, attributesSet ? kModeAsSet : mode, Durability::Deferred);
     if (err != EXDEV)
         return err;
     AtomicFile copy;
@@ -231,12 +231,21 @@ int PlaceFile(AtomicFile& file, int folder, const std::string& name, const times
     return copy.CommitAt(folder, name, mode, Durability::Deferred);
 }
 
+// The times an extracted file gets: the stored ones, or now.
+void RestoredTimes(const EntryHeader& h, const DecryptionSettings& s, timespec (&times)[2]) {
+    const FileTime now = FileTimeNow();
+    const bool today = s.restoreFileTime == 1;
+    times[0] = TimespecFromFileTime(today ? now : h.lastAccess);
+    times[1] = TimespecFromFileTime(today ? now : h.lastWrite);
+}
+
 // The rest of an entry's extraction once its data was decoded into `out`: the check, the times,
-// the name. Runs on the thread that talks to the host.
+// the name. Runs on the thread that talks to the host. `attributesSet`: the decoding thread gave
+// the file its times and `mode` already.
 bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& outputPath,
                    const DecryptionSettings& s, const std::string& base, AtomicFile& out,
-                   FolderWalk& near, const EntryDecodeResult& r, EntryOutcome* outcome,
-                   mode_t mode) {
+                   FolderWalk& near, const EntryDecodeResult& r, EntryOutcome* outcome, mode_t mode,
+                   bool attributesSet = false) {
     const char* op = "extract";
     int err = 0;
     if (!r.ok)
@@ -250,11 +259,9 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
     if (r.damaged)
         return DamagedStream(ctx.host);
 
-    FileTime now = FileTimeNow();
-    const bool today = s.restoreFileTime == 1;
-    const timespec times[2] = {TimespecFromFileTime(today ? now : h.lastAccess),
-                               TimespecFromFileTime(today ? now : h.lastWrite)};
-    if (::futimens(out.fd(), times) != 0)
+    timespec times[2];
+    RestoredTimes(h, s, times);
+    if (!attributesSet && ::futimens(out.fd(), times) != 0)
         return ReportFailure(ctx.host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
                              {static_cast<long>(errno)});
     FolderWalk folder = near.complete ? std::move(near) : WalkToFolder(base, outputPath, true);
@@ -268,7 +275,8 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
                              text::kErrCreateDirectory, {FolderOf(outputPath)});
     // No sync per file: restoring thousands of small files would wait on the disk for each. The
     // name appears only for complete data, and the job syncs before it wipes any container.
-    if ((err = PlaceFile(out, folder.folder.get(), FileNameOf(outputPath), times, mode)) != 0)
+    if ((err = PlaceFile(out, folder.folder.get(), FileNameOf(outputPath), times, mode,
+                         attributesSet)) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
                              {out.TempName(), outputPath, static_cast<long>(err)});
     ctx.counters.bytesDone += r.size;
@@ -290,6 +298,12 @@ constexpr std::uint64_t kPooledEntryMax = 8ULL << 20;
 constexpr std::uint64_t kStreamedEntryCost = 1ULL << 20;
 // The stored bytes in flight: with the entries' file buffers the process stays under 64 MiB.
 constexpr std::uint64_t kDecodeBudget = 32ULL << 20;
+
+// Whether a decoded entry is whole and checked: its file may then be given its name
+// (what FinishExtract checks, message by message).
+bool Accepted(const EntryHeader& h, const EntryDecodeResult& r) {
+    return r.ok && !(IsChecked(h) && r.crc != h.checkValue) && !r.oversize && !r.damaged;
+}
 
 // Entries of one container decoded on a pool while the job's thread reads the next headers: each
 // is deciphered, decompressed and written to its unnamed file by a task; the job's thread then
@@ -376,6 +390,14 @@ class ExtractQueue {
                         return WriteAll(job->out.fd(), d, n);
                     },
                     job->at < 0 ? &job->stored : nullptr, job->at);
+            // The file's times and mode are set here too, off the job's thread; a failure is
+            // left to the job's thread, which sets them again and reports it.
+            if (Accepted(job->header, job->result)) {
+                timespec times[2];
+                RestoredTimes(job->header, s_, times);
+                job->attributesSet =
+                    ::futimens(job->out.fd(), times) == 0 && ::fchmod(job->out.fd(), mode_) == 0;
+            }
             std::vector<std::uint8_t>().swap(job->stored);
             job->done.set_value();
         });
@@ -406,6 +428,7 @@ class ExtractQueue {
         std::unique_ptr<BlockCipher> cipher;
         int openError = 0;
         EntryDecodeResult result;
+        bool attributesSet = false;
         std::promise<void> done;
     };
     struct Item {
@@ -461,7 +484,7 @@ class ExtractQueue {
         }
         EntryOutcome outcome = EntryOutcome::NotRestored;
         if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out, job.near,
-                           job.result, &outcome, mode_))
+                           job.result, &outcome, mode_, job.attributesSet))
             return false;
         return item.then(outcome);
     }

@@ -142,7 +142,7 @@ int AtomicFile::CommitAt(int folderFd, std::string_view nameView, mode_t mode,
     }
     if (name.empty() || name == "." || name == "..")
         return EINVAL;
-    if (::fchmod(fd_.get(), mode) != 0)
+    if (mode != kModeAsSet && ::fchmod(fd_.get(), mode) != 0)
         return errno;
     if (durability == Durability::Sync && ::fsync(fd_.get()) != 0)
         return errno;

@@ -23,6 +23,9 @@ UniqueFd CreateUniqueFile(int folderFd, std::string_view prefix, std::string_vie
 // the caller (one syncfs for a job that writes thousands of small files).
 enum class Durability { Sync, Deferred };
 
+// A mode for CommitAt: the file keeps the mode it was given already.
+inline constexpr mode_t kModeAsSet = static_cast<mode_t>(-1);
+
 class AtomicFile {
   public:
     AtomicFile() = default;

@@ -3,6 +3,7 @@
 #include "core/container/encode.h"
 #include "core/container/entry_encoder.h"
 #include "core/host/abort_flag.h"
+#include "core/io/atomic_file.h"
 #include "core/io/last_error.h"
 #include "core/jobs/encryption.h"
 #include "support/containers.h"
@@ -299,7 +300,8 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
 }
 
 // Entries of many folders taking turns, more folders than the decoder keeps open: each file comes
-// back in its own folder, with one thread as with four, and nothing else is left.
+// back in its own folder with its time and mode, with one thread as with four, and nothing else
+// is left.
 TEST(ParallelDecode, EntriesOfManyFoldersTakingTurnsComeBackInTheirFolders) {
     TempDir dir;
     std::vector<std::string> inputs;
@@ -328,6 +330,11 @@ TEST(ParallelDecode, EntriesOfManyFoldersTakingTurnsComeBackInTheirFolders) {
             const fs::path p(input);
             const fs::path restored = fs::path(out) / p.parent_path().filename() / p.filename();
             EXPECT_EQ(ReadFile(restored.string()), ReadFile(input)) << restored;
+            // The stored last write time and the mode of a new file.
+            struct stat st {};
+            ASSERT_EQ(::stat(restored.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec, 1600000000) << restored;
+            EXPECT_EQ(st.st_mode & 07777, CreationMode()) << restored;
         }
     }
 }
