@@ -69,6 +69,18 @@ std::string Encrypt(const std::vector<std::string>& inputs, const std::string& c
     return ReadFile(container);
 }
 
+// A job on `threads` threads under the test key, and an empty output folder named for them.
+struct ThreadedRun {
+    JobFixture f;
+    std::string out;
+    ThreadedRun(const TempDir& dir, const std::string& prefix, unsigned threads)
+        : out(dir / (prefix + std::to_string(threads))) {
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        fs::create_directories(out);
+    }
+};
+
 TEST(ParallelEncode, TheContainerIsTheSameWithOneThreadAndWithFour) {
     TempDir dir;
     const std::vector<std::string> inputs = MakeInputs(dir);
@@ -222,11 +234,9 @@ TEST(ParallelDecode, AFailedEntryStopsTheJobWhereOneThreadWouldStop) {
 
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
-        JobFixture f;
-        f.SetKey(kKey);
-        f.ctx.threads = threads;
-        const std::string out = dir / ("out" + std::to_string(threads));
-        fs::create_directories(out);
+        ThreadedRun run(dir, "out", threads);
+        JobFixture& f = run.f;
+        const std::string& out = run.out;
         EXPECT_FALSE(DecryptAll(f, container, Dec(out, kRestoreNone)));
         EXPECT_EQ(GetLastErrorNumber(), 2559);
         for (unsigned i = 0; i < inputs.size(); ++i) {
@@ -259,11 +269,9 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
     int numbers[2] = {};
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
-        JobFixture f;
-        f.SetKey(kKey);
-        f.ctx.threads = threads;
-        const std::string out = dir / ("cut" + std::to_string(threads));
-        fs::create_directories(out);
+        ThreadedRun run(dir, "cut", threads);
+        JobFixture& f = run.f;
+        const std::string& out = run.out;
         EXPECT_FALSE(DecryptAll(f, cut, Dec(out, kRestoreNone)));
         numbers[threads == 1 ? 0 : 1] = GetLastErrorNumber();
         EXPECT_TRUE(fs::is_empty(out));
@@ -316,11 +324,9 @@ TEST(ParallelDecode, EntriesOfManyFoldersTakingTurnsComeBackInTheirFolders) {
     Encrypt(inputs, container, 3, 1, 2);
     for (unsigned threads : {1u, 4u}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
-        JobFixture f;
-        f.SetKey(kKey);
-        f.ctx.threads = threads;
-        const std::string out = dir / ("out" + std::to_string(threads));
-        fs::create_directories(out);
+        ThreadedRun run(dir, "out", threads);
+        JobFixture& f = run.f;
+        const std::string& out = run.out;
         ASSERT_TRUE(DecryptAll(f, container, Dec(out, kRestoreMinimal)));
         std::size_t files = 0;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(out))
