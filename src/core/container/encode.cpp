@@ -83,9 +83,15 @@ class OutputLock {
     UniqueFd folder_; // closing it releases the lock
 };
 
-// The warning for an input that cannot be read as a file, or 0 for one that can (or that is gone,
-// which the header's failure reports). A link to a file is read as the file.
-int LeftOutLine(const std::string& input) {
+// The warning for an input that is the job's output or cannot be read as a file, or 0 for one
+// that can (or that is gone, which the header's failure reports). A link to a file is read as the
+// file. One stat serves every check.
+int LeftOutLine(const std::string& input, const std::string& outputPath,
+                const struct stat& output) {
+    // The job's own output is never one of its inputs: it would be read while it is replaced,
+    // and wiped once it is complete (an all-zero record describes no output).
+    if (input == outputPath)
+        return text::kStrInputIsOutput;
     struct stat st {};
     if (::stat(input.c_str(), &st) != 0) {
         struct stat link {};
@@ -93,6 +99,8 @@ int LeftOutLine(const std::string& input) {
                    ? text::kStrDanglingLinkLeftOut
                    : 0;
     }
+    if (output.st_ino != 0 && st.st_dev == output.st_dev && st.st_ino == output.st_ino)
+        return text::kStrInputIsOutput;
     if (S_ISREG(st.st_mode))
         return 0;
     if (S_ISDIR(st.st_mode)) {
@@ -102,15 +110,6 @@ int LeftOutLine(const std::string& input) {
                    : 0;
     }
     return text::kStrNotRegularLeftOut;
-}
-
-// Whether `path` names the file `existing` describes (an all-zero record describes none).
-bool SameFile(const std::string& path, const struct stat& existing) {
-    if (existing.st_ino == 0)
-        return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_dev == existing.st_dev &&
-           st.st_ino == existing.st_ino;
 }
 
 // Replace decision for an input whose name is already in the container.
@@ -486,13 +485,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
                 return true;
             });
         };
-        // The job's own output is never one of its inputs: it would be read while it is
-        // replaced, and wiped once it is complete.
-        if (input == outputPath || SameFile(input, outputStat)) {
-            passOver(text::kStrInputIsOutput);
-            continue;
-        }
-        if (int line = LeftOutLine(input)) {
+        if (int line = LeftOutLine(input, outputPath, outputStat)) {
             passOver(line);
             continue;
         }
@@ -501,11 +494,15 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         EntryHeader header;
         if (!in || !GetHeader(ctx.host, header, input, in.get(), s))
             return false;
-        std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(in.get()));
-        if (!info)
+        // The size and time as texts only where a question or a line may show them.
+        std::optional<FileSizeTime> info;
+        if (adding && !(info = Reported(ctx.host, GetFileSizeTime(in.get()))))
             return false;
+        std::uint64_t size = 0;
         bool write = true;
         if (adding) {
+            size = static_cast<std::uint64_t>(info->sizeLow) |
+                   static_cast<std::uint64_t>(info->sizeHigh) << 32;
             if (ArcEntry* entry = FindArcEntry(input, existing)) {
                 write = ShouldReplace(ctx, s, *entry, input, *info);
                 if (write) {
@@ -524,12 +521,14 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         if (write) {
             const CipherRow* row = nullptr;
             std::optional<EntryJob> job = PrepareEntry(ctx, header, std::move(in), row);
-            if (!job || !queue.Add(std::move(header), std::move(*job), row))
+            if (!job)
+                return false;
+            if (!adding)
+                size = job->size;
+            if (!queue.Add(std::move(header), std::move(*job), row))
                 return false;
             written.push_back(input);
         }
-        const std::uint64_t size = static_cast<std::uint64_t>(info->sizeLow) |
-                                   static_cast<std::uint64_t>(info->sizeHigh) << 32;
         if (!queue.Then([&ctx, size] {
                 ctx.counters.bytesDone += size;
                 if (ctx.counters.filesLeft)
