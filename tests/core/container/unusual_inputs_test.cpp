@@ -89,6 +89,38 @@ TEST(UnusualInputs, ATreeWithLinksAndAPipeEncryptsWhatIsAFile) {
     EXPECT_EQ(ReadFile(dir / "out/link-to-file"), "reached through a link");
 }
 
+// The container a job writes, named among its inputs itself or through a link, is passed over
+// with a line saying so (it would be read while it is replaced), for a new container as when
+// adding to an existing one; the other inputs go in.
+TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
+    for (std::uint32_t rule : {1u, 2u}) { // add to the existing container, or make it anew
+        SCOPED_TRACE(::testing::Message() << "rule " << rule);
+        TempDir dir;
+        const std::string input = dir / "a.txt", container = dir / "c.vaulx",
+                          link = dir / "link-to-c";
+        WriteFile(input, "some text");
+        {
+            JobFixture f;
+            f.SetKey(kKey);
+            EncryptionSettings s = Enc(3, 1, 0, 1);
+            s.archiveName = container;
+            ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select({input}), s));
+        }
+        fs::create_symlink(container, link);
+        JobFixture f;
+        f.SetKey(kKey);
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.archiveName = container;
+        s.modeOverwrite = rule;
+        s.modeReplace = 2; // always replace an entry of the same name
+        ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select({container, input, link}), s))
+            << (f.host.errors.empty() ? "" : f.host.errors.back().text);
+        EXPECT_TRUE(HasLine(f, container + ": the output of this job, not encrypted into it"));
+        EXPECT_TRUE(HasLine(f, link + ": the output of this job, not encrypted into it"));
+        EXPECT_EQ(StoredNames(f, container), std::vector<std::string>{input});
+    }
+}
+
 // An entry's times, size and attributes describe the file whose data it stores: through a link,
 // the file the link leads to (its data, its time, its size), not the link.
 TEST(UnusualInputs, ALinkedInputStoresTheTimesAndSizeOfTheFileItReads) {
