@@ -87,16 +87,19 @@ int AtomicFile::OpenFor(std::string_view target) {
 int AtomicFile::OpenAt(int folderFd) {
     if (fd_)
         fd_.reset();
-    folder_.reset(DupFolder(folderFd));
-    if (!folder_)
-        return errno;
-    fd_.reset(::openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    folder_.reset();
+    // An unnamed file needs no folder of its own: it is linked into the one CommitAt is given.
+    fd_.reset(::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (fd_)
         return 0;
     int err = errno;
     // File systems without unnamed files answer one of these; anything else is a real failure.
     if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOENT)
         return err;
+    // A named temporary file is renamed from its folder, which it keeps open for that.
+    folder_.reset(DupFolder(folderFd));
+    if (!folder_)
+        return errno;
     std::string name;
     fd_ = CreateUniqueFile(folder_.get(), ".vaulx-", "", name);
     if (!fd_)

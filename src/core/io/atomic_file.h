@@ -59,7 +59,7 @@ class AtomicFile {
 
   private:
     UniqueFd fd_;
-    UniqueFd folder_; // where the temporary file lives
+    UniqueFd folder_; // where a named temporary file lives (an unnamed one needs none)
     std::string folderName_;
     std::string tempName_; // its name in that folder; empty for an unnamed file
 };
