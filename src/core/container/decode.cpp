@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <future>
@@ -299,6 +300,41 @@ constexpr std::uint64_t kStreamedEntryCost = 1ULL << 20;
 // The stored bytes in flight: with the entries' file buffers the process stays under 64 MiB.
 constexpr std::uint64_t kDecodeBudget = 32ULL << 20;
 
+// The stored data of small entries, read from the container through one window: one read brings
+// the data of many entries, where a read per entry cost more than decoding it.
+class ContainerWindow {
+  public:
+    // The `size` bytes at `at` into `out`; false with errno set (0 for a container that ends
+    // before them).
+    bool Read(int fd, off_t at, std::uint8_t* out, std::size_t size) {
+        if (at >= start_ && static_cast<std::uint64_t>(at - start_) + size <= have_) {
+            std::memcpy(out, bytes_.data() + (at - start_), size);
+            return true;
+        }
+        if (size >= kWindow / 2) // a large one goes straight where it belongs
+            return Whole(ReadFull(fd, out, size, at), size);
+        bytes_.resize(kWindow);
+        const ssize_t n = ReadFull(fd, bytes_.data(), kWindow, at);
+        start_ = at;
+        have_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (!Whole(n < 0 ? n : static_cast<ssize_t>(std::min(have_, size)), size))
+            return false;
+        std::memcpy(out, bytes_.data(), size);
+        return true;
+    }
+
+  private:
+    static bool Whole(ssize_t got, std::size_t size) {
+        if (got >= 0 && static_cast<std::size_t>(got) != size)
+            errno = 0;
+        return got >= 0 && static_cast<std::size_t>(got) == size;
+    }
+    static constexpr std::size_t kWindow = 1 << 20;
+    std::vector<std::uint8_t> bytes_;
+    off_t start_ = 0;
+    std::uint64_t have_ = 0;
+};
+
 // Whether a decoded entry is whole and checked: its file may then be given its name
 // (what FinishExtract checks, message by message).
 bool Accepted(const EntryHeader& h, const EntryDecodeResult& r) {
@@ -331,7 +367,7 @@ class ExtractQueue {
     // Reads the entry's data (the container at it) and hands it to the pool; `then` runs after
     // the entry is finished, with its outcome. False after a failure that was reported, or when
     // the entry must be extracted in place after all (`inPlace` set, nothing read).
-    bool Add(int container, const EntryHeader& h, const std::string& outputPath,
+    bool Add(int container, off_t at, const EntryHeader& h, const std::string& outputPath,
              std::function<bool(EntryOutcome)> then, bool& inPlace) {
         inPlace = false;
         auto job = std::make_shared<Job>();
@@ -354,10 +390,9 @@ class ExtractQueue {
         if (streamed) {
             // The task reads the data where it lies; the job's thread goes on to the next header.
             // A container that ends inside the data is extracted in place, which reports it.
-            job->at = ::lseek(container, 0, SEEK_CUR);
-            if (job->at < 0 || containerSize_ < job->at ||
-                static_cast<std::uint64_t>(containerSize_ - job->at) < h.storedSize ||
-                ::lseek(container, static_cast<off_t>(h.storedSize), SEEK_CUR) < 0) {
+            job->at = at;
+            if (containerSize_ < at ||
+                static_cast<std::uint64_t>(containerSize_ - at) < h.storedSize) {
                 inPlace = true;
                 return false;
             }
@@ -365,8 +400,7 @@ class ExtractQueue {
         } else {
             job->stored.resize(h.storedSize);
         }
-        if (!streamed && ReadFull(container, job->stored.data(), job->stored.size()) !=
-                             static_cast<ssize_t>(job->stored.size())) {
+        if (!streamed && !window_.Read(container, at, job->stored.data(), job->stored.size())) {
             const long err = errno;
             return Flush() && ReportFailure(ctx_.host, "CopyArcFile2TmpFile", LogPolicy::Log,
                                             text::kErrReadFile,
@@ -495,6 +529,7 @@ class ExtractQueue {
     const off_t containerSize_;
     std::deque<Item> items_;
     std::unordered_set<std::string> pending_; // output paths of the entries in flight
+    ContainerWindow window_;
     // The last walk to each folder, by name: whole, or to the deepest folder that existed then
     // (an entry before makes the rest when it is finished). The entries of a container come in
     // name order, so a folder's files are not always together. Each holds a descriptor, hence
@@ -591,9 +626,11 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     ContainerOutcome counts;
     counts.container = FileIdentity{containerStat.st_dev, containerStat.st_ino};
 
-    // The next header: from the listing when there was one (moving to its data), else read here.
+    // The next header: from the listing when there was one (`dataAt` then tells where its data
+    // lies, and moveToData goes there when the data is read in place), else read here.
     std::size_t next = 0;
     EntryHeader read;
+    off_t dataAt = -1;
     auto nextHeader = [&](const EntryHeader*& h) {
         if (!listed) {
             std::uint32_t length = 0;
@@ -603,13 +640,15 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         if (next == listed->entries.size())
             return ReadHeaderResult::End;
         const ListedEntry& entry = listed->entries[next++];
-        if (::lseek(fd, static_cast<off_t>(entry.dataOffset), SEEK_SET) < 0) {
-            ReportFailure(ctx.host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
-                          {static_cast<unsigned long>(entry.dataOffset), static_cast<long>(errno)});
-            return ReadHeaderResult::Failed;
-        }
+        dataAt = static_cast<off_t>(entry.dataOffset);
         h = &entry.header;
         return ReadHeaderResult::Entry;
+    };
+    auto moveToData = [&] {
+        if (!listed || ::lseek(fd, dataAt, SEEK_SET) >= 0)
+            return true;
+        return ReportFailure(ctx.host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
+                             {static_cast<unsigned long>(dataAt), static_cast<long>(errno)});
     };
     for (;;) {
         const EntryHeader* current = nullptr;
@@ -654,15 +693,25 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
                 ctx.ShowFilesLeft();
                 return true;
             };
-            if (queue->Add(fd, h, *outputPath, then, inPlace))
-                continue;
-            if (!inPlace)
+            // An unlisted entry's data begins where its header ended, and the next header
+            // follows it.
+            const off_t at = listed ? dataAt : ::lseek(fd, 0, SEEK_CUR);
+            if (at >= 0 && queue->Add(fd, at, h, *outputPath, then, inPlace)) {
+                if (listed || ::lseek(fd, at + static_cast<off_t>(h.storedSize), SEEK_SET) >= 0)
+                    continue;
+                return ReportFailure(
+                    ctx.host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
+                    {static_cast<unsigned long>(h.storedSize), static_cast<long>(errno)});
+            }
+            if (at >= 0 && !inPlace)
                 return false;
         }
         // Everything else in the container's order, after the entries in flight.
         if (queue && !queue->Flush())
             return false;
 #endif
+        if (!moveToData())
+            return false;
         bool write = outputPath.has_value();
         struct stat st {};
         if (write && ::stat(outputPath->c_str(), &st) == 0 && st.st_dev == containerStat.st_dev &&

@@ -5,6 +5,7 @@
 #include "core/host/abort_flag.h"
 #include "core/io/atomic_file.h"
 #include "core/io/last_error.h"
+#include "core/jobs/decryption.h"
 #include "core/jobs/encryption.h"
 #include "support/containers.h"
 #include "support/job_fixture.h"
@@ -305,6 +306,33 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
     EXPECT_EQ(GetLastErrorNumber(), 2581);
     EXPECT_LT(counters.stage.runningBytes, kWholeEntryMax * 3);
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A container read header by header (no listing made before): the entries on the pool, a large
+// one among them, leave the container's position after their data for the next header.
+TEST(ParallelDecode, AContainerReadHeaderByHeaderDecodesOnThePoolToo) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "in");
+    std::vector<std::string> inputs;
+    for (unsigned i = 0; i < 30; ++i) {
+        inputs.push_back(dir / ("in/f" + std::to_string(100 + i)));
+        WriteFile(inputs.back(), i == 12 ? Content(kWholeEntryMax + 200000, i, false)
+                                         : Content(500 + i * 211, i, i % 2 == 0));
+    }
+    const std::string container = dir / "c.vaulx";
+    Encrypt(inputs, container, 3, 1, 2);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        ThreadedRun run(dir, "out", threads);
+        const std::string containers[] = {container};
+        std::optional<DecryptionPlan> plan = PlanDecryption(run.f.host, containers, kRestoreNone);
+        ASSERT_TRUE(plan);
+        DecryptionSettings d = Dec(run.out, kRestoreNone);
+        ASSERT_TRUE(DecryptJob(run.f.ctx, plan->groups, d))
+            << (run.f.host.errors.empty() ? "" : run.f.host.errors[0].text);
+        for (unsigned i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(ReadFile(run.out + "/f" + std::to_string(100 + i)), ReadFile(inputs[i])) << i;
+    }
 }
 
 // Entries of many folders taking turns, more folders than the decoder keeps open: each file comes
