@@ -307,6 +307,8 @@ class ContainerWindow {
     // The `size` bytes at `at` into `out`; false with errno set (0 for a container that ends
     // before them).
     bool Read(int fd, off_t at, std::uint8_t* out, std::size_t size) {
+        if (size == 0) // an empty entry (`out` may be null then)
+            return true;
         if (at >= start_ && static_cast<std::uint64_t>(at - start_) + size <= have_) {
             std::memcpy(out, bytes_.data() + (at - start_), size);
             return true;

@@ -45,18 +45,10 @@ struct GzipInflater::State {
 };
 #else
 // ISA-L inflates two to three times as fast as zlib (measured on /usr/include), and streams.
-// Its state (85 KiB with the window) and the output buffer are left uninitialized:
-// isal_inflate_init sets what the inflater reads, and zeroing both cost more than inflating a
-// small entry.
 struct GzipInflater::State {
-    State() {} // not `= default`: value-initialization would zero it all
-    inflate_state s;
+    inflate_state s{};
     bool ready = false;
-    struct Buffer {
-        std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[kChunk]};
-        std::uint8_t* data() { return bytes.get(); }
-        static constexpr std::size_t size() { return kChunk; }
-    } out;
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
 
     bool Init() {
         Reset();
