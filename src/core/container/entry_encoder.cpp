@@ -226,8 +226,6 @@ class Task {
 
     // The stored bytes after the compressor: enciphered when there is a cipher.
     template <class Out> bool Encipher(const std::uint8_t* d, std::size_t n, Out& out) {
-        if (job_.compress && job_.cipher)
-            result_.crc = Crc32(result_.crc, d, n);
         return job_.cipher ? encoder_->Write(d, n) : out(d, n);
     }
 
@@ -260,6 +258,7 @@ class Task {
             StartCipher(append);
             Encipher(t_gzip.data(), gz, append);
             encoder_->Finish();
+            result_.crc = encoder_->record().crc;
         }
         t_gzip.Trim();
         if (!stored.empty() && !entry_.Push(std::move(stored)))
@@ -296,12 +295,12 @@ class Task {
         std::vector<std::uint8_t> batch_;
     };
 
-    // The original bytes as they are read: counted, and checked when nothing is compressed and
-    // enciphered after them.
+    // The original bytes as they are read: counted, and checked when nothing is enciphered
+    // after them (the cipher stage keeps the check value of what it enciphers).
     void Original(const std::uint8_t* d, std::size_t n) {
         result_.original += n;
         entry_.AddOriginal(n);
-        if (!(job_.compress && job_.cipher))
+        if (!job_.cipher)
             result_.crc = Crc32(result_.crc, d, n);
     }
 
@@ -396,6 +395,8 @@ class Task {
     void Finish(Batcher& out) {
         if ((encoder_ && !encoder_->Finish()) || !out.Flush())
             return entry_.Done(result_);
+        if (encoder_)
+            result_.crc = encoder_->record().crc;
         result_.ok = true;
         entry_.Done(result_);
     }
