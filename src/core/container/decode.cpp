@@ -241,12 +241,13 @@ void RestoredTimes(const EntryHeader& h, const DecryptionSettings& s, timespec (
 }
 
 // The rest of an entry's extraction once its data was decoded into `out`: the check, the times,
-// the name. Runs on the thread that talks to the host. `attributesSet`: the decoding thread gave
+// the name. Runs on the thread that talks to the host. `nearFolder` is the folder the file was
+// made in, which is its own folder when `nearComplete`. `attributesSet`: the decoding thread gave
 // the file its times and `mode` already.
 bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& outputPath,
                    const DecryptionSettings& s, const std::string& base, AtomicFile& out,
-                   FolderWalk& near, const EntryDecodeResult& r, EntryOutcome* outcome, mode_t mode,
-                   bool attributesSet = false) {
+                   int nearFolder, bool nearComplete, const EntryDecodeResult& r,
+                   EntryOutcome* outcome, mode_t mode, bool attributesSet = false) {
     const char* op = "extract";
     int err = 0;
     if (!r.ok)
@@ -265,19 +266,23 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
     if (!attributesSet && ::futimens(out.fd(), times) != 0)
         return ReportFailure(ctx.host, "SetFileTimeDate", LogPolicy::Log, text::kErrSetFileTime,
                              {static_cast<long>(errno)});
-    FolderWalk folder = near.complete ? std::move(near) : WalkToFolder(base, outputPath, true);
-    if (!folder.refused.empty()) {
-        ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, folder.refused}));
-        SetLastErrorNumber(0);
-        return true;
+    FolderWalk made;
+    int folder = nearFolder;
+    if (!nearComplete) {
+        made = WalkToFolder(base, outputPath, true);
+        if (!made.refused.empty()) {
+            ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, made.refused}));
+            SetLastErrorNumber(0);
+            return true;
+        }
+        if (made.error)
+            return ReportFailure(ctx.host, "CreateSubDirs", LogPolicy::ShowOnly,
+                                 text::kErrCreateDirectory, {FolderOf(outputPath)});
+        folder = made.folder.get();
     }
-    if (folder.error)
-        return ReportFailure(ctx.host, "CreateSubDirs", LogPolicy::ShowOnly,
-                             text::kErrCreateDirectory, {FolderOf(outputPath)});
     // No sync per file: restoring thousands of small files would wait on the disk for each. The
     // name appears only for complete data, and the job syncs before it wipes any container.
-    if ((err = PlaceFile(out, folder.folder.get(), FileNameOf(outputPath), times, mode,
-                         attributesSet)) != 0)
+    if ((err = PlaceFile(out, folder, FileNameOf(outputPath), times, mode, attributesSet)) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
                              {out.TempName(), outputPath, static_cast<long>(err)});
     ctx.counters.bytesDone += r.size;
@@ -352,7 +357,7 @@ class ExtractQueue {
     ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads,
                  off_t containerSize)
         // Many small entries in flight, so the pool works on while the job's thread waits on one
-        // large entry; each holds up to three descriptors (its file, and two of its folder).
+        // large entry; each holds the descriptor of its file.
         : ctx_(ctx), s_(s), maxItems_(std::min(32 * threads, 128u)), containerSize_(containerSize),
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
@@ -376,13 +381,15 @@ class ExtractQueue {
         job->base = WalkBase(outputPath, s_);
         job->folder = FolderOf(outputPath);
         // A folder walked to before: walked once, not once per file.
-        if (!KnownFolder(job->folder, job->near)) {
-            job->near = WalkToFolder(job->base, outputPath, false);
-            if (!job->near.refused.empty() || job->near.error) {
+        if (auto known = folders_.find(job->folder); known != folders_.end()) {
+            job->near = known->second;
+        } else {
+            FolderWalk walk = WalkToFolder(job->base, outputPath, false);
+            if (!walk.refused.empty() || walk.error) {
                 inPlace = true; // extract reports what stands in the way
                 return false;
             }
-            Remember(job->folder, job->near);
+            job->near = Remember(job->folder, std::move(walk));
         }
         const bool streamed = h.storedSize > kPooledEntryMax;
         const std::uint64_t cost = streamed ? kStreamedEntryCost : h.storedSize;
@@ -419,7 +426,7 @@ class ExtractQueue {
             // The unnamed file is made here too: its creation costs as much as the decoding of a
             // small entry.
             if (!cancelled_.load(std::memory_order_relaxed) &&
-                (job->openError = job->out.OpenAt(job->near.folder.get())) == 0)
+                (job->openError = job->out.OpenAt(job->near.fd->get())) == 0)
                 job->result = DecodeEntryData(
                     ctx_, job->container, job->header, std::move(job->cipher),
                     [&](const std::uint8_t* d, std::size_t n) {
@@ -453,10 +460,16 @@ class ExtractQueue {
     ~ExtractQueue() { cancelled_.store(true, std::memory_order_relaxed); }
 
   private:
+    // A folder reached by a walk, shared by the cache and the entries in flight, so neither holds
+    // a copy of the descriptor of its own (a dup and a close per file).
+    struct Folder {
+        std::shared_ptr<const UniqueFd> fd;
+        bool complete = false; // the walk's `complete`
+    };
     struct Job {
         EntryHeader header;
         std::string outputPath, base, folder;
-        FolderWalk near;
+        Folder near;
         AtomicFile out;
         std::vector<std::uint8_t> stored; // a small entry's data, read whole
         int container = -1;               // or, for a large one, where the task reads it
@@ -474,21 +487,14 @@ class ExtractQueue {
         std::uint64_t cost = 0;
     };
 
-    // The last walk to `folder` (a copy of its descriptor), when there was one.
-    bool KnownFolder(const std::string& folder, FolderWalk& walk) const {
-        auto it = folders_.find(folder);
-        if (it == folders_.end())
-            return false;
-        walk.folder.reset(::fcntl(it->second.folder.get(), F_DUPFD_CLOEXEC, 0));
-        walk.complete = it->second.complete;
-        return static_cast<bool>(walk.folder);
-    }
-    void Remember(const std::string& folder, const FolderWalk& walk) {
+    // Keeps a walk to `folder` as the one to take for it from now on.
+    Folder Remember(const std::string& folder, FolderWalk&& walk) {
         if (folders_.size() >= kKnownFolders && !folders_.contains(folder))
             folders_.clear();
-        FolderWalk& known = folders_[folder];
-        known.folder.reset(::fcntl(walk.folder.get(), F_DUPFD_CLOEXEC, 0));
-        known.complete = walk.complete && known.folder;
+        Folder& known = folders_[folder];
+        known.fd = std::make_shared<const UniqueFd>(std::move(walk.folder));
+        known.complete = walk.complete;
+        return known;
     }
 
     bool FinishFront() {
@@ -510,17 +516,18 @@ class ExtractQueue {
         if (job.result.ok && !job.near.complete) {
             // The folder is made here (FinishExtract would make it too) so the entries after
             // this one in the same folder take it as it is; an entry before may have made it.
-            if (FolderWalk known; KnownFolder(job.folder, known) && known.complete) {
-                job.near = std::move(known);
+            if (auto known = folders_.find(job.folder);
+                known != folders_.end() && known->second.complete) {
+                job.near = known->second;
             } else if (FolderWalk made = WalkToFolder(job.base, job.outputPath, true);
                        made.refused.empty() && !made.error) {
-                job.near = std::move(made);
-                Remember(job.folder, job.near);
+                job.near = Remember(job.folder, std::move(made));
             }
         }
         EntryOutcome outcome = EntryOutcome::NotRestored;
-        if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out, job.near,
-                           job.result, &outcome, mode_, job.attributesSet))
+        if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out,
+                           job.near.fd->get(), job.near.complete, job.result, &outcome, mode_,
+                           job.attributesSet))
             return false;
         return item.then(outcome);
     }
@@ -537,7 +544,7 @@ class ExtractQueue {
     // name order, so a folder's files are not always together. Each holds a descriptor, hence
     // the limit.
     static constexpr std::size_t kKnownFolders = 64;
-    std::unordered_map<std::string, FolderWalk> folders_;
+    std::unordered_map<std::string, Folder> folders_;
     std::uint64_t inFlight_ = 0;
     std::atomic<bool> cancelled_{false};
     const mode_t mode_;
@@ -586,7 +593,8 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
     EntryDecodeResult r = DecodeEntryData(
         ctx, container, h, EntryCipher(ctx, h),
         [&](const std::uint8_t* d, std::size_t n) { return WriteAll(out.fd(), d, n); });
-    return FinishExtract(ctx, h, outputPath, s, base, out, near, r, outcome, CreationMode());
+    return FinishExtract(ctx, h, outputPath, s, base, out, near.folder.get(), near.complete, r,
+                         outcome, CreationMode());
 }
 
 bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,

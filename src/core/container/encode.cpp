@@ -198,14 +198,29 @@ class EntryQueue {
         return true;
     }
 
+    // Writes every entry in flight; the container then holds all of them.
     bool Flush() {
         while (!items_.empty())
             if (!WriteFront())
                 return false;
+        if (!FlushOut())
+            return WriteFailed();
         return true;
     }
 
   private:
+    bool WriteFailed() {
+        return ReportFailure(ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
+                             {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
+    }
+
+    // Writes what the buffer holds; false with errno set.
+    bool FlushOut() {
+        const bool ok = out_.empty() || WriteAll(container_, out_.data(), out_.size());
+        out_.clear();
+        return ok;
+    }
+
     struct Item {
         std::shared_ptr<EncodedEntry> entry; // none: a step only
         std::function<bool()> step;
@@ -237,6 +252,8 @@ class EntryQueue {
         const bool whole = item.entry->TakeIfMade(made);
         off_t position = -1;
         if (!whole) {
+            if (!FlushOut())
+                return WriteFailed();
             position = ::lseek(container_, 0, SEEK_CUR);
             if (position < 0)
                 return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrSetFilePointer,
@@ -259,17 +276,12 @@ class EntryQueue {
             return false;
         for (const std::vector<std::uint8_t>& piece : made)
             stored += piece.size();
-        auto writeFailed = [this] {
-            return ReportFailure(
-                ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
-                {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
-        };
         std::vector<std::uint8_t> piece;
         while (!whole && item.entry->Next(piece)) {
             if (AbortSeen())
                 return false;
             if (!WriteAll(container_, piece.data(), piece.size()))
-                return writeFailed();
+                return WriteFailed();
             stored += piece.size();
             c.storedBytes = static_cast<std::uint32_t>(stored);
             c.stage.runningBytes = static_cast<std::uint32_t>(item.entry->originalSoFar());
@@ -305,11 +317,13 @@ class EntryQueue {
         header.originalSize = static_cast<std::uint32_t>(r.original);
         std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
         if (whole) {
-            bytes.reserve(bytes.size() + stored);
+            if (out_.size() + bytes.size() + stored > kOutBuffer && !FlushOut())
+                return WriteFailed();
+            out_.insert(out_.end(), bytes.begin(), bytes.end());
             for (const std::vector<std::uint8_t>& p : made)
-                bytes.insert(bytes.end(), p.begin(), p.end());
-            if (!WriteAll(container_, bytes.data(), bytes.size()))
-                return writeFailed();
+                out_.insert(out_.end(), p.begin(), p.end());
+            if (out_.size() >= kOutBuffer && !FlushOut())
+                return WriteFailed();
             c.storedBytes = static_cast<std::uint32_t>(stored);
             SetLastErrorNumber(0);
             return true;
@@ -330,18 +344,20 @@ class EntryQueue {
     const std::size_t maxItems_;
     std::deque<Item> items_;
     std::uint64_t inFlight_ = 0;
+    // Entries that were made whole when their turn came, with their headers, go out together:
+    // one write for many small files, where a write each cost as much as enciphering them.
+    static constexpr std::size_t kOutBuffer = 256 * 1024;
+    std::vector<std::uint8_t> out_;
 };
 
 // Checks the input and the cipher choice of an entry and makes what its task needs.
+// `inputStat` is the open input's status.
 std::optional<EntryJob> PrepareEntry(JobContext& ctx, EntryHeader& header, UniqueFd input,
-                                     const CipherRow*& row) {
+                                     const struct stat& inputStat, const CipherRow*& row) {
     const char* op = "add";
     // Only a regular file is read (a pipe that took the file's place would never end).
-    struct stat inputStat {};
     int err = 0;
-    if (::fstat(input.get(), &inputStat) != 0)
-        err = errno;
-    else if (!S_ISREG(inputStat.st_mode))
+    if (!S_ISREG(inputStat.st_mode))
         err = S_ISDIR(inputStat.st_mode) ? EISDIR : EINVAL;
     if (err) {
         ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
@@ -492,7 +508,8 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         // One open file gives the header, the sizes and the data, so they describe one file.
         UniqueFd in = OpenInput(ctx.host, input);
         EntryHeader header;
-        if (!in || !GetHeader(ctx.host, header, input, in.get(), s))
+        struct stat inputStat {};
+        if (!in || !GetHeader(ctx.host, header, input, in.get(), s, &inputStat))
             return false;
         // The size and time as texts only where a question or a line may show them.
         std::optional<FileSizeTime> info;
@@ -520,7 +537,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         }
         if (write) {
             const CipherRow* row = nullptr;
-            std::optional<EntryJob> job = PrepareEntry(ctx, header, std::move(in), row);
+            std::optional<EntryJob> job = PrepareEntry(ctx, header, std::move(in), inputStat, row);
             if (!job)
                 return false;
             if (!adding)

@@ -173,19 +173,18 @@ bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
 }
 
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
-               const EncryptionSettings& settings) {
+               const EncryptionSettings& settings, struct stat* status) {
     const char* op = "GetHeader";
     std::string file(path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    std::optional<FileTimes> times = GetFileTimesOf(fd, &st); // one call for all of it
+    if (!times)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileTime,
                              {static_cast<long>(errno)});
     if (static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFULL)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrFileTooLarge, {path});
-    std::optional<FileTimes> times = GetFileTimesOf(fd);
-    if (!times)
-        return ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileTime,
-                             {static_cast<long>(errno)});
+    if (status)
+        *status = st;
     const std::uint32_t attributes = AttributesOf(st, file);
     if (kHeaderFixedSize + path.size() + 1 > 0xFFFF)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrNameTooLong, {path});

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace vaultine {
@@ -66,9 +67,9 @@ UniqueFd OpenInput(Host& host, std::string_view path);
 
 // Fills a header for `path`, open as `fd`: its name, and the times and attributes of the very
 // file that is read, and the types from `settings`. Sizes and check value stay 0. Refuses files
-// of 4 GiB or more.
+// of 4 GiB or more. `status` receives what the file's status said of its type and size.
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
-               const EncryptionSettings& settings);
+               const EncryptionSettings& settings, struct stat* status = nullptr);
 // The same, opening `path` for the purpose.
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
                const EncryptionSettings& settings);

@@ -84,10 +84,15 @@ std::optional<FileTimes> GetFileTimesOf(std::string_view path) {
     return TimesFromStatx(st);
 }
 
-std::optional<FileTimes> GetFileTimesOf(int fd) {
+std::optional<FileTimes> GetFileTimesOf(int fd, struct stat* status) {
     struct statx st {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return std::nullopt;
+    if (status) {
+        *status = {};
+        status->st_mode = st.stx_mode;
+        status->st_size = static_cast<off_t>(st.stx_size);
+    }
     return TimesFromStatx(st);
 }
 

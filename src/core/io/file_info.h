@@ -45,8 +45,9 @@ std::uint32_t AttributesOf(const struct stat& st, std::string_view path);
 
 // The three times of a file (not following a symbolic link). Nothing on failure.
 std::optional<FileTimes> GetFileTimesOf(std::string_view path);
-// The three times of an open file.
-std::optional<FileTimes> GetFileTimesOf(int fd);
+// The three times of an open file; with `status`, also its type, mode and size (only those) from
+// the same call.
+std::optional<FileTimes> GetFileTimesOf(int fd, struct stat* status = nullptr);
 
 // A new empty file (mode 0600) named "vau<unique><suffix>" in `folder` (the temporary-files
 // folder when empty), open for reading and writing; fails with 2009 or 2011.
