@@ -630,7 +630,8 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         threads > 1)
         queue.emplace(ctx, s, threads, containerStat.st_size);
 #endif
-    std::unordered_map<std::string, std::int32_t> chosen;
+    // Views of the group's own names, which outlive the decoding.
+    std::unordered_map<std::string_view, std::int32_t> chosen;
     for (const GroupName& n : group.names)
         chosen.emplace(n.name, n.keptOffset);
     ContainerOutcome counts;

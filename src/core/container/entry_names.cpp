@@ -85,6 +85,16 @@ bool IsWindowsName(std::string_view stored) {
            stored.find('/') == std::string_view::npos;
 }
 
+bool IsNativeAsStored(std::string_view stored) {
+    if (!IsValidUtf8(stored) || IsWindowsName(stored))
+        return false;
+#ifdef _WIN32
+    return stored.find('\\') == std::string_view::npos;
+#else
+    return true;
+#endif
+}
+
 std::string NativeEntryName(std::string_view stored) {
     std::string name = IsValidUtf8(stored) ? std::string(stored) : Windows1252ToUtf8(stored);
 #ifdef _WIN32

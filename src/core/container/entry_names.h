@@ -19,6 +19,8 @@ bool IsWindowsName(std::string_view stored);
 
 // The stored name as a native path (see above).
 std::string NativeEntryName(std::string_view stored);
+// Whether NativeEntryName gives the stored name back unchanged (most names).
+bool IsNativeAsStored(std::string_view stored);
 
 // The output path of an entry: the output folder joined with the native name's kept part (from
 // `offset`). Nothing when the kept part is empty, ends in a separator, or would leave the output

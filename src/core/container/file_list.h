@@ -56,10 +56,10 @@ template <class Item, std::string Item::*Name> class ItemList {
             if (at != byKey_.end() && at->first == key)
                 return {&*at->second, false};
             it = items_.insert(at == byKey_.end() ? items_.end() : at->second, std::move(item));
-            byName_[(*it).*Name].push_back({it, byKey_.emplace_hint(at, std::move(key), it)});
+            Index({it, byKey_.emplace_hint(at, std::move(key), it)});
             return {&*it, true};
         }
-        byName_[(*it).*Name].push_back({it, {}});
+        Index({it, {}});
         return {&*it, true};
     }
 
@@ -84,14 +84,23 @@ template <class Item, std::string Item::*Name> class ItemList {
     // Unlinks and frees one item; returns the item after it.
     iterator Erase(iterator it) {
         auto found = byName_.find((*it).*Name);
-        auto& same = found->second;
-        auto entry =
-            std::find_if(same.begin(), same.end(), [&](const Entry& e) { return e.it == it; });
-        if (sorted_)
-            byKey_.erase(entry->key);
-        same.erase(entry);
-        if (same.empty())
-            byName_.erase(found);
+        Slot& same = found->second;
+        if (same.top.it == it) {
+            if (sorted_)
+                byKey_.erase(same.top.key);
+            if (same.rest.empty()) {
+                byName_.erase(found);
+            } else {
+                same.top = same.rest.back();
+                same.rest.pop_back();
+            }
+        } else {
+            auto entry = std::find_if(same.rest.begin(), same.rest.end(),
+                                      [&](const Entry& e) { return e.it == it; });
+            if (sorted_)
+                byKey_.erase(entry->key);
+            same.rest.erase(entry);
+        }
         return items_.erase(it);
     }
 
@@ -105,7 +114,7 @@ template <class Item, std::string Item::*Name> class ItemList {
     // The first item of that name in list order, or end().
     iterator Locate(std::string_view name) {
         auto found = byName_.find(name);
-        return found == byName_.end() ? items_.end() : found->second.back().it;
+        return found == byName_.end() ? items_.end() : found->second.top.it;
     }
 
     void SetMode(bool sorted) {
@@ -127,7 +136,7 @@ template <class Item, std::string Item::*Name> class ItemList {
             Storage ordered;
             for (auto k = byKey_.begin(); k != byKey_.end(); ++k) {
                 ordered.splice(ordered.end(), items_, k->second);
-                byName_[(*k->second).*Name].push_back({k->second, k});
+                Index({k->second, k});
             }
             items_.swap(ordered);
             return;
@@ -135,7 +144,7 @@ template <class Item, std::string Item::*Name> class ItemList {
         // From the back, so that the front-most item of a name ends last (found first).
         for (auto it = items_.end(); it != items_.begin();) {
             --it;
-            byName_[(*it).*Name].push_back({it, {}});
+            Index({it, {}});
         }
     }
 
@@ -151,9 +160,21 @@ template <class Item, std::string Item::*Name> class ItemList {
     // place of a new item takes a logarithmic number of byte-wise key comparisons.
     KeyIndex byKey_;
     // Every list is indexed by name (views of the items' own names, which therefore must not be
-    // changed in place), so a lookup takes constant time; the items of one name are kept in
-    // reverse list order.
-    std::unordered_map<std::string_view, std::vector<Entry>> byName_;
+    // changed in place), so a lookup takes constant time. The first item of a name in list order
+    // is kept in the index itself: most names have one item, which then costs no allocation.
+    struct Slot {
+        Entry top;               // the first in list order
+        std::vector<Entry> rest; // the others, in reverse list order
+    };
+    std::unordered_map<std::string_view, Slot> byName_;
+
+    // Indexes an item that is now the first of its name in list order.
+    void Index(Entry entry) {
+        auto [slot, added] = byName_.try_emplace((*entry.it).*Name);
+        if (!added)
+            slot->second.rest.push_back(slot->second.top);
+        slot->second.top = entry;
+    }
 };
 
 // One item of a selection.

@@ -13,6 +13,7 @@
 #include "core/text/string_ids.h"
 
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,11 +54,14 @@ template <class Each> bool ReadHeaders(Host& host, int fd, const ContainerKind& 
 RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy) {
     RestoreRule native = NativeRestoreRule(restoreMode, legacy);
     return [native](std::span<const std::string_view> names, std::span<std::int32_t> offsets) {
-        std::vector<std::string> converted;
-        converted.reserve(names.size());
+        // Only the names that change are copied (a deque keeps them where they were made).
+        std::deque<std::string> converted;
+        std::vector<std::string_view> views;
+        views.reserve(names.size());
         for (std::string_view n : names)
-            converted.push_back(NativeEntryName(n));
-        std::vector<std::string_view> views(converted.begin(), converted.end());
+            views.push_back(IsNativeAsStored(n)
+                                ? n
+                                : std::string_view(converted.emplace_back(NativeEntryName(n))));
         native(views, offsets);
     };
 }

@@ -3,7 +3,9 @@
 #include "core/text/string_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace vaultine::text {
@@ -36,7 +38,74 @@ void Pad(std::string& out, std::string_view body, const Conversion& conv) {
         out.append(width - body.size(), ' ');
 }
 
+// The value of a conversion as the C library would take it: an int argument keeps the width of
+// the conversion it was meant for.
+long long SignedValue(const Conversion& conv, const FormatArg& arg) {
+    long long value = static_cast<long long>(arg.AsSigned());
+    if (conv.lengthLongs == 0 && arg.kind() == FormatArg::Kind::Unsigned)
+        value = static_cast<int>(static_cast<unsigned>(arg.AsUnsigned()));
+    return value;
+}
+
+unsigned long long UnsignedValue(const Conversion& conv, const FormatArg& arg) {
+    unsigned long long value = arg.AsUnsigned();
+    if (conv.lengthLongs == 0 || (conv.lengthLongs == 1 && sizeof(long) == 4))
+        value = static_cast<unsigned>(value);
+    return value;
+}
+
+// The usual conversions (a width, the '-' or '0' flag, no precision) written directly: building
+// a format and calling snprintf for each number cost more than everything else in a listing.
+// False for anything else, which snprintf writes.
+bool FormatPlainNumber(std::string& out, const Conversion& conv, const FormatArg& arg) {
+    if (conv.precision >= 0 || conv.flags.find_first_not_of("-0") != std::string::npos)
+        return false;
+    char digits[32];
+    char* begin = digits;
+    std::to_chars_result r{};
+    switch (conv.conversion) {
+    case 'd':
+    case 'i':
+        r = std::to_chars(begin, std::end(digits), SignedValue(conv, arg));
+        break;
+    case 'u':
+        r = std::to_chars(begin, std::end(digits), UnsignedValue(conv, arg));
+        break;
+    case 'x':
+    case 'X':
+        r = std::to_chars(begin, std::end(digits), UnsignedValue(conv, arg), 16);
+        if (conv.conversion == 'X')
+            std::transform(begin, r.ptr, begin,
+                           [](char c) { return c >= 'a' ? c - 'a' + 'A' : c; });
+        break;
+    case 'o':
+        r = std::to_chars(begin, std::end(digits), UnsignedValue(conv, arg), 8);
+        break;
+    default:
+        return false;
+    }
+    std::string_view body(begin, static_cast<std::size_t>(r.ptr - begin));
+    const bool left = conv.flags.find('-') != std::string::npos;
+    const std::size_t width = conv.width > 0 ? static_cast<std::size_t>(conv.width) : 0;
+    if (!left && conv.flags.find('0') != std::string::npos && body.size() < width) {
+        // Zeros go after the sign.
+        if (body.front() == '-') {
+            out.push_back('-');
+            body.remove_prefix(1);
+            out.append(width - 1 - body.size(), '0');
+        } else {
+            out.append(width - body.size(), '0');
+        }
+        out.append(body);
+        return true;
+    }
+    Pad(out, body, conv);
+    return true;
+}
+
 void FormatNumber(std::string& out, const Conversion& conv, const FormatArg& arg) {
+    if (FormatPlainNumber(out, conv, arg))
+        return;
     std::string fmt = "%" + conv.flags;
     if (conv.width >= 0)
         fmt += std::to_string(conv.width);
@@ -46,23 +115,15 @@ void FormatNumber(std::string& out, const Conversion& conv, const FormatArg& arg
     int n = 0;
     switch (conv.conversion) {
     case 'd':
-    case 'i': {
-        long long value = static_cast<long long>(arg.AsSigned());
-        if (conv.lengthLongs == 0 && arg.kind() == FormatArg::Kind::Unsigned)
-            value = static_cast<int>(static_cast<unsigned>(arg.AsUnsigned()));
+    case 'i':
         fmt += "lld";
-        n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
+        n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), SignedValue(conv, arg));
         break;
-    }
-    default: { // u, x, X, o: an int argument keeps the width of the conversion it was meant for
-        unsigned long long value = arg.AsUnsigned();
-        if (conv.lengthLongs == 0 || (conv.lengthLongs == 1 && sizeof(long) == 4))
-            value = static_cast<unsigned>(value);
+    default: // u, x, X, o
         fmt += "ll";
         fmt += conv.conversion;
-        n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), value);
+        n = std::snprintf(buffer, sizeof buffer, fmt.c_str(), UnsignedValue(conv, arg));
         break;
-    }
     }
     if (n > 0)
         out.append(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);

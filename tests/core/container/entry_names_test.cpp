@@ -20,9 +20,13 @@ TEST(EntryNames, WindowsNamesBecomeRelativeNativeNames) {
         {"/home/u/a\\b.txt", "/home/u/a\\b.txt"}, // a backslash in a native name is a character
         {"C:\\caf\xe9.txt", "caf\xc3\xa9.txt"},   // Windows-1252 read as such
         {"/ok/\xc3\xa9.txt", "/ok/\xc3\xa9.txt"},
+        {"/x/caf\xe9.txt", "/x/caf\xc3\xa9.txt"}, // not UTF-8: Windows-1252 too
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(NativeEntryName(c.stored), c.native) << c.stored;
+        // The shortcut for names that stay as they are agrees with the conversion.
+        EXPECT_EQ(IsNativeAsStored(c.stored), std::string(c.stored) == c.native) << c.stored;
+    }
 }
 
 TEST(EntryNames, Utf8Validation) {

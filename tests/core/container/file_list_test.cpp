@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <vector>
 
 namespace vaultine {
@@ -184,6 +185,21 @@ TEST(ArcEntryList, UnsortedKeepsEveryEntrySortedKeepsOne) {
     EXPECT_TRUE(RemoveArcEntry("x", unsorted));
     EXPECT_EQ(FindArcEntry("x", unsorted), first);
     EXPECT_EQ(unsorted.size(), 2U);
+
+    // Three of one name: taking out one that is not the first keeps the first found, and each
+    // removal by name takes the first in list order.
+    ArcEntryList three;
+    ArcEntry* oldest = AddArcEntry(Header("x", 1, 0), three, false);
+    AddArcEntry(Header("x", 2, 0), three, false);
+    ArcEntry* newest = AddArcEntry(Header("x", 3, 0), three, false);
+    three.Erase(std::next(three.begin())); // the one of type 2
+    EXPECT_EQ(FindArcEntry("x", three), newest);
+    EXPECT_TRUE(RemoveArcEntry("x", three));
+    EXPECT_EQ(FindArcEntry("x", three), oldest);
+    EXPECT_TRUE(RemoveArcEntry("x", three));
+    EXPECT_EQ(FindArcEntry("x", three), nullptr);
+    EXPECT_FALSE(RemoveArcEntry("x", three));
+    EXPECT_TRUE(three.empty());
 
     ArcEntryList sorted;
     ArcEntry* one = AddArcEntry(Header("x", 1, 0), sorted, true);

@@ -1,5 +1,6 @@
 #include "core/text/format.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace vaultine::text {
@@ -27,6 +28,47 @@ TEST(FormatText, FillsPrintfConversions) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.format;
+}
+
+// Numbers are written without the C library where they can be; every flag, width and sign must
+// come out as snprintf writes it.
+TEST(FormatText, NumbersMatchTheCLibrary) {
+    const char* formats[] = {"%d",  "%5d",  "%-5d|",  "%05d", "%-05d|", "%u",   "%8u",    "%08X",
+                             "%x",  "%4x",  "%o",     "%06o", "%+d",    "% d",  "%#x",    "%.3d",
+                             "%1d", "%10u", "%-10X|", "%02d", "%lld",   "%llu", "%012lld"};
+    const long long values[] = {0,
+                                7,
+                                -7,
+                                42,
+                                -12345,
+                                2147483647LL,
+                                -2147483648LL,
+                                4294967295LL,
+                                1234567890123LL,
+                                -1234567890123LL};
+    for (const char* format : formats) {
+        const std::string f(format);
+        const bool wide = f.find("ll") != std::string::npos;
+        for (long long v : values) {
+            if (!wide && (v > 4294967295LL || v < -2147483648LL))
+                continue;
+            char expected[128];
+            // The C library, given the argument as the conversion takes it.
+            const char last = f.back() == '|' ? f[f.size() - 2] : f.back();
+            if (wide && (last == 'd' || last == 'i'))
+                std::snprintf(expected, sizeof expected, format, v);
+            else if (wide)
+                std::snprintf(expected, sizeof expected, format,
+                              static_cast<unsigned long long>(v));
+            else if ((last == 'd' || last == 'i') && v > 2147483647LL)
+                continue; // a wider signed argument keeps its value (tested above)
+            else if (last == 'd' || last == 'i')
+                std::snprintf(expected, sizeof expected, format, static_cast<int>(v));
+            else
+                std::snprintf(expected, sizeof expected, format, static_cast<unsigned>(v));
+            EXPECT_EQ(FormatText(format, {v}), expected) << format << " of " << v;
+        }
+    }
 }
 
 TEST(FormatText, MismatchedArgumentsAreDefinedAndVisible) {
