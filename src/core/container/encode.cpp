@@ -175,7 +175,10 @@ class EntryQueue {
     // An entry whose header is ready and whose data `job` describes.
     bool Add(EntryHeader header, EntryJob job, const CipherRow* row) {
         const std::uint64_t cost = EncodedEntry::Cost(job);
-        while (!items_.empty() && (inFlight_ + cost > kEncodeBudget || items_.size() >= maxItems_))
+        // A full queue is written down to half: taking one entry out for each one added made this
+        // thread wait on, and be woken for, every single entry.
+        const std::size_t keep = items_.size() >= maxItems_ ? maxItems_ / 2 : maxItems_ - 1;
+        while (!items_.empty() && (inFlight_ + cost > kEncodeBudget || items_.size() > keep))
             if (!WriteFront())
                 return false;
         Item item;
@@ -209,6 +212,29 @@ class EntryQueue {
     }
 
   private:
+    // Waits until the front entry can be written whole, or must be streamed. When it is not
+    // made yet, the wait is for the last of the small entries right behind it: tasks start in
+    // order, so the ones before it are (nearly always) made by then, and this thread is woken
+    // once for several entries instead of once for each. Only small entries are waited on out
+    // of order: their tasks never wait on this thread.
+    void WaitForSeveral() {
+        constexpr std::size_t kSeveral = 8;
+        if (items_.front().entry->finished())
+            return;
+        EncodedEntry* last = nullptr;
+        for (std::size_t i = 0; i < items_.size() && i < kSeveral; ++i) {
+            const Item& item = items_[i];
+            if (!item.entry)
+                continue; // a step
+            if (!item.entry->small())
+                break;
+            last = item.entry.get();
+        }
+        if (last)
+            last->WaitMade();
+        items_.front().entry->WaitMade();
+    }
+
     bool WriteFailed() {
         return ReportFailure(ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
                              {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
@@ -231,6 +257,8 @@ class EntryQueue {
     };
 
     bool WriteFront() {
+        if (items_.front().entry)
+            WaitForSeveral();
         Item item = std::move(items_.front());
         items_.pop_front();
         inFlight_ -= item.cost;

@@ -420,16 +420,26 @@ std::uint64_t EncodedEntry::Cost(const EntryJob& job) {
     return kStreamQueue + kPiece + kStreamOverhead;
 }
 
+// Every waker below notifies after letting go of the lock: a thread woken while the lock is
+// still held wakes only to wait for the lock, and sleeps and is woken once more.
+
 bool EncodedEntry::Next(std::vector<std::uint8_t>& piece) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_ || !pieces_.empty(); });
-    if (pieces_.empty())
-        return false;
-    piece = std::move(pieces_.front());
-    pieces_.pop_front();
-    queued_ -= piece.size();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_ || !pieces_.empty(); });
+        if (pieces_.empty())
+            return false;
+        piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        queued_ -= piece.size();
+    }
     changed_.notify_all();
     return true;
+}
+
+void EncodedEntry::WaitMade() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return done_ || queued_ >= kStreamQueue || cancelled(); });
 }
 
 bool EncodedEntry::TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces) {
@@ -443,31 +453,41 @@ bool EncodedEntry::TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces) {
 }
 
 void EncodedEntry::Cancel() {
-    cancelled_.store(true, std::memory_order_relaxed);
-    std::lock_guard lock(mutex_);
+    {
+        // Under the lock, so a waiter that checked the flag before is waiting when it is woken.
+        std::lock_guard lock(mutex_);
+        cancelled_.store(true, std::memory_order_relaxed);
+    }
     changed_.notify_all();
 }
 
 bool EncodedEntry::Push(std::vector<std::uint8_t> piece) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queued_ < kStreamQueue || cancelled(); });
-    if (cancelled())
-        return false;
-    queued_ += piece.size();
-    pieces_.push_back(std::move(piece));
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queued_ < kStreamQueue || cancelled(); });
+        if (cancelled())
+            return false;
+        queued_ += piece.size();
+        pieces_.push_back(std::move(piece));
+    }
     changed_.notify_all();
     return true;
 }
 
 void EncodedEntry::Done(EntryResult result) {
-    std::lock_guard lock(mutex_);
-    result_ = result;
-    done_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        result_ = result;
+        done_ = true;
+        finished_.store(true, std::memory_order_release);
+    }
     changed_.notify_all();
 }
 
 std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job) {
     auto entry = std::make_shared<EncodedEntry>();
+    // Made whole, or stored in one piece: either way pushed once, so never held up by the writer.
+    entry->small_ = job.compress ? job.size <= kWholeEntryMax : job.size < kPiece;
     auto shared = std::make_shared<EntryJob>(std::move(job));
     pool.Submit([&pool, entry, shared]() mutable {
         Task(pool, *entry, *shared).Run();

@@ -61,6 +61,13 @@ class EncodedEntry {
     // Writer: every piece at once, when the entry is already made without a failure (else
     // nothing is taken and Next goes on as usual).
     bool TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces);
+    // Writer: waits until the entry is made, or until it holds as much as it may queue (a large
+    // one then waits on the writer), or it is cancelled.
+    void WaitMade();
+    // Whether the entry is made whole in memory: its task never waits on the writer.
+    bool small() const { return small_; }
+    // Whether the task has ended (made, failed or stopped).
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
     const EntryResult& result() const { return result_; }
     std::uint64_t originalSoFar() const { return originalSoFar_.load(std::memory_order_relaxed); }
     // Writer: stop the task at its next step; it pushes nothing more.
@@ -73,6 +80,8 @@ class EncodedEntry {
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
   private:
+    friend std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job);
+    bool small_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<std::uint8_t>> pieces_;
@@ -80,6 +89,7 @@ class EncodedEntry {
     bool done_ = false;
     EntryResult result_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> finished_{false};
     std::atomic<std::uint64_t> originalSoFar_{0};
 };
 
