@@ -186,7 +186,20 @@ class EntryQueue {
         item.row = row;
         item.cost = cost;
         item.header = std::move(header);
-        item.entry = StartEntry(pool_, std::move(job));
+        if (pool_.size() > 1 && Pairable(job)) {
+            // Held until a second one comes, and the two are made by one task.
+            item.entry = NewEntry(job);
+            if (held_) {
+                StartPair(pool_, std::move(held_), std::move(heldJob_), item.entry, std::move(job));
+                held_ = nullptr;
+            } else {
+                held_ = item.entry;
+                heldJob_ = std::move(job);
+            }
+        } else {
+            StartHeld();
+            item.entry = StartEntry(pool_, std::move(job));
+        }
         inFlight_ += cost;
         items_.push_back(std::move(item));
         return true;
@@ -235,6 +248,14 @@ class EntryQueue {
         items_.front().entry->WaitMade();
     }
 
+    // Starts the entry held for a pair on its own.
+    void StartHeld() {
+        if (!held_)
+            return;
+        Start(pool_, std::move(held_), std::move(heldJob_));
+        held_ = nullptr;
+    }
+
     bool WriteFailed() {
         return ReportFailure(ctx_.host, "CopyTmpFile2ArcFile", LogPolicy::Log, text::kErrWriteFile,
                              {static_cast<unsigned long>(kCopyPiece), static_cast<long>(errno)});
@@ -257,6 +278,7 @@ class EntryQueue {
     };
 
     bool WriteFront() {
+        StartHeld(); // nothing is waited on that has not started
         if (items_.front().entry)
             WaitForSeveral();
         Item item = std::move(items_.front());
@@ -372,6 +394,9 @@ class EntryQueue {
     const std::size_t maxItems_;
     std::deque<Item> items_;
     std::uint64_t inFlight_ = 0;
+    // A small entry waiting for a second one to be made with (StartPair), and its job.
+    std::shared_ptr<EncodedEntry> held_;
+    EntryJob heldJob_;
     // Entries that were made whole when their turn came, with their headers, go out together:
     // one write for many small files, where a write each cost as much as enciphering them.
     static constexpr std::size_t kOutBuffer = 256 * 1024;

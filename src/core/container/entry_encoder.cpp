@@ -75,8 +75,8 @@ class Scratch {
     std::size_t capacity_ = 0;
 };
 
-// A small entry's data as read, and its gzip member.
-thread_local Scratch t_read, t_gzip;
+// A small entry's data as read, and its gzip member (and the second entry's member of a pair).
+thread_local Scratch t_read, t_gzip, t_gzip2;
 
 // `data` as one gzip member into `out`, which has room for libdeflate_gzip_compress_bound bytes;
 // 0 when compression failed (a member is never empty).
@@ -180,32 +180,88 @@ class Task {
         if (job_.compress && job_.size > kWholeEntryMax)
             return Chunked({});
         if (job_.compress) {
-            // One byte more than the size: a file that grew since it was opened shows it.
-            std::size_t want = static_cast<std::size_t>(job_.size) + 1, have = 0;
-            t_read.Reserve(want);
-            for (;;) {
-                ssize_t n = ReadFull(job_.input.get(), t_read.data() + have, want - have);
-                if (n < 0)
-                    return t_read.Trim(), ReadFailed(want - have);
-                have += static_cast<std::size_t>(n);
-                if (have < want || want > kWholeEntryMax)
-                    break;
-                want = std::min<std::size_t>(want * 2, kWholeEntryMax + 1);
-                t_read.Reserve(want, have);
-            }
-            if (have <= kWholeEntryMax) {
-                Whole(t_read.data(), have);
-                return t_read.Trim();
-            }
-            // It grew since it was opened.
-            std::vector<std::uint8_t> prefix(t_read.data(), t_read.data() + have);
-            t_read.Trim();
-            return Chunked(std::move(prefix));
+            std::size_t have = 0, gz = 0;
+            const Made read = ReadWhole(have);
+            if (read == Made::Grew)
+                return ChunkedFromRead(have);
+            if (read == Made::Ready && CompressWhole(have, t_gzip, gz) == Made::Ready)
+                StoreWhole(t_gzip.data(), gz);
+            t_gzip.Trim();
+            return t_read.Trim();
         }
         Stream();
     }
 
+    // Two small entries, both compressed and enciphered (StartPair pairs only such): each is
+    // read and compressed, then both are enciphered side by side (EncipherPair), which takes
+    // the serial cipher's time for two entries about once.
+    static void RunPair(Task& a, Task& b) {
+        std::size_t haveA = 0, gzA = 0, haveB = 0, gzB = 0;
+        Made madeA = a.ReadWhole(haveA);
+        if (madeA == Made::Grew) { // then each on its own, in order
+            a.ChunkedFromRead(haveA);
+            return b.Run();
+        }
+        if (madeA == Made::Ready)
+            madeA = a.CompressWhole(haveA, t_gzip, gzA);
+        Made madeB = b.ReadWhole(haveB);
+        if (madeB == Made::Grew) {
+            // The first is made before the second streams, which may wait on the writer.
+            if (madeA == Made::Ready)
+                a.StoreWhole(t_gzip.data(), gzA);
+            t_gzip.Trim();
+            return b.ChunkedFromRead(haveB);
+        }
+        if (madeB == Made::Ready)
+            madeB = b.CompressWhole(haveB, t_gzip2, gzB);
+        t_read.Trim();
+        if (madeA == Made::Ready && madeB == Made::Ready && a.job_.cipher && b.job_.cipher) {
+            WholeStream sa{*a.job_.cipher, t_gzip.data(), gzA, {}, {}};
+            WholeStream sb{*b.job_.cipher, t_gzip2.data(), gzB, {}, {}};
+            EncipherPair(sa, sb);
+            a.StoreMade(std::move(sa.out), sa.record.crc);
+            b.StoreMade(std::move(sb.out), sb.record.crc);
+        } else {
+            if (madeA == Made::Ready)
+                a.StoreWhole(t_gzip.data(), gzA);
+            if (madeB == Made::Ready)
+                b.StoreWhole(t_gzip2.data(), gzB);
+        }
+        t_gzip.Trim();
+        t_gzip2.Trim();
+    }
+
   private:
+    // How reading or compressing a small entry ended: ready for the next step, ended (failed,
+    // reported to the writer), or grown past the size compressed whole since it was opened.
+    enum class Made { Ready, Ended, Grew };
+
+    // Reads the whole file into t_read (`have` bytes).
+    Made ReadWhole(std::size_t& have) {
+        // One byte more than the size: a file that grew since it was opened shows it.
+        std::size_t want = static_cast<std::size_t>(job_.size) + 1;
+        have = 0;
+        t_read.Reserve(want);
+        for (;;) {
+            ssize_t n = ReadFull(job_.input.get(), t_read.data() + have, want - have);
+            if (n < 0)
+                return ReadFailed(want - have), Made::Ended;
+            have += static_cast<std::size_t>(n);
+            if (have < want || want > kWholeEntryMax)
+                break;
+            want = std::min<std::size_t>(want * 2, kWholeEntryMax + 1);
+            t_read.Reserve(want, have);
+        }
+        return have <= kWholeEntryMax ? Made::Ready : Made::Grew;
+    }
+
+    // A file that grew past the size compressed whole: what was read, then the rest, in chunks.
+    void ChunkedFromRead(std::size_t have) {
+        std::vector<std::uint8_t> prefix(t_read.data(), t_read.data() + have);
+        t_read.Trim();
+        Chunked(std::move(prefix));
+    }
+
     // The job's own stop is seen by the writer, which cancels the entry.
     bool Stopped() const { return entry_.cancelled() || AbortRequested(); }
 
@@ -236,31 +292,41 @@ class Task {
         encoder_ = std::make_unique<CipherStreamEncoder>(*job_.cipher, sink_);
     }
 
-    // A small entry: compressed whole, enciphered, handed over in one piece.
-    void Whole(const std::uint8_t* data, std::size_t size) {
-        Original(data, size);
+    // A small entry's `size` bytes in t_read, compressed whole into `gzip` (`gz` bytes).
+    Made CompressWhole(std::size_t size, Scratch& gzip, std::size_t& gz) {
+        Original(t_read.data(), size);
         libdeflate_compressor* c = ThreadCompressor<kWholeLevel>();
         const std::size_t room = c ? libdeflate_gzip_compress_bound(c, size) : 0;
-        t_gzip.Reserve(room);
-        const std::size_t gz = GzipInto(c, data, size, t_gzip.data(), room);
+        gzip.Reserve(room);
+        gz = GzipInto(c, t_read.data(), size, gzip.data(), room);
         if (gz == 0)
-            return t_gzip.Trim(), CompressFailed();
+            return CompressFailed(), Made::Ended;
         result_.compressed = gz;
+        return Made::Ready;
+    }
+
+    // A small entry's gzip member, enciphered and handed over in one piece.
+    void StoreWhole(const std::uint8_t* gz, std::size_t size) {
         std::vector<std::uint8_t> stored;
         if (!job_.cipher) {
-            stored.assign(t_gzip.data(), t_gzip.data() + gz);
+            stored.assign(gz, gz + size);
         } else {
-            stored.reserve(gz + 16);
+            stored.reserve(size + 16);
             auto append = [&stored](const std::uint8_t* p, std::size_t m) {
                 stored.insert(stored.end(), p, p + m);
                 return true;
             };
             StartCipher(append);
-            Encipher(t_gzip.data(), gz, append);
+            Encipher(gz, size, append);
             encoder_->Finish();
             result_.crc = encoder_->record().crc;
         }
-        t_gzip.Trim();
+        StoreMade(std::move(stored), result_.crc);
+    }
+
+    // Hands over an entry's stored bytes, made whole, with its check value.
+    void StoreMade(std::vector<std::uint8_t> stored, std::uint32_t crc) {
+        result_.crc = crc;
         if (!stored.empty() && !entry_.Push(std::move(stored)))
             return;
         result_.ok = true;
@@ -485,15 +551,43 @@ void EncodedEntry::Done(EntryResult result) {
 }
 
 std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job) {
-    auto entry = std::make_shared<EncodedEntry>();
-    // Made whole, or stored in one piece: either way pushed once, so never held up by the writer.
-    entry->small_ = job.compress ? job.size <= kWholeEntryMax : job.size < kPiece;
+    auto entry = NewEntry(job);
+    Start(pool, entry, std::move(job));
+    return entry;
+}
+
+void Start(WorkPool& pool, std::shared_ptr<EncodedEntry> entry, EntryJob job) {
     auto shared = std::make_shared<EntryJob>(std::move(job));
     pool.Submit([&pool, entry, shared]() mutable {
         Task(pool, *entry, *shared).Run();
         shared.reset(); // the input closes when its entry is made
     });
+}
+
+std::shared_ptr<EncodedEntry> NewEntry(const EntryJob& job) {
+    auto entry = std::make_shared<EncodedEntry>();
+    // Made whole, or stored in one piece: either way pushed once, so never held up by the writer.
+    entry->small_ = job.compress ? job.size <= kWholeEntryMax : job.size < kPiece;
     return entry;
+}
+
+bool Pairable(const EntryJob& job) {
+    // Larger ones would make a pair's task long enough to leave a thread idle at a job's end.
+    constexpr std::uint64_t kPairable = 2ULL << 20;
+    return job.compress && job.cipher && job.size <= kPairable;
+}
+
+void StartPair(WorkPool& pool, std::shared_ptr<EncodedEntry> first, EntryJob firstJob,
+               std::shared_ptr<EncodedEntry> second, EntryJob secondJob) {
+    auto jobs =
+        std::make_shared<std::pair<EntryJob, EntryJob>>(std::move(firstJob), std::move(secondJob));
+    pool.Submit([&pool, first, second, jobs]() mutable {
+        {
+            Task a(pool, *first, jobs->first), b(pool, *second, jobs->second);
+            Task::RunPair(a, b);
+        }
+        jobs.reset(); // the inputs close when their entries are made
+    });
 }
 
 } // namespace vaultine

@@ -80,7 +80,7 @@ class EncodedEntry {
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
   private:
-    friend std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job);
+    friend std::shared_ptr<EncodedEntry> NewEntry(const EntryJob& job);
     bool small_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -96,5 +96,16 @@ class EncodedEntry {
 // Starts making one entry on `pool`; the returned entry is taken with Next. The task stops early
 // when the entry is cancelled or the process-wide abort is set.
 std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job);
+
+// Two small entries are made faster by one task than by two: see Pairable and StartPair.
+// An entry for `job`, not started yet.
+std::shared_ptr<EncodedEntry> NewEntry(const EntryJob& job);
+// Starts one made with NewEntry on its own.
+void Start(WorkPool& pool, std::shared_ptr<EncodedEntry> entry, EntryJob job);
+// Whether an entry is one StartPair takes: small, compressed and enciphered.
+bool Pairable(const EntryJob& job);
+// Starts two pairable entries (made with NewEntry) as one task, the first made first.
+void StartPair(WorkPool& pool, std::shared_ptr<EncodedEntry> first, EntryJob firstJob,
+               std::shared_ptr<EncodedEntry> second, EntryJob secondJob);
 
 } // namespace vaultine

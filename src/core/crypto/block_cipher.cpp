@@ -87,6 +87,17 @@ void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
     }
 }
 
+void BlockCipher::EncryptPair(BlockCipher& a, std::uint8_t* bufferA, std::size_t lengthA,
+                              BlockCipher& b, std::uint8_t* bufferB, std::size_t lengthB) {
+    if (a.kind_ == CipherKind::Blowfish && b.kind_ == CipherKind::Blowfish && a.cbc_ && b.cbc_ &&
+        std::memcmp(a.bf_, b.bf_, sizeof *a.bf_) == 0) {
+        bf_cbc_encrypt2(bufferA, lengthA, a.chain_, bufferB, lengthB, b.chain_, *a.bf_);
+        return;
+    }
+    a.Encrypt(bufferA, lengthA);
+    b.Encrypt(bufferB, lengthB);
+}
+
 void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {
     switch (kind_) {
     case CipherKind::Des:

@@ -3,6 +3,7 @@
 #include "core/crypto/blowfish_pi.h"
 #include "core/io/byte_order.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vaultine {
@@ -117,6 +118,36 @@ void CbcEncrypt(const BlowfishSchedule& ks, const std::uint8_t* in, std::uint8_t
     StoreBe32(chain + 4, r);
 }
 
+template <bool Bextr>
+void CbcEncrypt2(const BlowfishSchedule& ks, std::uint8_t* a, std::size_t lengthA,
+                 std::uint8_t* chainA, std::uint8_t* b, std::size_t lengthB, std::uint8_t* chainB) {
+    std::size_t both = std::min(lengthA, lengthB) / 8;
+    std::uint32_t l[2] = {LoadBe32(chainA), LoadBe32(chainB)};
+    std::uint32_t r[2] = {LoadBe32(chainA + 4), LoadBe32(chainB + 4)};
+    std::uint8_t* at[2] = {a, b};
+    for (; both != 0; --both) {
+        for (int i = 0; i < 2; ++i) {
+            l[i] ^= LoadBe32(at[i]);
+            r[i] ^= LoadBe32(at[i] + 4);
+        }
+        Rounds<false, 2, Bextr>(ks, l, r);
+        for (int i = 0; i < 2; ++i) {
+            StoreBe32(at[i], l[i]);
+            StoreBe32(at[i] + 4, r[i]);
+            at[i] += 8;
+        }
+    }
+    StoreBe32(chainA, l[0]);
+    StoreBe32(chainA + 4, r[0]);
+    StoreBe32(chainB, l[1]);
+    StoreBe32(chainB + 4, r[1]);
+    // The rest of the longer one alone.
+    const std::size_t doneA = static_cast<std::size_t>(at[0] - a);
+    const std::size_t doneB = static_cast<std::size_t>(at[1] - b);
+    CbcEncrypt<Bextr>(ks, at[0], at[0], lengthA - doneA, chainA);
+    CbcEncrypt<Bextr>(ks, at[1], at[1], lengthB - doneB, chainB);
+}
+
 } // namespace
 
 void bf_set_key(const std::uint8_t* key, std::size_t count, BlowfishSchedule& schedule) {
@@ -180,6 +211,15 @@ void bf_cbc_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t lengt
         CbcEncrypt<true>(schedule, in, out, length, chain);
     } else {
         CbcEncrypt<false>(schedule, in, out, length, chain);
+    }
+}
+
+void bf_cbc_encrypt2(std::uint8_t* a, std::size_t lengthA, std::uint8_t* chainA, std::uint8_t* b,
+                     std::size_t lengthB, std::uint8_t* chainB, const BlowfishSchedule& schedule) {
+    if (HasBextr()) {
+        CbcEncrypt2<true>(schedule, a, lengthA, chainA, b, lengthB, chainB);
+    } else {
+        CbcEncrypt2<false>(schedule, a, lengthA, chainA, b, lengthB, chainB);
     }
 }
 

@@ -38,4 +38,10 @@ void bf_cbc_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t lengt
 void bf_cbc_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
                     const BlowfishSchedule& schedule, std::uint8_t* chain);
 
+// Two CBC encryptions under one schedule, each in place with its own chain, side by side: one
+// chain waits on each block it enciphers, two fill those waits. The same bytes as two calls of
+// bf_cbc_encrypt.
+void bf_cbc_encrypt2(std::uint8_t* a, std::size_t lengthA, std::uint8_t* chainA, std::uint8_t* b,
+                     std::size_t lengthB, std::uint8_t* chainB, const BlowfishSchedule& schedule);
+
 } // namespace vaultine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string.h>
+#include <tuple>
 
 namespace vaultine {
 
@@ -56,6 +57,47 @@ bool CipherStreamEncoder::Finish() {
     }
     fill_ = 0;
     return sink_(&r, 1);
+}
+
+namespace {
+
+// A stream laid out as an encoder writes it, before enciphering: the data, the last block filled
+// up, the count byte. Returns the length to encipher.
+std::size_t Lay(WholeStream& s) {
+    Count(s.record, s.data, s.size);
+    const std::size_t full = s.size / kCipherWorkBuffer * kCipherWorkBuffer; // in whole loads
+    const std::size_t last = s.size - full;                                  // the last load's
+    const std::size_t padded = full + (last + 7) / 8 * 8;
+    s.out.assign(padded + 1, 0);
+    if (s.size)
+        std::memcpy(s.out.data(), s.data, s.size);
+    s.out[padded] = static_cast<std::uint8_t>(s.size == 0 ? 0 : s.size % 8 ? s.size % 8 : 8);
+    return padded;
+}
+
+// The filler of the last block: zeros within the first load (as laid), else what the previous
+// load left in the encoder's buffer, its ciphertext at those places, which is there by now.
+void Fill(WholeStream& s) {
+    const std::size_t full = s.size / kCipherWorkBuffer * kCipherWorkBuffer;
+    const std::size_t last = s.size - full;
+    if (full == 0 || last % 8 == 0)
+        return;
+    std::uint8_t* at = s.out.data() + full + last;
+    std::memcpy(at, at - kCipherWorkBuffer, 8 - last % 8);
+}
+
+} // namespace
+
+void EncipherPair(WholeStream& a, WholeStream& b) {
+    const std::size_t paddedA = Lay(a), paddedB = Lay(b);
+    // Every block but the last side by side; the last once its filler is known.
+    const std::size_t headA = paddedA ? paddedA - 8 : 0, headB = paddedB ? paddedB - 8 : 0;
+    BlockCipher::EncryptPair(a.cipher, a.out.data(), headA, b.cipher, b.out.data(), headB);
+    for (auto [s, head, padded] :
+         {std::tuple{&a, headA, paddedA}, std::tuple{&b, headB, paddedB}}) {
+        Fill(*s);
+        s->cipher.Encrypt(s->out.data() + head, padded - head);
+    }
 }
 
 CipherStreamDecoder::CipherStreamDecoder(BlockCipher& cipher, ByteSink sink)

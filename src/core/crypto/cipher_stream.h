@@ -41,6 +41,19 @@ class CipherStreamEncoder {
     RunRecord record_;
 };
 
+// A whole stream in memory, for EncipherPair.
+struct WholeStream {
+    BlockCipher& cipher;
+    const std::uint8_t* data;
+    std::size_t size;
+    std::vector<std::uint8_t> out; // the stream as an encoder writes it
+    RunRecord record;              // what that encoder keeps
+};
+
+// Two such streams enciphered at once (BlockCipher::EncryptPair); each comes out exactly as an
+// encoder given its data and finished writes it.
+void EncipherPair(WholeStream& a, WholeStream& b);
+
 class CipherStreamDecoder {
   public:
     enum class Status { Ok, WriteFailed, Malformed };

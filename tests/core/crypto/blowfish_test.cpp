@@ -75,5 +75,31 @@ TEST(Blowfish, KeyBytesBeyond72AreIgnored) {
     EXPECT_NE(encrypt(71), encrypt(72));
 }
 
+// Two chains side by side give the bytes and the chains of two separate calls, whichever is
+// longer, with a part block left alone as the single form leaves it.
+TEST(Blowfish, TwoCbcChainsSideBySideMatchTwoCalls) {
+    const BlowfishSchedule schedule = Schedule(HexBytes("0123456789ABCDEFF0E1D2C3B4A59687"));
+    const std::pair<std::size_t, std::size_t> lengths[] = {
+        {0, 0}, {8, 8}, {64, 64}, {0, 40}, {40, 0}, {16, 4096}, {4096, 24}, {13, 37}, {8, 15}};
+    for (const auto& [lengthA, lengthB] : lengths) {
+        SCOPED_TRACE(std::to_string(lengthA) + " and " + std::to_string(lengthB));
+        Bytes a(lengthA), b(lengthB);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<std::uint8_t>(i * 11 + 5);
+        Bytes chainA = HexBytes("FEDCBA9876543210"), chainB = HexBytes("0011223344556677");
+        Bytes expectA = a, expectB = b, expectChainA = chainA, expectChainB = chainB;
+        bf_cbc_encrypt(expectA.data(), expectA.data(), lengthA, schedule, expectChainA.data());
+        bf_cbc_encrypt(expectB.data(), expectB.data(), lengthB, schedule, expectChainB.data());
+        bf_cbc_encrypt2(a.data(), lengthA, chainA.data(), b.data(), lengthB, chainB.data(),
+                        schedule);
+        EXPECT_EQ(HexText(a), HexText(expectA));
+        EXPECT_EQ(HexText(b), HexText(expectB));
+        EXPECT_EQ(HexText(chainA), HexText(expectChainA));
+        EXPECT_EQ(HexText(chainB), HexText(expectChainB));
+    }
+}
+
 } // namespace
 } // namespace vaultine
