@@ -54,6 +54,7 @@ unsigned long long UnsignedValue(const Conversion& conv, const FormatArg& arg) {
     return value;
 }
 
+#ifndef VAULTINE_COMPACT
 // The usual conversions (a width, the '-' or '0' flag, no precision) written directly: building
 // a format and calling snprintf for each number cost more than everything else in a listing.
 // False for anything else, which snprintf writes.
@@ -102,10 +103,13 @@ bool FormatPlainNumber(std::string& out, const Conversion& conv, const FormatArg
     Pad(out, body, conv);
     return true;
 }
+#endif
 
 void FormatNumber(std::string& out, const Conversion& conv, const FormatArg& arg) {
+#ifndef VAULTINE_COMPACT // the self-extracting stub lists little and keeps its size instead
     if (FormatPlainNumber(out, conv, arg))
         return;
+#endif
     std::string fmt = "%" + conv.flags;
     if (conv.width >= 0)
         fmt += std::to_string(conv.width);
