@@ -79,6 +79,26 @@ void AnnounceEntry(JobContext& ctx, const EntryHeader& h) {
         ctx.Status(text::FormatString(text::kStrDecompressing, {fileName}), 2);
 }
 
+#ifndef VAULTINE_COMPACT
+// A small compressed entry read whole is inflated whole (InflateWhole) from what the cipher let
+// out, gathered here, into a buffer the size of the original: up to this size, which with 16
+// threads keeps the buffers under 16 MiB. Each thread keeps its buffers while they are small.
+constexpr std::uint64_t kWholeInflateMax = 512 * 1024;
+
+struct WholeBuffers {
+    std::vector<std::uint8_t> gathered, inflated;
+    void Trim() {
+        constexpr std::size_t kKept = 256 * 1024;
+        if (gathered.capacity() > kKept)
+            std::vector<std::uint8_t>().swap(gathered);
+        if (inflated.capacity() > kKept)
+            std::vector<std::uint8_t>().swap(inflated);
+        gathered.clear();
+    }
+};
+thread_local WholeBuffers t_whole;
+#endif
+
 // The stored data comes from `container` at its read position (or at `offset`, leaving the
 // position alone), or from `stored` when given.
 EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHeader& h,
@@ -109,8 +129,17 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         return sink(d, n);
     };
     std::unique_ptr<GzipInflater> inflater;
-    if (compressed)
+#ifndef VAULTINE_COMPACT
+    const bool whole = stored && compressed && h.originalSize <= kWholeInflateMax;
+#else
+    const bool whole = false;
+#endif
+    if (compressed && !whole)
         inflater = std::make_unique<GzipInflater>(out);
+#ifndef VAULTINE_COMPACT
+    if (whole)
+        t_whole.gathered.clear(); // an entry that failed before may have left some
+#endif
     GzipInflater::Status inflateStatus = GzipInflater::Status::Ok;
     std::unique_ptr<CipherStreamDecoder> decoder;
     // What leaves the cipher stage: counted for the check value, then decompressed.
@@ -122,6 +151,12 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         c.stage.checkValue = crc;
         if (!compressed)
             return out(d, n);
+#ifndef VAULTINE_COMPACT
+        if (whole) {
+            t_whole.gathered.insert(t_whole.gathered.end(), d, d + n);
+            return true;
+        }
+#endif
         if (inflateStatus == GzipInflater::Status::Damaged || result.oversize)
             return true;
         inflateStatus = inflater->Write(d, n);
@@ -181,6 +216,32 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         if (status != CipherStreamDecoder::Status::Ok)
             return stageError();
     }
+#ifndef VAULTINE_COMPACT
+    if (whole) {
+        // What InflateWhole does not take whole goes through the streaming inflater, which
+        // then decides as it always did.
+        const std::vector<std::uint8_t>& in = t_whole.gathered;
+        t_whole.inflated.resize(h.originalSize);
+        std::optional<std::size_t> made =
+            InflateWhole(in.data(), in.size(), t_whole.inflated.data(), t_whole.inflated.size());
+        bool written = true;
+        if (made) {
+            written = *made == 0 || out(t_whole.inflated.data(), *made);
+        } else {
+            inflater = std::make_unique<GzipInflater>(out);
+            inflateStatus = inflater->Write(in.data(), in.size());
+            written = inflateStatus != GzipInflater::Status::WriteFailed || result.oversize;
+        }
+        t_whole.Trim();
+        if (!written)
+            return stageError();
+        if (made) {
+            result.crc = crc;
+            result.ok = true;
+            return result;
+        }
+    }
+#endif
     if (compressed && !result.oversize &&
         (inflateStatus == GzipInflater::Status::Damaged ||
          inflater->Finish() != GzipInflater::Status::Ok))

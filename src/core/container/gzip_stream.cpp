@@ -4,6 +4,7 @@
 #include <zlib.h>
 #ifndef VAULTINE_COMPACT
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #endif
 
 namespace vaultine {
@@ -138,5 +139,33 @@ GzipInflater::Status GzipInflater::Write(const std::uint8_t* data, std::size_t s
 GzipInflater::Status GzipInflater::Finish() {
     return ended_ && (!inMember_ || ignoring_) ? Status::Ok : Status::Damaged;
 }
+
+#ifndef VAULTINE_COMPACT
+namespace {
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+} // namespace
+
+std::optional<std::size_t> InflateWhole(const std::uint8_t* in, std::size_t size, std::uint8_t* out,
+                                        std::size_t room) {
+    // One per thread, made on its first use.
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor || size == 0)
+        return std::nullopt; // an empty stream is damaged: the inflater says so
+    std::size_t produced = 0;
+    do {
+        std::size_t used = 0, made = 0;
+        if (libdeflate_gzip_decompress_ex(decompressor.get(), in, size, out + produced,
+                                          room - produced, &used, &made) != LIBDEFLATE_SUCCESS)
+            return std::nullopt;
+        produced += made;
+        in += used;
+        size -= used;
+    } while (size && in[0] == 0x1f);
+    return produced;
+}
+#endif
 
 } // namespace vaultine

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <zlib.h>
 
@@ -185,6 +186,38 @@ TEST(Compression, StreamStageReadsEveryMemberInPiecesOfAnySize) {
         inflater.Write(reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size());
     EXPECT_EQ(status == GzipInflater::Status::Ok ? inflater.Finish() : status,
               GzipInflater::Status::Damaged);
+
+    // Held whole, a stream is inflated at once where every member decodes cleanly and fits, and
+    // is left to the streaming stage (nothing) otherwise: damage, too little room, or a member
+    // that is not one, which the streaming stage takes for trailing bytes.
+    struct Whole {
+        const char* name;
+        std::string stream;
+        std::size_t room;
+        std::optional<std::string> out;
+    } const wholes[] = {
+        {"two members", two, first.size() + second.size(), first + second},
+        {"room to spare", two, first.size() + second.size() + 100, first + second},
+        {"whole buffers", buffers, whole.size(), whole},
+        {"trailing zeros", two + std::string(5, '\0'), 80000, first + second},
+        {"trailing text", two + "not gzip", 80000, first + second},
+        {"trailing gzip magic", two + "\x1f\x8b junk", 80000, std::nullopt},
+        {"one byte short of room", two, first.size() + second.size() - 1, std::nullopt},
+        {"cut in the second", two.substr(0, two.size() - 4), 80000, std::nullopt},
+        {"damaged", damaged, 80000, std::nullopt},
+        {"empty", "", 10, std::nullopt},
+    };
+    for (const Whole& w : wholes) {
+        SCOPED_TRACE(w.name);
+        std::vector<std::uint8_t> out(w.room);
+        std::optional<std::size_t> made =
+            InflateWhole(reinterpret_cast<const std::uint8_t*>(w.stream.data()), w.stream.size(),
+                         out.data(), out.size());
+        ASSERT_EQ(made.has_value(), w.out.has_value());
+        if (made) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(*made)), *w.out);
+        }
+    }
 }
 
 } // namespace
