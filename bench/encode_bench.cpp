@@ -253,7 +253,9 @@ std::optional<std::string> EngineDecode(const std::string& container, const fs::
     ctx.key = SecretBytes::FromHex(kKeyHex, kMaxKeyBytes);
     HexToBytes(kIvHex, ctx.iv);
     const std::string containers[] = {container};
-    std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, kRestoreMinimal);
+    // As the tool plans it: without the entry list, which only the windows show.
+    std::optional<DecryptionPlan> plan =
+        PlanDecryption(host, containers, kRestoreMinimal, {}, {}, false);
     if (!plan)
         return "PlanDecryption failed: " + host.lastError;
     DecryptionSettings s;

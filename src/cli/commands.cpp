@@ -304,7 +304,9 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
         }
         containers.push_back(full);
     }
-    std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, s.createFolder, o.only);
+    // No entry list: nothing here shows one.
+    std::optional<DecryptionPlan> plan =
+        PlanDecryption(host, containers, s.createFolder, o.only, {}, false);
     if (!plan)
         return ExitFor(false);
 

@@ -100,7 +100,7 @@ bool GetArcFiles(Host& host, ArcEntryList& list, std::string_view container, boo
                                 [&](const EntryHeader& h) { AddArcEntry(h, list, sorted); });
 }
 
-bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
+bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
                   std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
                   ListingTotals& totals, std::vector<OpenContainer>* keep) {
     std::vector<OpenContainer> opened;
@@ -127,7 +127,8 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
             // The header stays with its data's place, so the decryption reads neither again.
             if (keep)
                 listed.push_back({h, data});
-            AddArcEntry(h, found, false);
+            if (entries)
+                AddArcEntry(h, found, false);
             AddGroupName(h.name, group, false);
             ++count;
             bytes += h.originalSize;
@@ -150,7 +151,8 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
         SetLastErrorNumber(0);
         return true;
     }
-    SetRestoreOffsets(found, StoredNameRestoreRule(restoreMode, legacy));
+    if (entries)
+        SetRestoreOffsets(found, StoredNameRestoreRule(restoreMode, legacy));
     std::uint64_t shown = 0, shownBytes = 0;
     for (const ArcEntry& e : found) {
         if (row)
@@ -171,7 +173,8 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
                     text::FormatString(text::kStrFileCount, {static_cast<unsigned long>(count)}));
     host.SetRunText(RunText::BytesLeft,
                     text::FormatString(text::kStrBytes, {std::to_string(bytes)}));
-    entries = std::move(found);
+    if (entries)
+        *entries = std::move(found);
     totals = {count, bytes};
     SetLastErrorNumber(0);
     return true;

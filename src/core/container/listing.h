@@ -28,11 +28,12 @@ bool ForEachArcEntry(Host& host, std::string_view container,
 
 // Lists the containers of the decryption selection (one group per container): fills `entries`,
 // puts every entry's name into its container's group, sets the kept-part offsets for
-// `restoreMode`, and calls `row` for each item. Stops at the first container that cannot be read
-// or when the abort request is set; then no row is added and the counters stay as they were.
-// With `keep`, each container stays open there, in group order, with its headers and where each
-// entry's data begins, for the decryption that follows: it reads the very files that were listed
-// and parses no header again.
+// `restoreMode`, and calls `row` for each item. Without `entries` no list items are made (a
+// decryption alone needs none: their texts cost as much as reading the headers), and no rows. Stops
+// at the first container that cannot be read or when the abort request is set; then no row is added
+// and the counters stay as they were. With `keep`, each container stays open there, in group order,
+// with its headers and where each entry's data begins, for the decryption that follows: it reads
+// the very files that were listed and parses no header again.
 struct ListingTotals {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
@@ -46,7 +47,7 @@ struct OpenContainer {
     ContainerKind kind;
     std::vector<ListedEntry> entries; // in the container's order
 };
-bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList& entries,
+bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
                   std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
                   ListingTotals& totals, std::vector<OpenContainer>* keep = nullptr);
 

@@ -86,7 +86,8 @@ bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettin
 std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::string> containers,
                                              std::uint32_t restoreMode,
                                              std::span<const std::string> only,
-                                             const std::function<void(const ArcEntry&)>& row) {
+                                             const std::function<void(const ArcEntry&)>& row,
+                                             bool withEntries) {
     DecryptionPlan plan;
     bool legacy = false;
     // A list inserts at its front, so the last container goes in first.
@@ -94,7 +95,8 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
         AddOutputGroup(*it, plan.groups, false);
         legacy = legacy || ClassifyContainer(*it).kind == kKindLegacy;
     }
-    if (!ListArcFiles(host, plan.groups, plan.entries, restoreMode, row, plan.totals, &plan.files))
+    if (!ListArcFiles(host, plan.groups, withEntries ? &plan.entries : nullptr, restoreMode, row,
+                      plan.totals, &plan.files))
         return std::nullopt;
     if (!only.empty())
         plan.unmatched = ChooseEntries(plan.groups, only);
@@ -102,9 +104,10 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
     SetRestoreOffsets(plan.groups, StoredNameRestoreRule(restoreMode, legacy));
     for (const OutputGroup& g : plan.groups)
         plan.chosen += static_cast<std::uint32_t>(g.names.size());
-    for (const ArcEntry& e : plan.entries)
-        if ((plan.keyBytes = LongestKeyBytes(e.encryptionType)) != 0)
-            break;
+    for (const OpenContainer& file : plan.files)
+        for (const ListedEntry& e : file.entries)
+            if (!plan.keyBytes)
+                plan.keyBytes = LongestKeyBytes(e.header.encryptionType);
     return plan;
 }
 

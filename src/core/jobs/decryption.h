@@ -25,6 +25,7 @@ struct DecryptionPlan {
     OutputGroups groups;      // one per container, in the order given, with the chosen entries and
                               // where the part of each name kept on restoring begins
     ArcEntryList entries;     // every entry of every container, as the entry lists show them
+                              // (none when the plan was made without them)
     ListingTotals totals;     // of every entry
     std::uint32_t chosen = 0; // the entries to restore
     // The key length of the first enciphered entry (Triple-DES counted with three keys); 0 when
@@ -39,12 +40,14 @@ struct DecryptionPlan {
 
 // Lists the containers for `restoreMode` ("Create Folder"), choosing the entries whose stored
 // name or file name is in `only` (every entry when it is empty). `row` sees each entry as the
-// listing adds it. Nothing, with the failure reported, when a container cannot be read; an
-// unknown file gives nothing without a message.
+// listing adds it. Without `withEntries` the plan's entry list stays empty and no row is seen:
+// a decryption that shows no list needs none. Nothing, with the failure reported, when a
+// container cannot be read; an unknown file gives nothing without a message.
 std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::string> containers,
                                              std::uint32_t restoreMode,
                                              std::span<const std::string> only = {},
-                                             const std::function<void(const ArcEntry&)>& row = {});
+                                             const std::function<void(const ArcEntry&)>& row = {},
+                                             bool withEntries = true);
 
 // Takes one entry, by its stored name, out of the plan: out of the first group that holds that
 // name and the first item of the entry list. False, with nothing changed, unless both held it.

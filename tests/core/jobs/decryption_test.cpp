@@ -69,6 +69,43 @@ TEST(PlanDecryption, PlainContainersNeedNoKeyAndUnknownFilesGiveNoPlan) {
     EXPECT_FALSE(PlanDecryption(f.host, unknown, kRestoreMinimal));
 }
 
+// A plan for a decryption alone makes no entry list and sees no rows, and holds everything else
+// a plan with the list holds; the key length is that of the first enciphered entry read.
+TEST(PlanDecryption, WithoutTheEntryListTheRestIsTheSame) {
+    TempDir dir;
+    const std::string a = dir / "a.vaulx";
+    HandContainer(a, {{"p/plain.txt", "0"}, {"p/des.txt", "11"}, {"q/triple.txt", "222"}}, false,
+                  [](EntryHeader& h, std::size_t i) {
+                      h.encryptionType = static_cast<std::uint8_t>(i); // none, DES, Triple-DES
+                  });
+    JobFixture f;
+    const std::vector<std::string> containers = {a};
+    std::size_t rows = 0;
+    auto count = [&rows](const ArcEntry&) { ++rows; };
+    std::optional<DecryptionPlan> listed =
+        PlanDecryption(f.host, containers, kRestoreMinimal, {}, count);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(rows, 3U);
+    std::optional<DecryptionPlan> bare =
+        PlanDecryption(f.host, containers, kRestoreMinimal, {}, count, false);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(rows, 3U); // no rows the second time
+    EXPECT_TRUE(bare->entries.empty());
+    EXPECT_EQ(listed->entries.size(), 3U);
+    for (const DecryptionPlan* plan : {&*listed, &*bare}) {
+        EXPECT_EQ(GroupNames(*plan->groups.Find(a)),
+                  (std::vector<std::string>{"p/des.txt", "p/plain.txt", "q/triple.txt"}));
+        for (const GroupName& n : plan->groups.Find(a)->names)
+            EXPECT_EQ(n.keptOffset, listed->entries.Find(n.name)->keptOffset) << n.name;
+        EXPECT_EQ(plan->chosen, 3U);
+        EXPECT_EQ(plan->totals.files, 3U);
+        EXPECT_EQ(plan->totals.bytes, 6U);
+        EXPECT_EQ(plan->keyBytes, 8U); // DES comes first
+        ASSERT_EQ(plan->files.size(), 1U);
+        EXPECT_EQ(plan->files[0].entries.size(), 3U);
+    }
+}
+
 TEST(PlanDecryption, AnEntryTakenOutLeavesOnlyItsOwnContainerAndTheTotals) {
     TempDir dir;
     const std::string a = dir / "a.vaulx", b = dir / "b.vaulx";
