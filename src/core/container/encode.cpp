@@ -229,7 +229,8 @@ class EntryQueue {
     // made yet, the wait is for the last of the small entries right behind it: tasks start in
     // order, so the ones before it are (nearly always) made by then, and this thread is woken
     // once for several entries instead of once for each. Only small entries are waited on out
-    // of order: their tasks never wait on this thread.
+    // of order, as their tasks never wait on this thread; and only for a while, as a small file
+    // that grew past the size made whole since it was opened is streamed after all.
     void WaitForSeveral() {
         constexpr std::size_t kSeveral = 8;
         if (items_.front().entry->finished())
@@ -244,7 +245,7 @@ class EntryQueue {
             last = item.entry.get();
         }
         if (last)
-            last->WaitMade();
+            last->WaitMade(std::chrono::milliseconds(50));
         items_.front().entry->WaitMade();
     }
 

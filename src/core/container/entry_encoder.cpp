@@ -508,6 +508,12 @@ void EncodedEntry::WaitMade() {
     changed_.wait(lock, [this] { return done_ || queued_ >= kStreamQueue || cancelled(); });
 }
 
+void EncodedEntry::WaitMade(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit,
+                      [this] { return done_ || queued_ >= kStreamQueue || cancelled(); });
+}
+
 bool EncodedEntry::TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces) {
     std::lock_guard lock(mutex_);
     if (!done_ || !result_.ok)

@@ -8,6 +8,7 @@
 #include "core/io/fd_io.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -62,8 +63,9 @@ class EncodedEntry {
     // nothing is taken and Next goes on as usual).
     bool TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces);
     // Writer: waits until the entry is made, or until it holds as much as it may queue (a large
-    // one then waits on the writer), or it is cancelled.
+    // one then waits on the writer), or it is cancelled; or at most until `limit`.
     void WaitMade();
+    void WaitMade(std::chrono::milliseconds limit);
     // Whether the entry is made whole in memory: its task never waits on the writer.
     bool small() const { return small_; }
     // Whether the task has ended (made, failed or stopped).
