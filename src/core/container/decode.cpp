@@ -454,9 +454,7 @@ class ExtractQueue {
         }
         const bool streamed = h.storedSize > kPooledEntryMax;
         const std::uint64_t cost = streamed ? kStreamedEntryCost : h.storedSize;
-        // A full queue is finished down to half (see the encoder's queue).
-        const std::size_t keep = items_.size() >= maxItems_ ? maxItems_ / 2 : maxItems_ - 1;
-        while (!items_.empty() && (inFlight_ + cost > kDecodeBudget || items_.size() > keep))
+        while (!items_.empty() && (inFlight_ + cost > kDecodeBudget || items_.size() >= maxItems_))
             if (!FinishFront())
                 return false;
         if (streamed) {

@@ -175,10 +175,7 @@ class EntryQueue {
     // An entry whose header is ready and whose data `job` describes.
     bool Add(EntryHeader header, EntryJob job, const CipherRow* row) {
         const std::uint64_t cost = EncodedEntry::Cost(job);
-        // A full queue is written down to half: taking one entry out for each one added made this
-        // thread wait on, and be woken for, every single entry.
-        const std::size_t keep = items_.size() >= maxItems_ ? maxItems_ / 2 : maxItems_ - 1;
-        while (!items_.empty() && (inFlight_ + cost > kEncodeBudget || items_.size() > keep))
+        while (!items_.empty() && (inFlight_ + cost > kEncodeBudget || items_.size() >= maxItems_))
             if (!WriteFront())
                 return false;
         Item item;

@@ -503,15 +503,23 @@ bool EncodedEntry::Next(std::vector<std::uint8_t>& piece) {
     return true;
 }
 
+bool EncodedEntry::MadeOrFull() const {
+    return done_ || queued_ >= kStreamQueue || cancelled();
+}
+
 void EncodedEntry::WaitMade() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return done_ || queued_ >= kStreamQueue || cancelled(); });
+    changed_.wait(lock, [this] { return MadeOrFull(); });
 }
 
 void EncodedEntry::WaitMade(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, limit,
-                      [this] { return done_ || queued_ >= kStreamQueue || cancelled(); });
+    changed_.wait_for(lock, limit, [this] { return MadeOrFull(); });
+}
+
+bool EncodedEntry::finished() {
+    std::lock_guard lock(mutex_);
+    return done_;
 }
 
 bool EncodedEntry::TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces) {
@@ -551,7 +559,6 @@ void EncodedEntry::Done(EntryResult result) {
         std::lock_guard lock(mutex_);
         result_ = result;
         done_ = true;
-        finished_.store(true, std::memory_order_release);
     }
     changed_.notify_all();
 }

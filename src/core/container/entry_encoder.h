@@ -69,7 +69,7 @@ class EncodedEntry {
     // Whether the entry is made whole in memory: its task never waits on the writer.
     bool small() const { return small_; }
     // Whether the task has ended (made, failed or stopped).
-    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    bool finished();
     const EntryResult& result() const { return result_; }
     std::uint64_t originalSoFar() const { return originalSoFar_.load(std::memory_order_relaxed); }
     // Writer: stop the task at its next step; it pushes nothing more.
@@ -83,6 +83,8 @@ class EncodedEntry {
 
   private:
     friend std::shared_ptr<EncodedEntry> NewEntry(const EntryJob& job);
+    // WaitMade's condition; under the lock.
+    bool MadeOrFull() const;
     bool small_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -91,7 +93,6 @@ class EncodedEntry {
     bool done_ = false;
     EntryResult result_;
     std::atomic<bool> cancelled_{false};
-    std::atomic<bool> finished_{false};
     std::atomic<std::uint64_t> originalSoFar_{0};
 };
 

@@ -17,6 +17,31 @@ void Count(RunRecord& r, const std::uint8_t* data, std::size_t size) {
     r.count += static_cast<std::uint32_t>(size);
 }
 
+// A stream laid out as an encoder writes it, before enciphering: the data, the last block filled
+// up, the count byte. Returns the length to encipher.
+std::size_t Lay(WholeStream& s) {
+    Count(s.record, s.data, s.size);
+    const std::size_t full = s.size / kCipherWorkBuffer * kCipherWorkBuffer; // in whole loads
+    const std::size_t last = s.size - full;                                  // the last load's
+    const std::size_t padded = full + (last + 7) / 8 * 8;
+    s.out.assign(padded + 1, 0);
+    if (s.size)
+        std::memcpy(s.out.data(), s.data, s.size);
+    s.out[padded] = static_cast<std::uint8_t>(s.size == 0 ? 0 : s.size % 8 ? s.size % 8 : 8);
+    return padded;
+}
+
+// The filler of the last block: zeros within the first load (as laid), else what the previous
+// load left in the encoder's buffer, its ciphertext at those places, which is there by now.
+void Fill(WholeStream& s) {
+    const std::size_t full = s.size / kCipherWorkBuffer * kCipherWorkBuffer;
+    const std::size_t last = s.size - full;
+    if (full == 0 || last % 8 == 0)
+        return;
+    std::uint8_t* at = s.out.data() + full + last;
+    std::memcpy(at, at - kCipherWorkBuffer, 8 - last % 8);
+}
+
 } // namespace
 
 CipherStreamEncoder::CipherStreamEncoder(BlockCipher& cipher, ByteSink sink)
@@ -58,35 +83,6 @@ bool CipherStreamEncoder::Finish() {
     fill_ = 0;
     return sink_(&r, 1);
 }
-
-namespace {
-
-// A stream laid out as an encoder writes it, before enciphering: the data, the last block filled
-// up, the count byte. Returns the length to encipher.
-std::size_t Lay(WholeStream& s) {
-    Count(s.record, s.data, s.size);
-    const std::size_t full = s.size / kCipherWorkBuffer * kCipherWorkBuffer; // in whole loads
-    const std::size_t last = s.size - full;                                  // the last load's
-    const std::size_t padded = full + (last + 7) / 8 * 8;
-    s.out.assign(padded + 1, 0);
-    if (s.size)
-        std::memcpy(s.out.data(), s.data, s.size);
-    s.out[padded] = static_cast<std::uint8_t>(s.size == 0 ? 0 : s.size % 8 ? s.size % 8 : 8);
-    return padded;
-}
-
-// The filler of the last block: zeros within the first load (as laid), else what the previous
-// load left in the encoder's buffer, its ciphertext at those places, which is there by now.
-void Fill(WholeStream& s) {
-    const std::size_t full = s.size / kCipherWorkBuffer * kCipherWorkBuffer;
-    const std::size_t last = s.size - full;
-    if (full == 0 || last % 8 == 0)
-        return;
-    std::uint8_t* at = s.out.data() + full + last;
-    std::memcpy(at, at - kCipherWorkBuffer, 8 - last % 8);
-}
-
-} // namespace
 
 void EncipherPair(WholeStream& a, WholeStream& b) {
     const std::size_t paddedA = Lay(a), paddedB = Lay(b);
