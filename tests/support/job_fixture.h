@@ -6,6 +6,7 @@
 #include "core/jobs/job.h"
 #include "support/recording_host.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct JobFixture {
         counters.bytesTotal = bytes;
         counters.bytesDone = 0;
         return list;
+    }
+    // Whether the job showed `line` as one of its status lines.
+    bool HasLine(const std::string& line) const {
+        return std::find(host.statusLines.begin(), host.statusLines.end(), line) !=
+               host.statusLines.end();
     }
 };
 

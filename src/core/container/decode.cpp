@@ -33,6 +33,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <future>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -423,34 +424,43 @@ class ExtractQueue {
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
 
-    // Whether the entry can go to the pool: of known types, to a new file whose folder walk
-    // meets nothing to report. Anything else is extracted in place (extract), which reports.
+    // Whether the entry may go to the pool: of known types, and no entry in flight goes to the
+    // same file. Add decides the rest.
     bool Takes(const EntryHeader& h, const std::string& outputPath) const {
-        struct stat st {};
         return h.encryptionType <= kEncLegacyDes3 && h.compressionType <= kCompZip &&
-               !pending_.contains(outputPath) && ::lstat(outputPath.c_str(), &st) != 0 &&
-               errno == ENOENT;
+               !pending_.contains(outputPath);
     }
 
     // Reads the entry's data (the container at it) and hands it to the pool; `then` runs after
     // the entry is finished, with its outcome. False after a failure that was reported, or when
-    // the entry must be extracted in place after all (`inPlace` set, nothing read).
+    // the entry must be extracted in place after all (`inPlace` set, nothing read): its file
+    // exists, or its folder walk meets something to report, which extract reports.
     bool Add(int container, off_t at, const EntryHeader& h, const std::string& outputPath,
              std::function<bool(EntryOutcome)> then, bool& inPlace) {
         inPlace = false;
         auto job = std::make_shared<Job>();
+        job->outputPath = outputPath;
         job->base = WalkBase(outputPath, s_);
         job->folder = FolderOf(outputPath);
         // A folder walked to before: walked once, not once per file.
-        if (auto known = folders_.find(job->folder); known != folders_.end()) {
-            job->near = known->second;
+        if (const Folder* known = Known(job->folder)) {
+            job->near = *known;
+        } else if (std::optional<Folder> walked = Walk(*job, false)) {
+            job->near = *walked;
         } else {
-            FolderWalk walk = WalkToFolder(job->base, outputPath, false);
-            if (!walk.refused.empty() || walk.error) {
-                inPlace = true; // extract reports what stands in the way
-                return false;
-            }
-            job->near = Remember(job->folder, std::move(walk));
+            inPlace = true;
+            return false;
+        }
+        // Only a new file goes to the pool; an existing one is asked about, kept or replaced in
+        // place. Looked up in its folder when that is known, not from the root again.
+        struct stat st {};
+        const int found = job->near.complete ? ::fstatat(job->near.fd->get(),
+                                                         outputPath.c_str() + NameAt(outputPath),
+                                                         &st, AT_SYMLINK_NOFOLLOW)
+                                             : ::lstat(outputPath.c_str(), &st);
+        if (found == 0 || errno != ENOENT) {
+            inPlace = true;
+            return false;
         }
         const bool streamed = h.storedSize > kPooledEntryMax;
         const std::uint64_t cost = streamed ? kStreamedEntryCost : h.storedSize;
@@ -479,7 +489,6 @@ class ExtractQueue {
                                              err});
         }
         job->header = h;
-        job->outputPath = outputPath;
         job->cipher = EntryCipher(ctx_, h);
         std::future<void> done = job->done.get_future();
         pool_.Submit([this, job] {
@@ -525,7 +534,8 @@ class ExtractQueue {
     // a copy of the descriptor of its own (a dup and a close per file).
     struct Folder {
         std::shared_ptr<const UniqueFd> fd;
-        bool complete = false; // the walk's `complete`
+        bool complete = false;  // the walk's `complete`
+        std::uint64_t used = 0; // when it was last taken
     };
     struct Job {
         EntryHeader header;
@@ -548,14 +558,86 @@ class ExtractQueue {
         std::uint64_t cost = 0;
     };
 
-    // Keeps a walk to `folder` as the one to take for it from now on.
-    Folder Remember(const std::string& folder, FolderWalk&& walk) {
-        if (folders_.size() >= kKnownFolders && !folders_.contains(folder))
-            folders_.clear();
-        Folder& known = folders_[folder];
-        known.fd = std::make_shared<const UniqueFd>(std::move(walk.folder));
-        known.complete = walk.complete;
-        return known;
+    // Where a path's last component begins.
+    static std::size_t NameAt(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? 0 : slash + 1;
+    }
+
+    // The folder last walked to as `path`, marked as used now; null when none is known.
+    Folder* Known(std::string_view path) {
+        auto known = folders_.find(path);
+        if (known == folders_.end())
+            return nullptr;
+        known->second.used = ++uses_;
+        return &known->second;
+    }
+
+    // Keeps `fd` as the folder to take for `path` from now on. The one used longest ago makes
+    // room: the folders above the one being filled are used with each folder below them.
+    Folder Remember(std::string_view path, std::shared_ptr<const UniqueFd> fd, bool complete) {
+        auto known = folders_.find(path);
+        if (known == folders_.end()) {
+            if (folders_.size() >= kKnownFolders)
+                folders_.erase(std::min_element(
+                    folders_.begin(), folders_.end(),
+                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+            known = folders_.emplace(std::string(path), Folder{}).first;
+        }
+        known->second = Folder{std::move(fd), complete, ++uses_};
+        return known->second;
+    }
+
+    // Walks to the job's folder, making what is missing when `create`, and keeps the walk as the
+    // one to take for that folder from now on; nothing when the walk met a link, something that is
+    // no folder or an error. It goes on from the nearest folder above that was walked to whole
+    // (the base itself at the farthest), keeping each folder it passes: a tree's folders are each
+    // walked once, not once per level below the output folder.
+    std::optional<Folder> Walk(const Job& job, bool create) {
+        std::string_view base = job.base;
+        while (base.size() > 1 && base.ends_with('/'))
+            base.remove_suffix(1);
+        const std::string_view folder = job.folder;
+        if (folder.size() <= base.size() || !folder.starts_with(base) ||
+            folder[base.size()] != '/') {
+            // The base itself, or a folder the walk refuses.
+            FolderWalk walk = WalkToFolder(job.base, job.outputPath, create);
+            if (!walk.refused.empty() || walk.error)
+                return std::nullopt;
+            return Remember(folder, std::make_shared<const UniqueFd>(std::move(walk.folder)),
+                            walk.complete);
+        }
+        std::size_t end = folder.size(); // folder.substr(0, end) is where the walk goes on from
+        std::optional<Folder> from;
+        while (!from && end > base.size()) {
+            end = folder.rfind('/', end - 1);
+            if (const Folder* known = Known(folder.substr(0, end)); known && known->complete)
+                from = *known;
+        }
+        if (!from) {
+            FolderWalk walk = WalkDownTo(job.base, base, create);
+            if (!walk.refused.empty() || walk.error)
+                return std::nullopt;
+            from = Remember(base, std::make_shared<const UniqueFd>(std::move(walk.folder)),
+                            walk.complete);
+            if (!walk.complete)
+                return Remember(folder, from->fd, false);
+        }
+        while (end < folder.size()) {
+            const std::size_t next = std::min(folder.find('/', end + 1), folder.size());
+            const std::string_view name = folder.substr(end + 1, next - end - 1);
+            end = next;
+            if (name.empty())
+                continue;
+            FolderWalk step = WalkOnFrom(from->fd->get(), name, create);
+            if (!step.refused.empty() || step.error)
+                return std::nullopt;
+            if (!step.complete) // the deepest folder that exists
+                return Remember(folder, from->fd, false);
+            from = Remember(folder.substr(0, end),
+                            std::make_shared<const UniqueFd>(std::move(step.folder)), true);
+        }
+        return from;
     }
 
     bool FinishFront() {
@@ -577,12 +659,10 @@ class ExtractQueue {
         if (job.result.ok && !job.near.complete) {
             // The folder is made here (FinishExtract would make it too) so the entries after
             // this one in the same folder take it as it is; an entry before may have made it.
-            if (auto known = folders_.find(job.folder);
-                known != folders_.end() && known->second.complete) {
-                job.near = known->second;
-            } else if (FolderWalk made = WalkToFolder(job.base, job.outputPath, true);
-                       made.refused.empty() && !made.error) {
-                job.near = Remember(job.folder, std::move(made));
+            if (const Folder* known = Known(job.folder); known && known->complete) {
+                job.near = *known;
+            } else if (std::optional<Folder> made = Walk(job, true)) {
+                job.near = *made;
             }
         }
         EntryOutcome outcome = EntryOutcome::NotRestored;
@@ -605,7 +685,14 @@ class ExtractQueue {
     // name order, so a folder's files are not always together. Each holds a descriptor, hence
     // the limit.
     static constexpr std::size_t kKnownFolders = 64;
-    std::unordered_map<std::string, Folder> folders_;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, Folder, NameHash, std::equal_to<>> folders_;
+    std::uint64_t uses_ = 0;
     std::uint64_t inFlight_ = 0;
     std::atomic<bool> cancelled_{false};
     const mode_t mode_;

@@ -26,11 +26,44 @@ std::vector<std::string_view> Components(std::string_view path) {
     return parts;
 }
 
+// Walks `parts` down from `walk.folder`, or from `from` while it holds none: each component
+// opened without following links, made first when `create`. Fills in the rest of `walk`.
+void WalkParts(FolderWalk& walk, int from, const std::vector<std::string_view>& parts,
+               bool create) {
+    for (std::string_view part : parts) {
+        std::string name(part);
+        if (name == "." || name == "..") {
+            walk.refused = name;
+            return;
+        }
+        const int at = walk.folder ? walk.folder.get() : from;
+        if (create && ::mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) {
+            walk.error = errno;
+            return;
+        }
+        UniqueFd next(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
+            if (errno == ENOENT && !create)
+                return; // the deepest existing folder
+            if (errno == ELOOP || errno == ENOTDIR)
+                walk.refused = name;
+            else
+                walk.error = errno;
+            return;
+        }
+        walk.folder = std::move(next);
+    }
+    walk.complete = true;
+}
+
 } // namespace
 
 FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool create) {
+    return WalkDownTo(base, FolderOf(path), create);
+}
+
+FolderWalk WalkDownTo(std::string_view base, std::string_view folder, bool create) {
     FolderWalk walk;
-    std::string folder = FolderOf(path);
     while (base.size() > std::max<std::size_t>(1, PathRootLength(base)) && base.ends_with('/'))
         base.remove_suffix(1);
     const std::string root = base.empty() ? std::string(".") : std::string(base);
@@ -64,30 +97,13 @@ FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool creat
     std::vector<std::string_view> parts = Components(missing);
     for (std::string_view part : Components(below))
         parts.push_back(part);
-    for (std::string_view part : parts) {
-        std::string name(part);
-        if (name == "." || name == "..") {
-            walk.refused = name;
-            return walk;
-        }
-        if (create && ::mkdirat(walk.folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-            walk.error = errno;
-            return walk;
-        }
-        UniqueFd next(::openat(walk.folder.get(), name.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next) {
-            if (errno == ENOENT && !create)
-                return walk; // the deepest existing folder
-            if (errno == ELOOP || errno == ENOTDIR)
-                walk.refused = name;
-            else
-                walk.error = errno;
-            return walk;
-        }
-        walk.folder = std::move(next);
-    }
-    walk.complete = true;
+    WalkParts(walk, -1, parts, create);
+    return walk;
+}
+
+FolderWalk WalkOnFrom(int from, std::string_view below, bool create) {
+    FolderWalk walk;
+    WalkParts(walk, from, Components(below), create);
     return walk;
 }
 

@@ -20,5 +20,12 @@ struct FolderWalk {
 // opened as it is (links followed: the user chose that folder); everything below it is not.
 // With `create` missing folders are made; without, the walk ends at the deepest existing one.
 FolderWalk WalkToFolder(std::string_view base, std::string_view path, bool create);
+// The same for the folder `folder` itself (`base` or a folder below it).
+FolderWalk WalkDownTo(std::string_view base, std::string_view folder, bool create);
+
+// Walks on below `from`, a folder an earlier walk reached, to the folder `below` names relative to
+// it, by the same rules. `folder` stays empty when the walk ends at `from` itself (incomplete: the
+// first folder below it does not exist).
+FolderWalk WalkOnFrom(int from, std::string_view below, bool create);
 
 } // namespace vaultine

@@ -373,5 +373,45 @@ TEST(ParallelDecode, EntriesOfManyFoldersTakingTurnsComeBackInTheirFolders) {
     }
 }
 
+// A tree deeper and wider than the folders the decoder keeps open, files only in some of its
+// folders, in an output folder that has some of it already: a folder link below a folder walked
+// to before is refused as one below the output folder is, an existing file is replaced, and
+// everything else comes back where it belongs, with one thread as with four.
+TEST(ParallelDecode, ADeepTreeComesBackInItsFoldersAndALinkInItLeadsNowhere) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (unsigned i = 0; i < 3; ++i) {
+        const std::string top = "t" + std::to_string(i);
+        entries.emplace_back(top + "/f", top);
+        for (unsigned j = 0; j < 5; ++j)
+            for (unsigned k = 0; k < 6; ++k) {
+                const std::string name = top + "/u" + std::to_string(j) + "/v" + std::to_string(k);
+                entries.emplace_back(name + "/f", name);
+            }
+    }
+    const std::string container = dir / "c.vaulx";
+    testing::HandContainer(container, entries);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        TempDir outside;
+        ThreadedRun run(dir, "out", threads);
+        const fs::path out = run.out;
+        fs::create_directories(out / "t0");
+        fs::create_directory_symlink(outside.path(), out / "t0/u1");
+        fs::create_directories(out / "t1/u0/v0");
+        WriteFile((out / "t1/u0/v0/f").string(), "old");
+        ASSERT_TRUE(DecryptAll(run.f, container, Dec(run.out, kRestoreMaximal)));
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        for (const auto& [name, content] : entries) {
+            if (name.starts_with("t0/u1/")) {
+                EXPECT_TRUE(run.f.HasLine(name + ": not restored, u1 is a link or not a folder"));
+                continue;
+            }
+            EXPECT_EQ(ReadFile((out / name).string()), content) << name;
+        }
+        EXPECT_EQ(run.f.ctx.outcome.notRestored, 6U);
+    }
+}
+
 } // namespace
 } // namespace vaultine

@@ -47,8 +47,7 @@ std::vector<std::string> StoredNames(JobFixture& f, const std::string& container
 }
 
 bool HasLine(const JobFixture& f, const std::string& line) {
-    return std::find(f.host.statusLines.begin(), f.host.statusLines.end(), line) !=
-           f.host.statusLines.end();
+    return f.HasLine(line);
 }
 
 TEST(UnusualInputs, ATreeWithLinksAndAPipeEncryptsWhatIsAFile) {
