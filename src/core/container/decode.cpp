@@ -496,20 +496,19 @@ class ExtractQueue {
             // The unnamed file is made here too: its creation costs as much as the decoding of a
             // small entry.
             if (!cancelled_.load(std::memory_order_relaxed) &&
-                (job->openError = job->out.OpenAt(job->near.fd->get())) == 0)
+                (job->openError = job->out.OpenAt(job->near.fd->get(), mode_)) == 0)
                 job->result = DecodeEntryData(
                     ctx_, job->container, job->header, std::move(job->cipher),
                     [&](const std::uint8_t* d, std::size_t n) {
                         return WriteAll(job->out.fd(), d, n);
                     },
                     job->at < 0 ? &job->stored : nullptr, job->at);
-            // The file's times and mode are set here too, off the job's thread; a failure is
-            // left to the job's thread, which sets them again and reports it.
+            // The file's times are set here too, off the job's thread (its mode came with it); a
+            // failure is left to the job's thread, which sets them again and reports it.
             if (Accepted(job->header, job->result)) {
                 timespec times[2];
                 RestoredTimes(job->header, s_, times);
-                job->attributesSet =
-                    ::futimens(job->out.fd(), times) == 0 && ::fchmod(job->out.fd(), mode_) == 0;
+                job->attributesSet = ::futimens(job->out.fd(), times) == 0;
             }
             std::vector<std::uint8_t>().swap(job->stored);
             job->done.set_value();

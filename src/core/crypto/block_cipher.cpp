@@ -32,8 +32,7 @@ BlockCipher::BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t
 BlockCipher::BlockCipher(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv)
     : kind_(keyed.kind_), cbc_(cbc) {
     std::memcpy(des_, keyed.des_, sizeof des_);
-    if (keyed.bf_)
-        bf_ = new BlowfishSchedule(*keyed.bf_);
+    bf_ = keyed.bf_;
     SetMode(cbc, iv);
 }
 
@@ -48,8 +47,13 @@ void BlockCipher::SetMode(bool cbc, const std::uint8_t* iv) {
 
 void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
     if (kind_ == CipherKind::Blowfish) {
-        bf_ = new BlowfishSchedule;
-        bf_set_key(key, 56, *bf_);
+        auto made =
+            std::shared_ptr<BlowfishSchedule>(new BlowfishSchedule, [](BlowfishSchedule* p) {
+                explicit_bzero(p, sizeof *p);
+                delete p;
+            });
+        bf_set_key(key, 56, *made);
+        bf_ = std::move(made);
     } else {
         for (std::size_t i = 0; i < KeyBytesOf(kind_) / 8; ++i)
             des_set_key(key + 8 * i, des_[i]);
@@ -60,10 +64,6 @@ void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
 BlockCipher::~BlockCipher() {
     explicit_bzero(des_, sizeof des_);
     explicit_bzero(chain_, sizeof chain_);
-    if (bf_) {
-        explicit_bzero(bf_, sizeof *bf_);
-        delete bf_;
-    }
 }
 
 void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
@@ -90,7 +90,7 @@ void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
 void BlockCipher::EncryptPair(BlockCipher& a, std::uint8_t* bufferA, std::size_t lengthA,
                               BlockCipher& b, std::uint8_t* bufferB, std::size_t lengthB) {
     if (a.kind_ == CipherKind::Blowfish && b.kind_ == CipherKind::Blowfish && a.cbc_ && b.cbc_ &&
-        std::memcmp(a.bf_, b.bf_, sizeof *a.bf_) == 0) {
+        (a.bf_ == b.bf_ || std::memcmp(a.bf_.get(), b.bf_.get(), sizeof *a.bf_) == 0)) {
         bf_cbc_encrypt2(bufferA, lengthA, a.chain_, bufferB, lengthB, b.chain_, *a.bf_);
         return;
     }

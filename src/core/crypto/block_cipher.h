@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -30,8 +31,8 @@ class BlockCipher {
     // The same with the key's bytes from the front of `key`, zeros where it is shorter.
     BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t> key,
                 const std::uint8_t* iv);
-    // Another stream under the key schedule of `keyed` (copied, not made again: Blowfish's
-    // schedule costs as much as enciphering 4 KiB), in its own mode with its own IV.
+    // Another stream under the key schedule of `keyed` (not made again: Blowfish's schedule costs
+    // as much as enciphering 4 KiB), in its own mode with its own IV.
     BlockCipher(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv);
     ~BlockCipher();
     BlockCipher(const BlockCipher&) = delete;
@@ -53,7 +54,10 @@ class BlockCipher {
     CipherKind kind_;
     bool cbc_;
     DesSchedule des_[3]{};
-    BlowfishSchedule* bf_ = nullptr; // 4 KiB: kept off the stack of the caller
+    // 4 KiB, read only once made: shared by the streams made from one keyed cipher rather than
+    // copied for each (a copy per file cost as much as the cipher work of a small file), and
+    // wiped when the last of them ends.
+    std::shared_ptr<const BlowfishSchedule> bf_;
     std::uint8_t chain_[8]{};
 };
 

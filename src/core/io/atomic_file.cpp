@@ -84,12 +84,15 @@ int AtomicFile::OpenFor(std::string_view target) {
     return Open(FolderOf(target));
 }
 
-int AtomicFile::OpenAt(int folderFd) {
+int AtomicFile::OpenAt(int folderFd, mode_t mode) {
     if (fd_)
         fd_.reset();
     folder_.reset();
+    openMode_ = kModeAsSet;
     // An unnamed file needs no folder of its own: it is linked into the one CommitAt is given.
-    fd_.reset(::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    // Nobody else can open it before then, so it may be made with its final mode.
+    fd_.reset(
+        ::openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode == kModeAsSet ? 0600 : mode));
     if (fd_)
         return 0;
     int err = errno;
@@ -105,6 +108,7 @@ int AtomicFile::OpenAt(int folderFd) {
     if (!fd_)
         return errno;
     tempName_ = std::move(name);
+    openMode_ = mode;
     return 0;
 }
 
@@ -145,6 +149,8 @@ int AtomicFile::CommitAt(int folderFd, std::string_view nameView, mode_t mode,
     }
     if (name.empty() || name == "." || name == "..")
         return EINVAL;
+    if (mode == kModeAsSet)
+        mode = openMode_;
     if (mode != kModeAsSet && ::fchmod(fd_.get(), mode) != 0)
         return errno;
     if (durability == Durability::Sync && ::fsync(fd_.get()) != 0)

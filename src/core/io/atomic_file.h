@@ -36,7 +36,9 @@ class AtomicFile {
     // Opens the new file in `folder` (a path; "" is the current folder). Returns 0 or the errno.
     int Open(std::string_view folder);
     // The same in the folder open as `folderFd`, which the file keeps its own descriptor of.
-    int OpenAt(int folderFd);
+    // With `mode` (one CreationMode gave) the file gets that mode: an unnamed file is made with
+    // it, which spares a change of mode per file; a named one gets it when committed.
+    int OpenAt(int folderFd, mode_t mode = kModeAsSet);
     // Opens the new file in the folder of `target`, the usual case.
     int OpenFor(std::string_view target);
 
@@ -45,7 +47,8 @@ class AtomicFile {
     // The file's temporary name for messages ("folder/(new file)" while it has none).
     std::string TempName() const;
 
-    // Gives the file `mode` (exactly; see CreationMode) and the name `name` in `folderFd`
+    // Gives the file `mode` (exactly; see CreationMode; kModeAsSet: the one OpenAt was given, if
+    // any) and the name `name` in `folderFd`
     // (AT_FDCWD: `name` is a path), replacing what that name held; a link there is replaced
     // itself, never written through. The folder must lie on the temporary file's file system.
     // Returns 0 or the errno; on failure the target is untouched.
@@ -61,7 +64,8 @@ class AtomicFile {
     UniqueFd fd_;
     UniqueFd folder_; // where a named temporary file lives (an unnamed one needs none)
     std::string folderName_;
-    std::string tempName_; // its name in that folder; empty for an unnamed file
+    std::string tempName_;         // its name in that folder; empty for an unnamed file
+    mode_t openMode_ = kModeAsSet; // the mode OpenAt was given, for a named file's commit
 };
 
 // The mode a new file gets from the usual creation bits (0666, or 0777 for programs) and the

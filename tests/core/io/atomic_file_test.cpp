@@ -3,6 +3,7 @@
 #include "core/io/fd_io.h"
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,6 +84,31 @@ TEST(AtomicFile, ModeComesFromTheUmaskNeverFromTheOldFile) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+// A mode given at the opening is the one the committed file has, new or replacing; without one
+// the file stays private until a commit gives it a mode.
+TEST(AtomicFile, AModeGivenAtTheOpeningIsTheFilesWhenCommitted) {
+    TempDir dir;
+    WriteFile(dir / "old", "old content");
+    UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const mode_t old = ::umask(022);
+    struct Case {
+        const char* name;
+        mode_t opened, expected;
+    } const cases[] = {{"new", 0640, 0640}, {"old", 0604, 0604}, {"private", kModeAsSet, 0600}};
+    for (const Case& c : cases) {
+        AtomicFile file;
+        ASSERT_EQ(file.OpenAt(folder.get(), c.opened), 0) << c.name;
+        ASSERT_TRUE(WriteAll(file.fd(), "fresh", 5));
+        ASSERT_EQ(file.CommitAt(folder.get(), c.name, kModeAsSet), 0) << c.name;
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.name;
+        EXPECT_EQ(ReadFile(dir / c.name), "fresh") << c.name;
+    }
+    ::umask(old);
 }
 
 } // namespace
