@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VAULTINE_COMPACT)
+#include <immintrin.h>
+#endif
+
 namespace vaultine {
 namespace {
 
@@ -86,10 +90,110 @@ inline void CryptBlocks(const BlowfishSchedule& ks, const std::uint8_t* in, std:
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VAULTINE_COMPACT)
+// Where blocks do not depend on each other (ECB, CBC decryption), AVX-512 takes 32 at once: the
+// four lookups of a round are a gather each for 16 blocks, and two sets of 16 go side by side so
+// one set's gathers fill the other's waits. 1.7 times the four-block form on this class of
+// machine; more sets gained little.
+#define VAULTINE_BF_WIDE 1
+#define VAULTINE_BF_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
+// GCC 12's AVX-512 intrinsics merge into a deliberately undefined vector, which it then warns of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+bool HasWide() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
+VAULTINE_BF_WIDE_TARGET inline __m512i WideF(const BlowfishSchedule& ks, __m512i x) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i a = _mm512_i32gather_epi32(_mm512_srli_epi32(x, 24), ks.s[0], 4);
+    const __m512i b =
+        _mm512_i32gather_epi32(_mm512_and_si512(_mm512_srli_epi32(x, 16), byte), ks.s[1], 4);
+    const __m512i c =
+        _mm512_i32gather_epi32(_mm512_and_si512(_mm512_srli_epi32(x, 8), byte), ks.s[2], 4);
+    const __m512i d = _mm512_i32gather_epi32(_mm512_and_si512(x, byte), ks.s[3], 4);
+    return _mm512_add_epi32(_mm512_xor_si512(_mm512_add_epi32(a, b), c), d);
+}
+
+// The whole groups of 32 blocks of `blocks` from `in` to `out` (the same buffer or apart); the
+// number of blocks done. With `Cbc` (decryption only) `chain` is the block before the first
+// and is left holding the last ciphertext block.
+template <bool Decrypt, bool Cbc>
+VAULTINE_BF_WIDE_TARGET std::size_t Wide(const BlowfishSchedule& ks, const std::uint8_t* in,
+                                         std::uint8_t* out, std::size_t blocks,
+                                         std::uint8_t* chain) {
+    static_assert(Decrypt || !Cbc, "CBC encryption is serial");
+    // Each 32-bit word is big-endian; a vector of 64 bytes holds 8 blocks.
+    const __m512i swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+    const __m512i evens =
+        _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds =
+        _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i low = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i high =
+        _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+    __m512i p[18]; // the P-array in the order of the rounds
+    for (int i = 0; i < 18; ++i)
+        p[i] = _mm512_set1_epi32(static_cast<int>(ks.p[Decrypt ? 17 - i : i]));
+    std::uint64_t before = 0;
+    if constexpr (Cbc)
+        std::memcpy(&before, chain, 8);
+    __m512i last = _mm512_set1_epi64(static_cast<long long>(before)); // lane 7: the block before
+    std::size_t done = 0;
+    for (; blocks - done >= 32; done += 32, in += 256, out += 256) {
+        __m512i raw[4], l[2], r[2];
+        for (int v = 0; v < 4; ++v)
+            raw[v] = _mm512_loadu_si512(in + 64 * v);
+        for (int v = 0; v < 2; ++v) {
+            const __m512i a = _mm512_shuffle_epi8(raw[2 * v], swap);
+            const __m512i b = _mm512_shuffle_epi8(raw[2 * v + 1], swap);
+            l[v] = _mm512_xor_si512(_mm512_permutex2var_epi32(a, evens, b), p[0]);
+            r[v] = _mm512_permutex2var_epi32(a, odds, b);
+        }
+        for (int i = 1; i < 17; i += 2) {
+            for (int v = 0; v < 2; ++v)
+                r[v] = _mm512_xor_si512(_mm512_xor_si512(r[v], p[i]), WideF(ks, l[v]));
+            for (int v = 0; v < 2; ++v)
+                l[v] = _mm512_xor_si512(_mm512_xor_si512(l[v], p[i + 1]), WideF(ks, r[v]));
+        }
+        for (int v = 0; v < 2; ++v) {
+            const __m512i left = _mm512_xor_si512(r[v], p[17]);
+            __m512i a = _mm512_shuffle_epi8(_mm512_permutex2var_epi32(left, low, l[v]), swap);
+            __m512i b = _mm512_shuffle_epi8(_mm512_permutex2var_epi32(left, high, l[v]), swap);
+            if constexpr (Cbc) {
+                // Each block is XORed with the ciphertext block before it.
+                a = _mm512_xor_si512(a, _mm512_alignr_epi64(raw[2 * v], last, 7));
+                b = _mm512_xor_si512(b, _mm512_alignr_epi64(raw[2 * v + 1], raw[2 * v], 7));
+                last = raw[2 * v + 1];
+            }
+            _mm512_storeu_si512(out + 128 * v, a);
+            _mm512_storeu_si512(out + 128 * v + 64, b);
+        }
+    }
+    if (Cbc && done != 0) {
+        alignas(64) std::uint64_t lanes[8];
+        _mm512_store_si512(lanes, last);
+        std::memcpy(chain, &lanes[7], 8);
+    }
+    return done;
+}
+#pragma GCC diagnostic pop
+#endif
+
 template <bool Decrypt>
 void Ecb(const BlowfishSchedule& ks, const std::uint8_t* in, std::uint8_t* out,
          std::size_t length) {
     std::size_t blocks = length / 8;
+#ifdef VAULTINE_BF_WIDE
+    if (HasWide()) {
+        const std::size_t done = Wide<Decrypt, false>(ks, in, out, blocks, nullptr);
+        blocks -= done;
+        in += 8 * done;
+        out += 8 * done;
+    }
+#endif
     for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {
         CryptBlocks<Decrypt, 4>(ks, in, out);
     }
@@ -229,6 +333,14 @@ void bf_cbc_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t lengt
     if (blocks == 0) {
         return;
     }
+#ifdef VAULTINE_BF_WIDE
+    if (HasWide()) {
+        const std::size_t done = Wide<true, true>(schedule, in, out, blocks, chain);
+        blocks -= done;
+        in += 8 * done;
+        out += 8 * done;
+    }
+#endif
     std::uint32_t cl = LoadBe32(chain);
     std::uint32_t cr = LoadBe32(chain + 4);
     for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {

@@ -100,14 +100,16 @@ const Case kCases[] = {
      }},
 };
 
-// Both directions, with the CBC chain handed from one call to the next at a random block.
+// Both directions, with the CBC chain handed from one call to the next at a random block, and
+// decryption both into another buffer and in place. Up to 140 blocks: past the groups of 32
+// blocks that the wide form of the block-parallel modes takes at once, with a tail after them.
 TEST(CipherDifferential, MatchesOpensslModesOnRandomInput) {
     ASSERT_TRUE(testing::LoadOpensslProviders()) << "OpenSSL legacy or default provider missing";
     std::mt19937_64 rng(1977);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         for (int round = 0; round < 40; ++round) {
-            const std::size_t blocks = rng() % 70;
+            const std::size_t blocks = rng() % 140;
             const std::size_t length = 8 * blocks;
             const std::size_t split = 8 * (blocks == 0 ? 0 : rng() % (blocks + 1));
             const Bytes key = RandomBytes(rng, c.keySize);
@@ -128,6 +130,13 @@ TEST(CipherDifferential, MatchesOpensslModesOnRandomInput) {
             c.decrypt(key, expected.data() + split, out.data() + split, length - split,
                       chain.data());
             ASSERT_EQ(HexText(out), HexText(plain)) << "decrypt, length " << length;
+
+            out = expected;
+            chain = iv;
+            chain.resize(8);
+            c.decrypt(key, out.data(), out.data(), split, chain.data());
+            c.decrypt(key, out.data() + split, out.data() + split, length - split, chain.data());
+            ASSERT_EQ(HexText(out), HexText(plain)) << "decrypt in place, length " << length;
         }
     }
 }
