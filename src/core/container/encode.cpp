@@ -237,7 +237,7 @@ class EntryQueue {
             const Item& item = items_[i];
             if (!item.entry)
                 continue; // a step
-            if (!item.entry->small())
+            if (!item.entry->small() || item.entry == held_)
                 break;
             last = item.entry.get();
         }
@@ -276,7 +276,11 @@ class EntryQueue {
     };
 
     bool WriteFront() {
-        StartHeld(); // nothing is waited on that has not started
+        // Nothing is waited on that has not started: the entry held for a pair starts alone
+        // once it is the front (the last entry of a job, or the one before a step). Behind the
+        // front it waits for the next entry as it should.
+        if (held_ && items_.front().entry == held_)
+            StartHeld();
         if (items_.front().entry)
             WaitForSeveral();
         Item item = std::move(items_.front());
