@@ -9,9 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -25,24 +27,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With repetitions, the median stands for the case; otherwise the single run (also
+            // when only the aggregates are reported).
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) {
+                continue;
+            }
             const auto rss = run.counters.find("peak_rss_MiB");
-            if (!run.error_occurred && rss != run.counters.end() &&
-                run.run_type == Run::RT_Iteration) {
+            if (rss != run.counters.end()) {
                 peaks_[run.run_name.function_name] = rss->second.value;
             }
             const auto stored = run.counters.find("stored_MiB");
             const auto gzip = run.counters.find("gzip6_per_file_MiB");
-            if (!run.error_occurred && stored != run.counters.end() && gzip != run.counters.end() &&
-                run.run_type == Run::RT_Iteration) {
+            if (stored != run.counters.end() && gzip != run.counters.end()) {
                 sizes_[run.run_name.function_name] = {stored->second.value, gzip->second.value};
             }
             const auto rate = run.counters.find("bytes_per_second");
-            if (run.error_occurred || rate == run.counters.end()) {
-                continue;
-            }
-            // With repetitions, the median stands for the case; otherwise the single run.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) {
+            if (rate == run.counters.end()) {
                 continue;
             }
             const std::string& name = run.run_name.function_name;
@@ -127,6 +128,19 @@ int main(int argc, char** argv) {
     if (const int status = vaultine::bench::RunChildTask(argc, argv); status >= 0) {
         return status;
     }
+    // The repetitions of all the cases run in a random order unless told otherwise: this class of
+    // machine changes speed by a third within minutes, and a case whose runs all fell into a slow
+    // stretch would be compared with references that did not.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        })) {
+        args.insert(args.begin() + 1, interleave.data());
+    }
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

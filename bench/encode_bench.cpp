@@ -563,7 +563,8 @@ const bool kRegistered = [] {
         Corpus& (*corpus)();
         int repetitions;
     };
-    for (const Set& set : {Set{"usr-include", Tree, 3}, Set{"binaries-256MiB", Binaries, 3},
+    // The two real corpora, whose ratios are the ones to watch, get five runs each.
+    for (const Set& set : {Set{"usr-include", Tree, 5}, Set{"binaries-256MiB", Binaries, 5},
                            Set{"mixed-256MiB", Mixed, 3}, Set{"small-10000", Small, 3}}) {
         for (bool compress : {true, false}) {
             const std::string cipher = compress ? "/BF-CBC+zip" : "/BF-CBC";
