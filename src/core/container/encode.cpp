@@ -183,16 +183,14 @@ class EntryQueue {
         item.row = row;
         item.cost = cost;
         item.header = std::move(header);
-        if (pool_.size() > 1 && Pairable(job)) {
-            // Held until a second one comes, and the two are made by one task.
+        if (pool_.size() > 1 && Groupable(job)) {
+            // Held until the group is full, and the group is made by one task.
             item.entry = NewEntry(job);
-            if (held_) {
-                StartPair(pool_, std::move(held_), std::move(heldJob_), item.entry, std::move(job));
-                held_ = nullptr;
-            } else {
-                held_ = item.entry;
-                heldJob_ = std::move(job);
-            }
+            held_.push_back(item.entry);
+            heldBytes_ += job.size;
+            heldJobs_.push_back(std::move(job));
+            if (held_.size() == kGroupMax || heldBytes_ >= kGroupBytes)
+                StartHeld();
         } else {
             StartHeld();
             item.entry = StartEntry(pool_, std::move(job));
@@ -237,7 +235,7 @@ class EntryQueue {
             const Item& item = items_[i];
             if (!item.entry)
                 continue; // a step
-            if (!item.entry->small() || item.entry == held_)
+            if (!item.entry->small() || Held(item.entry))
                 break;
             last = item.entry.get();
         }
@@ -246,12 +244,19 @@ class EntryQueue {
         items_.front().entry->WaitMade();
     }
 
-    // Starts the entry held for a pair on its own.
+    // Starts the entries held for a group as they are.
     void StartHeld() {
-        if (!held_)
-            return;
-        Start(pool_, std::move(held_), std::move(heldJob_));
-        held_ = nullptr;
+        if (held_.size() == 1)
+            Start(pool_, std::move(held_.front()), std::move(heldJobs_.front()));
+        else if (!held_.empty())
+            StartGroup(pool_, std::move(held_), std::move(heldJobs_));
+        held_.clear();
+        heldJobs_.clear();
+        heldBytes_ = 0;
+    }
+
+    bool Held(const std::shared_ptr<EncodedEntry>& entry) const {
+        return !held_.empty() && entry == held_.front();
     }
 
     bool WriteFailed() {
@@ -276,10 +281,10 @@ class EntryQueue {
     };
 
     bool WriteFront() {
-        // Nothing is waited on that has not started: the entry held for a pair starts alone
-        // once it is the front (the last entry of a job, or the one before a step). Behind the
-        // front it waits for the next entry as it should.
-        if (held_ && items_.front().entry == held_)
+        // Nothing is waited on that has not started: the entries held for a group start as
+        // they are once the first is the front (at a job's end, or before a step). Behind the
+        // front they wait for the group to fill up as they should.
+        if (Held(items_.front().entry))
             StartHeld();
         if (items_.front().entry)
             WaitForSeveral();
@@ -396,9 +401,10 @@ class EntryQueue {
     const std::size_t maxItems_;
     std::deque<Item> items_;
     std::uint64_t inFlight_ = 0;
-    // A small entry waiting for a second one to be made with (StartPair), and its job.
-    std::shared_ptr<EncodedEntry> held_;
-    EntryJob heldJob_;
+    // Small entries waiting for a group to be made with (StartGroup), their jobs and sizes.
+    std::vector<std::shared_ptr<EncodedEntry>> held_;
+    std::vector<EntryJob> heldJobs_;
+    std::uint64_t heldBytes_ = 0;
     // Entries that were made whole when their turn came, with their headers, go out together:
     // one write for many small files, where a write each cost as much as enciphering them.
     static constexpr std::size_t kOutBuffer = 256 * 1024;

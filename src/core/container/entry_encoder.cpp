@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <libdeflate.h>
+#include <span>
 #include <zlib.h>
 
 namespace vaultine {
@@ -75,8 +76,9 @@ class Scratch {
     std::size_t capacity_ = 0;
 };
 
-// A small entry's data as read, and its gzip member (and the second entry's member of a pair).
-thread_local Scratch t_read, t_gzip, t_gzip2;
+// A small entry's data as read, and its gzip member (and the other entries' of a group).
+thread_local Scratch t_read, t_gzip;
+thread_local Scratch t_groupGzip[kGroupMax - 1];
 
 // `data` as one gzip member into `out`, which has room for libdeflate_gzip_compress_bound bytes;
 // 0 when compression failed (a member is never empty).
@@ -192,43 +194,45 @@ class Task {
         Stream();
     }
 
-    // Two small entries, both compressed and enciphered (StartPair pairs only such): each is
-    // read and compressed, then both are enciphered side by side (EncipherPair), which takes
-    // the serial cipher's time for two entries about once.
-    static void RunPair(Task& a, Task& b) {
-        std::size_t haveA = 0, gzA = 0, haveB = 0, gzB = 0;
-        Made madeA = a.ReadWhole(haveA);
-        if (madeA == Made::Grew) { // then each on its own, in order
-            a.ChunkedFromRead(haveA);
-            return b.Run();
+    // Small entries, all compressed and enciphered (StartGroup groups only such): each is read
+    // and compressed, then all are enciphered side by side (EncipherSideBySide), which takes the
+    // serial cipher's time for about half of them. One that grew past the size made whole since
+    // it was opened is streamed after the ones before it are made, and the rest follow it.
+    static void RunGroup(std::span<Task> tasks) {
+        std::vector<WholeStream> made;
+        std::vector<Task*> makers;
+        made.reserve(tasks.size());
+        auto store = [&] {
+            std::vector<WholeStream*> streams;
+            for (WholeStream& stream : made)
+                streams.push_back(&stream);
+            EncipherSideBySide(streams);
+            for (std::size_t i = 0; i < made.size(); ++i)
+                makers[i]->StoreMade(std::move(made[i].out), made[i].record.crc);
+            made.clear();
+        };
+        for (std::size_t i = 0; i < tasks.size(); ++i) {
+            Task& task = tasks[i];
+            Scratch& gzip = i == 0 ? t_gzip : t_groupGzip[i - 1];
+            std::size_t have = 0, gz = 0;
+            const Made read = task.ReadWhole(have);
+            if (read == Made::Grew) {
+                store();
+                task.ChunkedFromRead(have);
+                for (Task& rest : tasks.subspan(i + 1))
+                    rest.Run();
+                break;
+            }
+            if (read == Made::Ready && task.CompressWhole(have, gzip, gz) == Made::Ready) {
+                made.push_back(WholeStream{*task.job_.cipher, gzip.data(), gz, {}, {}});
+                makers.push_back(&task);
+            }
         }
-        if (madeA == Made::Ready)
-            madeA = a.CompressWhole(haveA, t_gzip, gzA);
-        Made madeB = b.ReadWhole(haveB);
-        if (madeB == Made::Grew) {
-            // The first is made before the second streams, which may wait on the writer.
-            if (madeA == Made::Ready)
-                a.StoreWhole(t_gzip.data(), gzA);
-            t_gzip.Trim();
-            return b.ChunkedFromRead(haveB);
-        }
-        if (madeB == Made::Ready)
-            madeB = b.CompressWhole(haveB, t_gzip2, gzB);
+        store();
         t_read.Trim();
-        if (madeA == Made::Ready && madeB == Made::Ready && a.job_.cipher && b.job_.cipher) {
-            WholeStream sa{*a.job_.cipher, t_gzip.data(), gzA, {}, {}};
-            WholeStream sb{*b.job_.cipher, t_gzip2.data(), gzB, {}, {}};
-            EncipherPair(sa, sb);
-            a.StoreMade(std::move(sa.out), sa.record.crc);
-            b.StoreMade(std::move(sb.out), sb.record.crc);
-        } else {
-            if (madeA == Made::Ready)
-                a.StoreWhole(t_gzip.data(), gzA);
-            if (madeB == Made::Ready)
-                b.StoreWhole(t_gzip2.data(), gzB);
-        }
         t_gzip.Trim();
-        t_gzip2.Trim();
+        for (Scratch& gzip : t_groupGzip)
+            gzip.Trim();
     }
 
   private:
@@ -584,22 +588,22 @@ std::shared_ptr<EncodedEntry> NewEntry(const EntryJob& job) {
     return entry;
 }
 
-bool Pairable(const EntryJob& job) {
-    // Larger ones would make a pair's task long enough to leave a thread idle at a job's end.
-    constexpr std::uint64_t kPairable = 2ULL << 20;
-    return job.compress && job.cipher && job.size <= kPairable;
+bool Groupable(const EntryJob& job) {
+    return job.compress && job.cipher && job.size <= kGroupBytes;
 }
 
-void StartPair(WorkPool& pool, std::shared_ptr<EncodedEntry> first, EntryJob firstJob,
-               std::shared_ptr<EncodedEntry> second, EntryJob secondJob) {
-    auto jobs =
-        std::make_shared<std::pair<EntryJob, EntryJob>>(std::move(firstJob), std::move(secondJob));
-    pool.Submit([&pool, first, second, jobs]() mutable {
+void StartGroup(WorkPool& pool, std::vector<std::shared_ptr<EncodedEntry>> entries,
+                std::vector<EntryJob> jobs) {
+    auto shared = std::make_shared<std::vector<EntryJob>>(std::move(jobs));
+    pool.Submit([&pool, entries = std::move(entries), shared]() mutable {
         {
-            Task a(pool, *first, jobs->first), b(pool, *second, jobs->second);
-            Task::RunPair(a, b);
+            std::vector<Task> tasks;
+            tasks.reserve(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                tasks.emplace_back(pool, *entries[i], (*shared)[i]);
+            Task::RunGroup(tasks);
         }
-        jobs.reset(); // the inputs close when their entries are made
+        shared.reset(); // the inputs close when their entries are made
     });
 }
 

@@ -100,15 +100,20 @@ class EncodedEntry {
 // when the entry is cancelled or the process-wide abort is set.
 std::shared_ptr<EncodedEntry> StartEntry(WorkPool& pool, EntryJob job);
 
-// Two small entries are made faster by one task than by two: see Pairable and StartPair.
+// Small entries are made faster by one task than by one task each: see Groupable and StartGroup.
 // An entry for `job`, not started yet.
 std::shared_ptr<EncodedEntry> NewEntry(const EntryJob& job);
 // Starts one made with NewEntry on its own.
 void Start(WorkPool& pool, std::shared_ptr<EncodedEntry> entry, EntryJob job);
-// Whether an entry is one StartPair takes: small, compressed and enciphered.
-bool Pairable(const EntryJob& job);
-// Starts two pairable entries (made with NewEntry) as one task, the first made first.
-void StartPair(WorkPool& pool, std::shared_ptr<EncodedEntry> first, EntryJob firstJob,
-               std::shared_ptr<EncodedEntry> second, EntryJob secondJob);
+// A group is closed at this many entries, or once its entries' sizes add up to kGroupBytes: a
+// larger group would make a task long enough to leave a thread idle at a job's end, and what a
+// thread holds of it stays under twice kGroupBytes.
+inline constexpr std::size_t kGroupMax = 8;
+inline constexpr std::uint64_t kGroupBytes = 2ULL << 20;
+// Whether an entry is one StartGroup takes: compressed, enciphered and at most kGroupBytes.
+bool Groupable(const EntryJob& job);
+// Starts groupable entries (made with NewEntry; at most kGroupMax) as one task, in their order.
+void StartGroup(WorkPool& pool, std::vector<std::shared_ptr<EncodedEntry>> entries,
+                std::vector<EntryJob> jobs);
 
 } // namespace vaultine

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string.h>
-#include <tuple>
 
 namespace vaultine {
 
@@ -84,15 +83,52 @@ bool CipherStreamEncoder::Finish() {
     return sink_(&r, 1);
 }
 
-void EncipherPair(WholeStream& a, WholeStream& b) {
-    const std::size_t paddedA = Lay(a), paddedB = Lay(b);
-    // Every block but the last side by side; the last once its filler is known.
-    const std::size_t headA = paddedA ? paddedA - 8 : 0, headB = paddedB ? paddedB - 8 : 0;
-    BlockCipher::EncryptPair(a.cipher, a.out.data(), headA, b.cipher, b.out.data(), headB);
-    for (auto [s, head, padded] :
-         {std::tuple{&a, headA, paddedA}, std::tuple{&b, headB, paddedB}}) {
-        Fill(*s);
-        s->cipher.Encrypt(s->out.data() + head, padded - head);
+void EncipherSideBySide(std::span<WholeStream* const> streams) {
+    // Two lanes; a lane whose stream has only its last block left finishes it (its filler is
+    // known once the blocks before are enciphered) and takes the next stream.
+    struct Lane {
+        WholeStream* s = nullptr;
+        std::size_t head = 0, padded = 0, done = 0; // every block but the last; all; enciphered
+    };
+    auto finish = [](const Lane& lane) {
+        Fill(*lane.s);
+        lane.s->cipher.Encrypt(lane.s->out.data() + lane.head, lane.padded - lane.head);
+    };
+    std::size_t next = 0;
+    auto take = [&](Lane& lane) {
+        lane = Lane{};
+        while (next < streams.size()) {
+            Lane taken{streams[next++]};
+            taken.padded = Lay(*taken.s);
+            taken.head = taken.padded ? taken.padded - 8 : 0;
+            if (taken.head) {
+                lane = taken;
+                return;
+            }
+            finish(taken);
+        }
+    };
+    Lane lanes[2];
+    take(lanes[0]);
+    take(lanes[1]);
+    while (lanes[0].s && lanes[1].s) {
+        const std::size_t n =
+            std::min(lanes[0].head - lanes[0].done, lanes[1].head - lanes[1].done);
+        BlockCipher::EncryptPair(lanes[0].s->cipher, lanes[0].s->out.data() + lanes[0].done, n,
+                                 lanes[1].s->cipher, lanes[1].s->out.data() + lanes[1].done, n);
+        for (Lane& lane : lanes) {
+            lane.done += n;
+            if (lane.done == lane.head) {
+                finish(lane);
+                take(lane);
+            }
+        }
+    }
+    for (Lane& lane : lanes) {
+        if (!lane.s)
+            continue;
+        lane.s->cipher.Encrypt(lane.s->out.data() + lane.done, lane.head - lane.done);
+        finish(lane);
     }
 }
 

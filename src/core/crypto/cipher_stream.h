@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace vaultine {
@@ -41,7 +42,7 @@ class CipherStreamEncoder {
     RunRecord record_;
 };
 
-// A whole stream in memory, for EncipherPair.
+// A whole stream in memory, for EncipherSideBySide.
 struct WholeStream {
     BlockCipher& cipher;
     const std::uint8_t* data;
@@ -50,9 +51,10 @@ struct WholeStream {
     RunRecord record;              // what that encoder keeps
 };
 
-// Two such streams enciphered at once (BlockCipher::EncryptPair); each comes out exactly as an
-// encoder given its data and finished writes it.
-void EncipherPair(WholeStream& a, WholeStream& b);
+// Such streams enciphered two at a time (BlockCipher::EncryptPair), the next one taking the place
+// of one that ends, so CBC's wait on each block is filled by another stream nearly all along;
+// each comes out exactly as an encoder given its data and finished writes it.
+void EncipherSideBySide(std::span<WholeStream* const> streams);
 
 class CipherStreamDecoder {
   public:

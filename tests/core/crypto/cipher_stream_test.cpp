@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,42 @@ Bytes Encoded(BlockCipher& cipher, const Bytes& data, RunRecord& record) {
     return out;
 }
 
+// One stream of a group enciphered side by side.
+struct GroupStream {
+    CipherKind kind;
+    bool cbc;
+    std::uint8_t key;
+    std::size_t size;
+};
+
+// Each stream of `group` enciphered side by side comes out as an encoder writes it alone.
+void ExpectSideBySideIsWhatEncodersWrite(const std::vector<GroupStream>& group) {
+    std::vector<Bytes> data, expected;
+    std::vector<RunRecord> records(group.size());
+    std::vector<std::unique_ptr<BlockCipher>> ciphers;
+    std::vector<WholeStream> streams;
+    streams.reserve(group.size());
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        const GroupStream& g = group[i];
+        data.push_back(Data(g.size, static_cast<std::uint8_t>(17 + 82 * i)));
+        BlockCipher alone(g.kind, g.cbc, Key(g.key).data(), kIv);
+        expected.push_back(Encoded(alone, data.back(), records[i]));
+        ciphers.push_back(std::make_unique<BlockCipher>(g.kind, g.cbc, Key(g.key).data(), kIv));
+        streams.push_back(WholeStream{*ciphers.back(), data.back().data(), g.size, {}, {}});
+    }
+    std::vector<WholeStream*> pointers;
+    for (WholeStream& stream : streams)
+        pointers.push_back(&stream);
+    EncipherSideBySide(pointers);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        SCOPED_TRACE("stream " + std::to_string(i) + " of " + std::to_string(group.size()) +
+                     ", size " + std::to_string(group[i].size));
+        EXPECT_EQ(streams[i].out, expected[i]);
+        EXPECT_EQ(streams[i].record.count, records[i].count);
+        EXPECT_EQ(streams[i].record.crc, records[i].crc);
+    }
+}
+
 // Two small streams at once come out as two encoders write them: lengths around the block and
 // the load, and pairs the ciphers cannot run side by side (another mode, another key, another
 // cipher), which go one after the other.
@@ -65,28 +102,36 @@ TEST(CipherStream, TwoWholeStreamsAtOnceAreWhatEncodersWrite) {
         for (const auto& [sizeA, sizeB] : sizes) {
             SCOPED_TRACE(std::to_string(static_cast<int>(k.a)) + "/" +
                          std::to_string(static_cast<int>(k.b)) + " keys " + std::to_string(k.keyA) +
-                         "/" + std::to_string(k.keyB) + " sizes " + std::to_string(sizeA) + "/" +
-                         std::to_string(sizeB));
-            const Bytes dataA = Data(sizeA, 17), dataB = Data(sizeB, 99);
-            BlockCipher expectA(k.a, k.cbcA, Key(k.keyA).data(), kIv);
-            BlockCipher expectB(k.b, k.cbcB, Key(k.keyB).data(), kIv);
-            RunRecord recordA, recordB;
-            const Bytes outA = Encoded(expectA, dataA, recordA);
-            const Bytes outB = Encoded(expectB, dataB, recordB);
-
-            BlockCipher cipherA(k.a, k.cbcA, Key(k.keyA).data(), kIv);
-            BlockCipher cipherB(k.b, k.cbcB, Key(k.keyB).data(), kIv);
-            WholeStream a{cipherA, dataA.data(), dataA.size(), {}, {}};
-            WholeStream b{cipherB, dataB.data(), dataB.size(), {}, {}};
-            EncipherPair(a, b);
-            EXPECT_EQ(a.out, outA);
-            EXPECT_EQ(b.out, outB);
-            EXPECT_EQ(a.record.count, recordA.count);
-            EXPECT_EQ(a.record.crc, recordA.crc);
-            EXPECT_EQ(b.record.count, recordB.count);
-            EXPECT_EQ(b.record.crc, recordB.crc);
+                         "/" + std::to_string(k.keyB));
+            ExpectSideBySideIsWhatEncodersWrite(
+                {{k.a, k.cbcA, k.keyA, sizeA}, {k.b, k.cbcB, k.keyB, sizeB}});
         }
     }
+}
+
+// Longer groups: a stream takes the place of one that ended, at any point of the other's, also
+// after streams with only a last block or nothing at all, and beside streams that cannot go side
+// by side.
+TEST(CipherStream, AGroupOfStreamsSideBySideIsWhatEncodersWrite) {
+    const CipherKind bf = CipherKind::Blowfish;
+    const std::vector<std::vector<GroupStream>> groups = {
+        {{bf, true, 1, 100},
+         {bf, true, 1, 40000},
+         {bf, true, 1, 0},
+         {bf, true, 1, 7},
+         {bf, true, 1, 16384 + 13},
+         {bf, true, 1, 2000},
+         {bf, true, 1, 3 * 16384 + 1}},
+        {{bf, true, 1, 8}, {bf, true, 1, 9}, {bf, true, 1, 0}, {bf, true, 1, 5}, {bf, true, 1, 16}},
+        {{bf, true, 1, 5000},
+         {CipherKind::Des, true, 1, 300},
+         {bf, false, 1, 4000},
+         {bf, true, 2, 6000},
+         {bf, true, 1, 17}},
+        {{bf, true, 1, 64}},
+    };
+    for (const std::vector<GroupStream>& group : groups)
+        ExpectSideBySideIsWhatEncodersWrite(group);
 }
 
 } // namespace
