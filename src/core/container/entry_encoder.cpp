@@ -26,8 +26,13 @@ constexpr std::uint64_t kStreamOverhead = 1ULL << 20;
 // A large entry is compressed in chunks of this size, each a gzip member: 0.1 to 0.2% larger
 // than one stream on binaries and source text (1 MiB chunks cost twice that), and one file
 // keeps every core busy. At most kChunksAhead of them are in hand at once.
-constexpr std::size_t kChunk = 2 << 20;
+constexpr std::size_t kChunk = kWholeEntryMax;
 constexpr std::size_t kChunksAhead = 4;
+
+// The chunks a large entry of `size` bytes (when opened) holds at once at most.
+std::uint64_t ChunksAhead(std::uint64_t size) {
+    return std::clamp<std::uint64_t>((size + kChunk - 1) / kChunk, 1, kChunksAhead);
+}
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -41,13 +46,15 @@ template <int Level> libdeflate_compressor* ThreadCompressor() {
     return compressor.get();
 }
 // Small files are compressed at libdeflate's level 6, within 0.4% of gzip -6 on real trees; the
-// text chunks of large ones at level 7, which keeps long text within 0.3% of gzip -6 where level
-// 6 loses 1 to 12% (measured on source text and on word-like text), still faster than zlib.
+// text chunks of long ones (past kLongText) at level 7, which keeps long text within 0.3% of
+// gzip -6 where level 6 loses 1 to 12% (measured on source text and on word-like text), still
+// faster than zlib; those of shorter ones at level 6, as they were made when compressed whole.
 // Other chunks stay at level 6: on binaries it is already 1% smaller than gzip -6, and level 7
 // only costs half as much time again.
 constexpr int kWholeLevel = 6;
 constexpr int kTextChunkLevel = 7;
 constexpr int kChunkLevel = 6;
+constexpr std::uint64_t kLongText = 8ULL << 20;
 
 // A buffer a pool thread keeps from one small entry to the next: neither zeroed nor mapped
 // afresh for each file, which together cost as much as compressing a small one. A larger one is
@@ -132,12 +139,13 @@ bool LooksLikeText(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-// The compressor for one chunk of a large entry.
-libdeflate_compressor* ChunkCompressor(const std::vector<std::uint8_t>& data) {
+// The compressor for one chunk of a large entry, of `entrySize` bytes when it was opened.
+libdeflate_compressor* ChunkCompressor(const std::vector<std::uint8_t>& data,
+                                       std::uint64_t entrySize) {
     if (LooksIncompressible(data))
         return ThreadCompressor<0>();
-    return LooksLikeText(data) ? ThreadCompressor<kTextChunkLevel>()
-                               : ThreadCompressor<kChunkLevel>();
+    return LooksLikeText(data) && entrySize > kLongText ? ThreadCompressor<kTextChunkLevel>()
+                                                        : ThreadCompressor<kChunkLevel>();
 }
 
 // One piece of a large entry, compressed as a gzip member of its own on whichever thread takes
@@ -147,11 +155,12 @@ libdeflate_compressor* ChunkCompressor(const std::vector<std::uint8_t>& data) {
 class Chunk {
   public:
     std::vector<std::uint8_t> in;
+    std::uint64_t entrySize = 0;   // of the entry it belongs to, when it was opened
     std::vector<std::uint8_t> out; // empty once made when compression failed
 
     bool Claim() { return !claimed_.exchange(true); }
     void Run() {
-        out = Gzip(ChunkCompressor(in), in);
+        out = Gzip(ChunkCompressor(in, entrySize), in);
         std::vector<std::uint8_t>().swap(in);
         std::lock_guard lock(mutex_);
         done_ = true;
@@ -407,7 +416,9 @@ class Task {
         Batcher out(entry_, kPiece + kChunk + kCipherWorkBuffer);
         StartCipher(out);
         std::deque<std::shared_ptr<Chunk>> ahead;
-        const std::size_t depth = std::min<std::size_t>(pool_.size() + 1, kChunksAhead);
+        // No more ahead than the file had chunks when it was opened: what Cost counted.
+        const std::size_t depth = std::min<std::size_t>(
+            {pool_.size() + 1, static_cast<std::size_t>(ChunksAhead(job_.size))});
         auto store = [&] {
             std::shared_ptr<Chunk> next = std::move(ahead.front());
             ahead.pop_front();
@@ -430,6 +441,7 @@ class Task {
             Original(data.data(), data.size());
             auto chunk = std::make_shared<Chunk>();
             chunk->in = std::move(data);
+            chunk->entrySize = job_.size;
             pool_.Submit([chunk] {
                 if (chunk->Claim())
                     chunk->Run();
@@ -486,7 +498,7 @@ std::uint64_t EncodedEntry::Cost(const EntryJob& job) {
     if (job.compress && job.size <= kWholeEntryMax)
         return 2 * job.size + 64 * 1024; // the file and its compressed (enciphered) form
     if (job.compress) // the chunks ahead, each read and compressed, and the batch
-        return kChunksAhead * 2 * kChunk + kStreamQueue + kPiece + kStreamOverhead;
+        return ChunksAhead(job.size) * 2 * kChunk + kStreamQueue + kPiece + kStreamOverhead;
     return kStreamQueue + kPiece + kStreamOverhead;
 }
 

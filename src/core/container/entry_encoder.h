@@ -21,9 +21,11 @@ namespace vaultine {
 class WorkPool;
 
 // Entries up to this size are compressed whole by libdeflate (level 6: 1.7 to 3 times zlib's
-// speed at a ratio within 0.3% of gzip -6 on real trees, measured); larger ones in chunks on
-// every thread, each chunk a gzip member of its own, which gzip readers read as one file.
-inline constexpr std::uint64_t kWholeEntryMax = 8ULL << 20;
+// speed at a ratio within 0.3% of gzip -6 on real trees, measured); larger ones in chunks of
+// this size on every thread, each chunk a gzip member of its own, which gzip readers read as one
+// file. With 8 MiB whole, a core waited on the largest files of a source tree a twentieth of the
+// time; chunks cost 0.01% in size there.
+inline constexpr std::uint64_t kWholeEntryMax = 2ULL << 20;
 // The bytes of entries in flight (read, compressed and enciphered but not yet written) that a
 // container's writer admits at once: 24 MiB keeps the whole process under 64 MiB with the most
 // threads the encoder runs (16, each with a compressor and its allocator's arena).

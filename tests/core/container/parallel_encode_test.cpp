@@ -70,6 +70,9 @@ std::string Encrypt(const std::vector<std::string>& inputs, const std::string& c
     return ReadFile(container);
 }
 
+// Stored data past what the decoder reads whole (8 MiB): such an entry is read by position.
+constexpr std::size_t kReadByPosition = (8 << 20) + 200000;
+
 // A job on `threads` threads under the test key, and an empty output folder named for them.
 struct ThreadedRun {
     JobFixture f;
@@ -259,7 +262,7 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
     TempDir dir;
     fs::create_directories(dir.path() / "in");
     const std::vector<std::string> inputs = {dir / "in/large", dir / "in/after"};
-    WriteFile(inputs[0], Content(kWholeEntryMax * 3, 5, false));
+    WriteFile(inputs[0], Content(kReadByPosition * 3, 5, false));
     WriteFile(inputs[1], Content(1000, 6, true));
     const std::string container = dir / "c.vaulx";
     Encrypt(inputs, container, 3, 1, 2);
@@ -304,7 +307,7 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
     DecryptionSettings settings = Dec(out, kRestoreNone);
     EXPECT_FALSE(DecryptContainers(ctx, *plan, settings));
     EXPECT_EQ(GetLastErrorNumber(), 2581);
-    EXPECT_LT(counters.stage.runningBytes, kWholeEntryMax * 3);
+    EXPECT_LT(counters.stage.runningBytes, kReadByPosition * 3);
     EXPECT_TRUE(fs::is_empty(out));
 }
 
@@ -316,7 +319,7 @@ TEST(ParallelDecode, AContainerReadHeaderByHeaderDecodesOnThePoolToo) {
     std::vector<std::string> inputs;
     for (unsigned i = 0; i < 30; ++i) {
         inputs.push_back(dir / ("in/f" + std::to_string(100 + i)));
-        WriteFile(inputs.back(), i == 12 ? Content(kWholeEntryMax + 200000, i, false)
+        WriteFile(inputs.back(), i == 12 ? Content(kReadByPosition, i, false)
                                          : Content(500 + i * 211, i, i % 2 == 0));
     }
     const std::string container = dir / "c.vaulx";
