@@ -219,6 +219,7 @@ class Task {
             for (std::size_t i = 0; i < made.size(); ++i)
                 makers[i]->StoreMade(std::move(made[i].out), made[i].record.crc);
             made.clear();
+            makers.clear();
         };
         for (std::size_t i = 0; i < tasks.size(); ++i) {
             Task& task = tasks[i];

@@ -204,6 +204,53 @@ TEST(ParallelEncode, AWriteThatFailsEndsTheJobAndLeavesNoContainer) {
     ::sigaction(SIGXFSZ, &old, nullptr);
 }
 
+// A file that holds more than it said when it was opened (a kernel file says 0 bytes) among small
+// files made together: the ones before it are made, it is streamed, the ones after follow, the
+// container is the same with one thread as with four, and everything comes back whole.
+TEST(ParallelEncode, AFileLargerThanItSaidAmongSmallOnesIsStreamedAndComesBack) {
+    const std::string grown = "/proc/kallsyms";
+    struct stat st {};
+    const std::string content = ::stat(grown.c_str(), &st) == 0 ? ReadFile(grown) : std::string();
+    if (st.st_size != 0 || content.size() <= kWholeEntryMax)
+        GTEST_SKIP() << grown << " does not say 0 bytes while holding more than " << kWholeEntryMax;
+    TempDir dir;
+    fs::create_directories(dir.path() / "in");
+    std::vector<std::string> inputs;
+    for (unsigned i = 0; i < 7; ++i) {
+        if (i == 3)
+            inputs.push_back(grown);
+        inputs.push_back(dir / ("in/f" + std::to_string(i)));
+        WriteFile(inputs.back(), Content(300 + i * 997, i, i % 2 == 0));
+    }
+    std::string containers[2];
+    for (unsigned threads : {1u, 4u}) {
+        // The same times before each run: a run's reads may set the access time it stores.
+        const timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
+        for (const std::string& p : inputs) {
+            if (p != grown) {
+                ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+            }
+        }
+        JobFixture f;
+        f.SetKey(kKey);
+        f.ctx.threads = threads;
+        FileList selection = f.Select(inputs);
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.outputMode = 1;
+        s.archiveName = dir / ("c" + std::to_string(threads) + ".vaulx");
+        ASSERT_TRUE(EncryptSelection(f.ctx, selection, s))
+            << (f.host.errors.empty() ? "" : f.host.errors[0].text);
+        containers[threads == 1 ? 0 : 1] = s.archiveName;
+    }
+    EXPECT_EQ(ReadFile(containers[0]), ReadFile(containers[1]));
+    ThreadedRun run(dir, "out", 4);
+    ASSERT_TRUE(DecryptAll(run.f, containers[1], Dec(run.out, kRestoreNone)));
+    EXPECT_EQ(ReadFile(run.out + "/kallsyms"), content);
+    for (unsigned i = 0; i < 7; ++i)
+        EXPECT_EQ(ReadFile(run.out + "/f" + std::to_string(i)),
+                  ReadFile(dir / ("in/f" + std::to_string(i))));
+}
+
 // An entry that fails its check in the middle of entries decoded on the pool: the entries before
 // it are restored, it and every entry after it are not, and the job ends with the check's
 // number, as when the entries are decoded one after the other.
