@@ -36,6 +36,8 @@ class TerminalHost : public Host {
     void ReplaceStatusLine(std::string_view line) override;
     void AddWarningLine(std::string_view line) override;
     void SetRunText(RunText, std::string_view) override {}
+    bool ShowsRunTexts() const override { return false; }
+    bool ShowsStatusLines() const override { return verbose; }
     bool AskQuestion(std::string_view caption, std::string_view message) override;
     bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) override;
     bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) override;

@@ -72,6 +72,8 @@ std::unique_ptr<BlockCipher> EntryCipher(JobContext& ctx, const EntryHeader& h) 
 
 // The status lines of an entry's stages, before its data is decoded.
 void AnnounceEntry(JobContext& ctx, const EntryHeader& h) {
+    if (!ctx.WantsStatus(2))
+        return;
     const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
     const std::string fileName = FileNameOf(h.name);
     if (row && row->kind)
@@ -645,9 +647,10 @@ class ExtractQueue {
         inFlight_ -= item.cost;
         Job& job = *item.job;
         pending_.erase(job.outputPath);
-        ctx_.host.SetRunText(
-            RunText::Output,
-            text::FormatString(text::kStrOutputFile, {AbbreviatePath(job.outputPath, 50)}));
+        if (ctx_.host.ShowsRunTexts())
+            ctx_.host.SetRunText(
+                RunText::Output,
+                text::FormatString(text::kStrOutputFile, {AbbreviatePath(job.outputPath, 50)}));
         AnnounceEntry(ctx_, job.header);
         item.done.wait();
         if (AbortSeen())
@@ -713,8 +716,9 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
     const char* op = "extract";
     if (outcome)
         *outcome = EntryOutcome::NotRestored;
-    ctx.host.SetRunText(RunText::Output,
-                        text::FormatString(text::kStrOutputFile, {AbbreviatePath(outputPath, 50)}));
+    if (ctx.host.ShowsRunTexts())
+        ctx.host.SetRunText(RunText::Output, text::FormatString(text::kStrOutputFile,
+                                                                {AbbreviatePath(outputPath, 50)}));
     if (!ValidEncryptionType(ctx.host, h.name, h.encryptionType) ||
         !ValidCompressionType(ctx.host, h.name, h.compressionType)) {
         SetLastErrorNumber(0);

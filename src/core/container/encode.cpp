@@ -301,9 +301,13 @@ class EntryQueue {
     bool Write(Item& item) {
         const char* op = "add";
         EntryHeader& header = item.header;
-        const std::string fileName = FileNameOf(header.name);
-        ctx_.host.SetRunText(RunText::Input, text::FormatString(text::kStrInputFile,
-                                                                {AbbreviatePath(header.name, 50)}));
+        // The texts of each file only for a host or a log that takes them.
+        const bool status = ctx_.WantsStatus(2);
+        const std::string fileName = status ? FileNameOf(header.name) : std::string();
+        if (ctx_.host.ShowsRunTexts())
+            ctx_.host.SetRunText(
+                RunText::Input,
+                text::FormatString(text::kStrInputFile, {AbbreviatePath(header.name, 50)}));
         // An entry made already (most are, with entries in flight) goes out in one write with
         // its final header; one still in the making gets a header now and its values after.
         std::deque<std::vector<std::uint8_t>> made;
@@ -324,9 +328,9 @@ class EntryQueue {
         c.storedBytes = 0;
         c.stage.runningBytes = 0;
         c.stage.checkValue = 0;
-        if (item.compress)
+        if (item.compress && ctx_.host.ShowsStatusLines())
             ctx_.host.AddStatusLine(text::FormatString(text::kStrCompressing, {fileName}));
-        else if (item.row)
+        else if (!item.compress && item.row && status)
             ctx_.Status(text::FormatString(item.row->encryptMessage, {fileName}), 2);
 
         std::uint64_t stored = 0;
@@ -355,7 +359,7 @@ class EntryQueue {
         }
         c.stage.runningBytes = static_cast<std::uint32_t>(r.original);
         c.stage.checkValue = r.crc;
-        if (item.compress) {
+        if (item.compress && status) {
             std::uint32_t ratio = GetCompressionRatio(
                 static_cast<std::uint32_t>(std::min<std::uint64_t>(r.compressed, 0xFFFFFFFF)),
                 static_cast<std::uint32_t>(r.original));

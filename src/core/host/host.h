@@ -55,6 +55,10 @@ class Host {
     // some status lines shows these always.
     virtual void AddWarningLine(std::string_view line) { AddStatusLine(line); }
     virtual void SetRunText(RunText which, std::string_view text) = 0;
+    // Whether run texts and status lines are shown at all: a host that shows neither spares a
+    // job the texts it would make for every file (warnings are shown either way).
+    virtual bool ShowsRunTexts() const { return true; }
+    virtual bool ShowsStatusLines() const { return true; }
 
     // Yes/no question: true for yes.
     virtual bool AskQuestion(std::string_view caption, std::string_view message) = 0;

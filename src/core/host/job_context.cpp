@@ -27,7 +27,13 @@ void JobContext::ReplaceStatus(std::string_view line, std::uint32_t level) const
         AddMsgToLog(host, log, line);
 }
 
+bool JobContext::WantsStatus(std::uint32_t level) const {
+    return host.ShowsStatusLines() || (log && loggingLevel >= level);
+}
+
 void JobContext::ShowFilesLeft() const {
+    if (!host.ShowsRunTexts())
+        return;
     host.SetRunText(RunText::FilesLeft,
                     text::FormatString(text::kStrFilesLeft,
                                        {static_cast<unsigned long>(counters.filesLeft.load())}));

@@ -76,6 +76,9 @@ struct JobContext {
     void Warn(std::string_view line) const;
     // Replaces the last status line, logging the new one at `level` or above.
     void ReplaceStatus(std::string_view line, std::uint32_t level) const;
+    // Whether a status line of `level` goes anywhere (the host or the log): when not, the job
+    // need not make it.
+    bool WantsStatus(std::uint32_t level) const;
     void ShowFilesLeft() const;
 
     // A cipher stream under the job's key, in `cbc` or ECB mode from `iv`.

@@ -16,6 +16,8 @@ class QuietHost : public Host {
     void AddStatusLine(std::string_view) override {}
     void ReplaceStatusLine(std::string_view) override {}
     void SetRunText(RunText, std::string_view) override {}
+    bool ShowsRunTexts() const override { return false; }
+    bool ShowsStatusLines() const override { return false; }
     bool AskQuestion(std::string_view, std::string_view) override { return false; }
     bool AskConfirmCancel(std::string_view, std::uint32_t&) override { return false; }
     bool AskReplaceItem(const ItemQuestion&, std::uint32_t&) override { return false; }

@@ -6,6 +6,7 @@
 #include "core/io/hex_text.h"
 #include "core/jobs/decryption.h"
 #include "core/jobs/encryption.h"
+#include "core/log/file_log.h"
 
 #include "core/host/abort_flag.h"
 #include "core/io/fd_io.h"
@@ -528,6 +529,58 @@ TEST(JobFigures, ScaleRangeAndElapsedText) {
     EXPECT_EQ(1000000 / ProgressScale(1000000), 62500U);
     EXPECT_EQ(ElapsedText(3725), "Time: 01:02:05 elapsed ");
     EXPECT_EQ(ElapsedText(90000), "Time: 25:00:00 elapsed ");
+}
+
+// A host that shows neither run texts nor status lines is given none about each file unless the
+// log takes them, which it still does at its level (and not below it); the files come back
+// either way.
+TEST(EncodeDecode, AHostThatShowsNoStatusLinesLeavesThemToTheLog) {
+    struct Silent : testing::RecordingHost {
+        bool ShowsRunTexts() const override { return false; }
+        bool ShowsStatusLines() const override { return false; }
+    };
+    TempDir dir, work;
+    WriteFile(dir / "a.txt", Content(5000, 1, true));
+    for (std::uint32_t level : {0U, 2U}) {
+        SCOPED_TRACE(level);
+        Silent host;
+        JobCounters counters;
+        JobContext ctx{host, counters};
+        ctx.key = SecretBytes::FromHex(kKey, kMaxKeyBytes);
+        const std::string logName = dir / ("log" + std::to_string(level) + ".txt");
+        std::unique_ptr<FileLog> log = CreateFileLog(host, logName, work.path().string());
+        ASSERT_TRUE(log);
+        ctx.log = log.get();
+        ctx.loggingLevel = level;
+        FileList selection;
+        ASSERT_TRUE(AddFileListItem(dir / "a.txt", selection, false));
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.outputMode = 1;
+        s.archiveName = dir / "c.vaulx";
+        s.modeOverwrite = 2;
+        ASSERT_TRUE(EncryptSelection(ctx, selection, s));
+        const std::string out = dir / ("out" + std::to_string(level));
+        fs::create_directories(out);
+        const std::string containers[] = {s.archiveName};
+        std::optional<DecryptionPlan> plan = PlanDecryption(host, containers, kRestoreNone);
+        ASSERT_TRUE(plan);
+        DecryptionSettings d = Dec(out);
+        ASSERT_TRUE(DecryptContainers(ctx, *plan, d));
+        EXPECT_EQ(ReadFile(out + "/a.txt"), ReadFile(dir / "a.txt"));
+        ctx.log = nullptr;
+        ASSERT_TRUE(MergeAndCloseLogFile(host, std::move(log), logName, LogKind::ProgramLog));
+        // Without a log that takes them, nothing about the file itself was made for the host.
+        for (const std::string& call : host.calls) {
+            if (level == 0) {
+                EXPECT_EQ(call.find("a.txt"), std::string::npos) << call;
+            }
+        }
+        const std::string logged = ReadFile(logName);
+        EXPECT_EQ(logged.find("Compressing a.txt using ZIP, Ratio: ") != std::string::npos,
+                  level == 2)
+            << logged;
+        EXPECT_EQ(logged.find("Decompressing a.txt") != std::string::npos, level == 2) << logged;
+    }
 }
 
 } // namespace
