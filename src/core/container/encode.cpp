@@ -163,9 +163,10 @@ class EntryQueue {
         : ctx_(ctx), container_(container), pool_(threads),
           // One thread writes each entry before it prepares the next, as the engine always did.
           // More keep many small entries in flight behind one slow one, so no thread idles while
-          // the writer waits on it (on a source tree with two threads, 8 in flight left the cores
-          // idle a fifth of the time, 64 a tenth, 128 a fourteenth); each holds an open input,
-          // hence the cap.
+          // the writer waits on it (the items are entries and the steps that count them, about
+          // one each: on a source tree with two threads, 8 items left the cores idle a fifth of
+          // the time, 64 a tenth, 128 a fourteenth); each entry holds an open input, hence the
+          // cap.
           maxItems_(threads <= 1 ? 1 : std::min(64 * threads, 128u)) {}
     ~EntryQueue() {
         for (Item& item : items_)
