@@ -182,18 +182,27 @@ VAULTINE_BF_WIDE_TARGET std::size_t Wide(const BlowfishSchedule& ks, const std::
 #pragma GCC diagnostic pop
 #endif
 
+// Takes the whole groups of 32 blocks off the front of `blocks` (moving `in` and `out` past
+// them) where the processor has the wide form; the rest is left to the four-block form.
+template <bool Decrypt, bool Cbc>
+inline void WideLead([[maybe_unused]] const BlowfishSchedule& ks,
+                     [[maybe_unused]] const std::uint8_t*& in, [[maybe_unused]] std::uint8_t*& out,
+                     [[maybe_unused]] std::size_t& blocks, [[maybe_unused]] std::uint8_t* chain) {
+#ifdef VAULTINE_BF_WIDE
+    if (!HasWide())
+        return;
+    const std::size_t done = Wide<Decrypt, Cbc>(ks, in, out, blocks, chain);
+    blocks -= done;
+    in += 8 * done;
+    out += 8 * done;
+#endif
+}
+
 template <bool Decrypt>
 void Ecb(const BlowfishSchedule& ks, const std::uint8_t* in, std::uint8_t* out,
          std::size_t length) {
     std::size_t blocks = length / 8;
-#ifdef VAULTINE_BF_WIDE
-    if (HasWide()) {
-        const std::size_t done = Wide<Decrypt, false>(ks, in, out, blocks, nullptr);
-        blocks -= done;
-        in += 8 * done;
-        out += 8 * done;
-    }
-#endif
+    WideLead<Decrypt, false>(ks, in, out, blocks, nullptr);
     for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {
         CryptBlocks<Decrypt, 4>(ks, in, out);
     }
@@ -333,14 +342,7 @@ void bf_cbc_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t lengt
     if (blocks == 0) {
         return;
     }
-#ifdef VAULTINE_BF_WIDE
-    if (HasWide()) {
-        const std::size_t done = Wide<true, true>(schedule, in, out, blocks, chain);
-        blocks -= done;
-        in += 8 * done;
-        out += 8 * done;
-    }
-#endif
+    WideLead<true, true>(schedule, in, out, blocks, chain);
     std::uint32_t cl = LoadBe32(chain);
     std::uint32_t cr = LoadBe32(chain + 4);
     for (; blocks >= 4; blocks -= 4, in += 32, out += 32) {

@@ -52,12 +52,17 @@ std::vector<std::string> MakeInputs(const TempDir& dir) {
     return paths;
 }
 
+// `fixed`: an input whose times cannot be set (a kernel file), left as they are.
 std::string Encrypt(const std::vector<std::string>& inputs, const std::string& container,
-                    std::uint32_t type, std::uint32_t compression, unsigned threads) {
+                    std::uint32_t type, std::uint32_t compression, unsigned threads,
+                    std::string_view fixed = {}) {
     // The same times before each run: a run's reads may set the access time the header stores.
     const timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
-    for (const std::string& p : inputs)
-        EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    for (const std::string& p : inputs) {
+        if (p != fixed) {
+            EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+        }
+    }
     JobFixture f;
     f.SetKey(kKey);
     f.ctx.threads = threads;
@@ -222,29 +227,10 @@ TEST(ParallelEncode, AFileLargerThanItSaidAmongSmallOnesIsStreamedAndComesBack) 
         inputs.push_back(dir / ("in/f" + std::to_string(i)));
         WriteFile(inputs.back(), Content(300 + i * 997, i, i % 2 == 0));
     }
-    std::string containers[2];
-    for (unsigned threads : {1u, 4u}) {
-        // The same times before each run: a run's reads may set the access time it stores.
-        const timespec times[2] = {{1700000000, 0}, {1600000000, 0}};
-        for (const std::string& p : inputs) {
-            if (p != grown) {
-                ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
-            }
-        }
-        JobFixture f;
-        f.SetKey(kKey);
-        f.ctx.threads = threads;
-        FileList selection = f.Select(inputs);
-        EncryptionSettings s = Enc(3, 1, 0, 1);
-        s.outputMode = 1;
-        s.archiveName = dir / ("c" + std::to_string(threads) + ".vaulx");
-        ASSERT_TRUE(EncryptSelection(f.ctx, selection, s))
-            << (f.host.errors.empty() ? "" : f.host.errors[0].text);
-        containers[threads == 1 ? 0 : 1] = s.archiveName;
-    }
-    EXPECT_EQ(ReadFile(containers[0]), ReadFile(containers[1]));
+    const std::string one = dir / "c1.vaulx", four = dir / "c4.vaulx";
+    EXPECT_EQ(Encrypt(inputs, one, 3, 1, 1, grown), Encrypt(inputs, four, 3, 1, 4, grown));
     ThreadedRun run(dir, "out", 4);
-    ASSERT_TRUE(DecryptAll(run.f, containers[1], Dec(run.out, kRestoreNone)));
+    ASSERT_TRUE(DecryptAll(run.f, four, Dec(run.out, kRestoreNone)));
     EXPECT_EQ(ReadFile(run.out + "/kallsyms"), content);
     for (unsigned i = 0; i < 7; ++i)
         EXPECT_EQ(ReadFile(run.out + "/f" + std::to_string(i)),
