@@ -99,7 +99,9 @@ inline void CryptBlocks(const BlowfishSchedule& ks, const std::uint8_t* in, std:
 #define VAULTINE_BF_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
 // GCC 12's AVX-512 intrinsics merge into a deliberately undefined vector, which it then warns of.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 bool HasWide() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
