@@ -190,23 +190,16 @@ class Task {
     void Run() {
         if (job_.compress && job_.size > kWholeEntryMax)
             return Chunked({});
-        if (job_.compress) {
-            std::size_t have = 0, gz = 0;
-            const Made read = ReadWhole(have);
-            if (read == Made::Grew)
-                return ChunkedFromRead(have);
-            if (read == Made::Ready && CompressWhole(have, t_gzip, gz) == Made::Ready)
-                StoreWhole(t_gzip.data(), gz);
-            t_gzip.Trim();
-            return t_read.Trim();
-        }
+        if (job_.compress)
+            return RunGroup(std::span<Task>(this, 1));
         Stream();
     }
 
-    // Small entries, all compressed and enciphered (StartGroup groups only such): each is read
-    // and compressed, then all are enciphered side by side (EncipherSideBySide), which takes the
-    // serial cipher's time for about half of them. One that grew past the size made whole since
-    // it was opened is streamed after the ones before it are made, and the rest follow it.
+    // Small compressed entries (StartGroup groups only enciphered ones): each is read and
+    // compressed, then all are enciphered side by side (EncipherSideBySide), which takes the
+    // serial cipher's time for about half of them; one without a cipher is stored at once. One
+    // that grew past the size made whole since it was opened is streamed after the ones before
+    // it are made, and the rest follow it.
     static void RunGroup(std::span<Task> tasks) {
         std::vector<WholeStream> made;
         std::vector<Task*> makers;
@@ -233,10 +226,14 @@ class Task {
                     rest.Run();
                 break;
             }
-            if (read == Made::Ready && task.CompressWhole(have, gzip, gz) == Made::Ready) {
-                made.push_back(WholeStream{*task.job_.cipher, gzip.data(), gz, {}, {}});
-                makers.push_back(&task);
+            if (read != Made::Ready || task.CompressWhole(have, gzip, gz) != Made::Ready)
+                continue;
+            if (!task.job_.cipher) {
+                task.StorePlain(gzip.data(), gz);
+                continue;
             }
+            made.push_back(WholeStream{*task.job_.cipher, gzip.data(), gz, {}, {}});
+            makers.push_back(&task);
         }
         store();
         t_read.Trim();
@@ -319,23 +316,9 @@ class Task {
         return Made::Ready;
     }
 
-    // A small entry's gzip member, enciphered and handed over in one piece.
-    void StoreWhole(const std::uint8_t* gz, std::size_t size) {
-        std::vector<std::uint8_t> stored;
-        if (!job_.cipher) {
-            stored.assign(gz, gz + size);
-        } else {
-            stored.reserve(size + 16);
-            auto append = [&stored](const std::uint8_t* p, std::size_t m) {
-                stored.insert(stored.end(), p, p + m);
-                return true;
-            };
-            StartCipher(append);
-            Encipher(gz, size, append);
-            encoder_->Finish();
-            result_.crc = encoder_->record().crc;
-        }
-        StoreMade(std::move(stored), result_.crc);
+    // A small entry's gzip member as it is (no cipher), handed over in one piece.
+    void StorePlain(const std::uint8_t* gz, std::size_t size) {
+        StoreMade(std::vector<std::uint8_t>(gz, gz + size), result_.crc);
     }
 
     // Hands over an entry's stored bytes, made whole, with its check value.
