@@ -456,10 +456,10 @@ class ExtractQueue {
         // Only a new file goes to the pool; an existing one is asked about, kept or replaced in
         // place. Looked up in its folder when that is known, not from the root again.
         struct stat st {};
-        const int found = job->near.complete ? ::fstatat(job->near.fd->get(),
-                                                         outputPath.c_str() + NameAt(outputPath),
-                                                         &st, AT_SYMLINK_NOFOLLOW)
-                                             : ::lstat(outputPath.c_str(), &st);
+        const int found = job->near.complete
+                              ? ::fstatat(job->near.fd->get(), PathFindFileName(outputPath).data(),
+                                          &st, AT_SYMLINK_NOFOLLOW)
+                              : ::lstat(outputPath.c_str(), &st);
         if (found == 0 || errno != ENOENT) {
             inPlace = true;
             return false;
@@ -559,12 +559,6 @@ class ExtractQueue {
         std::uint64_t cost = 0;
     };
 
-    // Where a path's last component begins.
-    static std::size_t NameAt(const std::string& path) {
-        const std::size_t slash = path.rfind('/');
-        return slash == std::string::npos ? 0 : slash + 1;
-    }
-
     // The folder last walked to as `path`, marked as used now; null when none is known.
     Folder* Known(std::string_view path) {
         auto known = folders_.find(path);
@@ -588,6 +582,10 @@ class ExtractQueue {
         known->second = Folder{std::move(fd), complete, ++uses_};
         return known->second;
     }
+    Folder Remember(std::string_view path, FolderWalk&& walk) {
+        return Remember(path, std::make_shared<const UniqueFd>(std::move(walk.folder)),
+                        walk.complete);
+    }
 
     // Walks to the job's folder, making what is missing when `create`, and keeps the walk as the
     // one to take for that folder from now on; nothing when the walk met a link, something that is
@@ -605,8 +603,7 @@ class ExtractQueue {
             FolderWalk walk = WalkToFolder(job.base, job.outputPath, create);
             if (!walk.refused.empty() || walk.error)
                 return std::nullopt;
-            return Remember(folder, std::make_shared<const UniqueFd>(std::move(walk.folder)),
-                            walk.complete);
+            return Remember(folder, std::move(walk));
         }
         std::size_t end = folder.size(); // folder.substr(0, end) is where the walk goes on from
         std::optional<Folder> from;
@@ -619,9 +616,8 @@ class ExtractQueue {
             FolderWalk walk = WalkDownTo(job.base, base, create);
             if (!walk.refused.empty() || walk.error)
                 return std::nullopt;
-            from = Remember(base, std::make_shared<const UniqueFd>(std::move(walk.folder)),
-                            walk.complete);
-            if (!walk.complete)
+            from = Remember(base, std::move(walk));
+            if (!from->complete)
                 return Remember(folder, from->fd, false);
         }
         while (end < folder.size()) {
@@ -635,8 +631,7 @@ class ExtractQueue {
                 return std::nullopt;
             if (!step.complete) // the deepest folder that exists
                 return Remember(folder, from->fd, false);
-            from = Remember(folder.substr(0, end),
-                            std::make_shared<const UniqueFd>(std::move(step.folder)), true);
+            from = Remember(folder.substr(0, end), std::move(step));
         }
         return from;
     }
