@@ -642,10 +642,7 @@ class ExtractQueue {
         inFlight_ -= item.cost;
         Job& job = *item.job;
         pending_.erase(job.outputPath);
-        if (ctx_.host.ShowsRunTexts())
-            ctx_.host.SetRunText(
-                RunText::Output,
-                text::FormatString(text::kStrOutputFile, {AbbreviatePath(job.outputPath, 50)}));
+        ctx_.ShowPath(RunText::Output, text::kStrOutputFile, job.outputPath);
         AnnounceEntry(ctx_, job.header);
         item.done.wait();
         if (AbortSeen())
@@ -711,9 +708,7 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
     const char* op = "extract";
     if (outcome)
         *outcome = EntryOutcome::NotRestored;
-    if (ctx.host.ShowsRunTexts())
-        ctx.host.SetRunText(RunText::Output, text::FormatString(text::kStrOutputFile,
-                                                                {AbbreviatePath(outputPath, 50)}));
+    ctx.ShowPath(RunText::Output, text::kStrOutputFile, outputPath);
     if (!ValidEncryptionType(ctx.host, h.name, h.encryptionType) ||
         !ValidCompressionType(ctx.host, h.name, h.compressionType)) {
         SetLastErrorNumber(0);
@@ -766,8 +761,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
                              {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    ctx.host.SetRunText(RunText::Input,
-                        text::FormatString(text::kStrInputFile, {AbbreviatePath(group.name, 50)}));
+    ctx.ShowPath(RunText::Input, text::kStrInputFile, group.name);
 #ifndef VAULTINE_COMPACT
     // Entries to new files are decoded on a pool, one thread per core unless told.
     std::optional<ExtractQueue> queue;

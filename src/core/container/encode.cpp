@@ -305,10 +305,7 @@ class EntryQueue {
         // The texts of each file only for a host or a log that takes them.
         const bool status = ctx_.WantsStatus(2);
         const std::string fileName = status ? FileNameOf(header.name) : std::string();
-        if (ctx_.host.ShowsRunTexts())
-            ctx_.host.SetRunText(
-                RunText::Input,
-                text::FormatString(text::kStrInputFile, {AbbreviatePath(header.name, 50)}));
+        ctx_.ShowPath(RunText::Input, text::kStrInputFile, header.name);
         // An entry made already (most are, with entries in flight) goes out in one write with
         // its final header; one still in the making gets a header now and its values after.
         std::deque<std::vector<std::uint8_t>> made;
@@ -496,8 +493,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrBadCipherChoice,
                              {static_cast<unsigned long>(s.encryptionMode),
                               static_cast<unsigned long>(s.encryptionOrder)});
-    ctx.host.SetRunText(RunText::Output,
-                        text::FormatString(text::kStrOutputFile, {AbbreviatePath(outputPath, 50)}));
+    ctx.ShowPath(RunText::Output, text::kStrOutputFile, outputPath);
     OutputLock lock;
     if (!lock.Acquire(ctx, outputPath))
         return false;

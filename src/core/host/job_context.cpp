@@ -1,6 +1,7 @@
 #include "core/host/job_context.h"
 
 #include "core/host/host.h"
+#include "core/io/paths.h"
 #include "core/log/file_log.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -29,6 +30,11 @@ void JobContext::ReplaceStatus(std::string_view line, std::uint32_t level) const
 
 bool JobContext::WantsStatus(std::uint32_t level) const {
     return host.ShowsStatusLines() || (log && loggingLevel >= level);
+}
+
+void JobContext::ShowPath(RunText which, int format, std::string_view path) const {
+    if (host.ShowsRunTexts())
+        host.SetRunText(which, text::FormatString(format, {AbbreviatePath(path, 50)}));
 }
 
 void JobContext::ShowFilesLeft() const {

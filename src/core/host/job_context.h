@@ -17,6 +17,7 @@
 namespace vaultine {
 
 class Host;
+enum class RunText;
 struct FileLog;
 
 // The working values of the current entry that a job shares with its progress display.
@@ -80,6 +81,9 @@ struct JobContext {
     // need not make it.
     bool WantsStatus(std::uint32_t level) const;
     void ShowFilesLeft() const;
+    // The run text `which`: the string `format` with `path` shortened to 50 characters, made
+    // only for a host that shows run texts.
+    void ShowPath(RunText which, int format, std::string_view path) const;
 
     // A cipher stream under the job's key, in `cbc` or ECB mode from `iv`.
     std::unique_ptr<BlockCipher> Cipher(CipherKind kind, bool cbc, const std::uint8_t* iv);
