@@ -38,6 +38,15 @@ std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std
     return unmatched;
 }
 
+// The key length of the first enciphered entry read, or 0 when none is.
+std::size_t FirstKeyBytes(const std::vector<OpenContainer>& files) {
+    for (const OpenContainer& file : files)
+        for (const ListedEntry& e : file.entries)
+            if (const std::size_t bytes = LongestKeyBytes(e.header.encryptionType))
+                return bytes;
+    return 0;
+}
+
 } // namespace
 
 bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s,
@@ -104,10 +113,7 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
     SetRestoreOffsets(plan.groups, StoredNameRestoreRule(restoreMode, legacy));
     for (const OutputGroup& g : plan.groups)
         plan.chosen += static_cast<std::uint32_t>(g.names.size());
-    for (const OpenContainer& file : plan.files)
-        for (const ListedEntry& e : file.entries)
-            if (!plan.keyBytes)
-                plan.keyBytes = LongestKeyBytes(e.header.encryptionType);
+    plan.keyBytes = FirstKeyBytes(plan.files);
     return plan;
 }
 
