@@ -87,15 +87,32 @@ void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
     }
 }
 
-void BlockCipher::EncryptPair(BlockCipher& a, std::uint8_t* bufferA, std::size_t lengthA,
-                              BlockCipher& b, std::uint8_t* bufferB, std::size_t lengthB) {
-    if (a.kind_ == CipherKind::Blowfish && b.kind_ == CipherKind::Blowfish && a.cbc_ && b.cbc_ &&
-        (a.bf_ == b.bf_ || std::memcmp(a.bf_.get(), b.bf_.get(), sizeof *a.bf_) == 0)) {
-        bf_cbc_encrypt2(bufferA, lengthA, a.chain_, bufferB, lengthB, b.chain_, *a.bf_);
+bool BlockCipher::SharesBlowfishCbc(const BlockCipher& other) const {
+    return kind_ == CipherKind::Blowfish && other.kind_ == CipherKind::Blowfish && cbc_ &&
+           other.cbc_ &&
+           (bf_ == other.bf_ || std::memcmp(bf_.get(), other.bf_.get(), sizeof *bf_) == 0);
+}
+
+void BlockCipher::EncryptSideBySide(std::span<const Lane> lanes) {
+    if (lanes.empty())
+        return;
+    const bool together = std::all_of(lanes.begin(), lanes.end(), [&](const Lane& lane) {
+        return lanes.front().cipher->SharesBlowfishCbc(*lane.cipher);
+    });
+    if (!together) {
+        for (const Lane& lane : lanes)
+            lane.cipher->Encrypt(lane.buffer, lane.length);
         return;
     }
-    a.Encrypt(bufferA, lengthA);
-    b.Encrypt(bufferB, lengthB);
+    for (std::size_t at = 0; at < lanes.size(); at += kBfCbcLanes) {
+        BfCbcLane some[kBfCbcLanes];
+        const std::size_t count = std::min(kBfCbcLanes, lanes.size() - at);
+        for (std::size_t i = 0; i < count; ++i) {
+            const Lane& lane = lanes[at + i];
+            some[i] = BfCbcLane{lane.buffer, lane.length, lane.cipher->chain_};
+        }
+        bf_cbc_encrypt_side_by_side(std::span(some, count), *lanes.front().cipher->bf_);
+    }
 }
 
 void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {

@@ -41,15 +41,21 @@ class BlockCipher {
     // Transform length / 8 whole blocks in place.
     void Encrypt(std::uint8_t* buffer, std::size_t length);
     void Decrypt(std::uint8_t* buffer, std::size_t length);
-    // Encrypt on two streams at once: two Blowfish CBC streams under one key go side by side
-    // (bf_cbc_encrypt2), twice as fast as one after the other; anything else goes one after the
-    // other.
-    static void EncryptPair(BlockCipher& a, std::uint8_t* bufferA, std::size_t lengthA,
-                            BlockCipher& b, std::uint8_t* bufferB, std::size_t lengthB);
+    // Encrypt on several streams at once: Blowfish CBC streams under one key go side by side
+    // (bf_cbc_encrypt_side_by_side), two to three times as fast as one after the other; anything
+    // else goes one after the other.
+    struct Lane {
+        BlockCipher* cipher;
+        std::uint8_t* buffer;
+        std::size_t length;
+    };
+    static void EncryptSideBySide(std::span<const Lane> lanes);
 
   private:
     void Init(const std::uint8_t* key, const std::uint8_t* iv);
     void SetMode(bool cbc, const std::uint8_t* iv);
+    // Blowfish CBC under the same key schedule as `other` (which is too).
+    bool SharesBlowfishCbc(const BlockCipher& other) const;
 
     CipherKind kind_;
     bool cbc_;

@@ -233,34 +233,79 @@ void CbcEncrypt(const BlowfishSchedule& ks, const std::uint8_t* in, std::uint8_t
     StoreBe32(chain + 4, r);
 }
 
-template <bool Bextr>
-void CbcEncrypt2(const BlowfishSchedule& ks, std::uint8_t* a, std::size_t lengthA,
-                 std::uint8_t* chainA, std::uint8_t* b, std::size_t lengthB, std::uint8_t* chainB) {
-    std::size_t both = std::min(lengthA, lengthB) / 8;
-    std::uint32_t l[2] = {LoadBe32(chainA), LoadBe32(chainB)};
-    std::uint32_t r[2] = {LoadBe32(chainA + 4), LoadBe32(chainB + 4)};
-    std::uint8_t* at[2] = {a, b};
-    for (; both != 0; --both) {
-        for (int i = 0; i < 2; ++i) {
+// N chains side by side for `blocks` blocks each, in place; l and r hold the chains' values.
+template <int N, bool Bextr>
+void CbcEncryptLanes(const BlowfishSchedule& ks, std::uint8_t** at, std::size_t blocks,
+                     std::uint32_t* l, std::uint32_t* r) {
+    for (; blocks != 0; --blocks) {
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i) {
             l[i] ^= LoadBe32(at[i]);
             r[i] ^= LoadBe32(at[i] + 4);
         }
-        Rounds<false, 2, Bextr>(ks, l, r);
-        for (int i = 0; i < 2; ++i) {
+        Rounds<false, N, Bextr>(ks, l, r);
+#pragma GCC unroll 4
+        for (int i = 0; i < N; ++i) {
             StoreBe32(at[i], l[i]);
             StoreBe32(at[i] + 4, r[i]);
             at[i] += 8;
         }
     }
-    StoreBe32(chainA, l[0]);
-    StoreBe32(chainA + 4, r[0]);
-    StoreBe32(chainB, l[1]);
-    StoreBe32(chainB + 4, r[1]);
-    // The rest of the longer one alone.
-    const std::size_t doneA = static_cast<std::size_t>(at[0] - a);
-    const std::size_t doneB = static_cast<std::size_t>(at[1] - b);
-    CbcEncrypt<Bextr>(ks, at[0], at[0], lengthA - doneA, chainA);
-    CbcEncrypt<Bextr>(ks, at[1], at[1], lengthB - doneB, chainB);
+}
+
+// Runs every lane to its end: all side by side for as long as the shortest lasts, then the rest
+// again without it.
+template <bool Bextr>
+void CbcEncryptSideBySide(const BlowfishSchedule& ks, std::span<const BfCbcLane> lanes) {
+    std::uint8_t* at[kBfCbcLanes];
+    std::size_t left[kBfCbcLanes];
+    std::uint32_t l[kBfCbcLanes], r[kBfCbcLanes];
+    std::uint8_t* chain[kBfCbcLanes];
+    int count = 0;
+    for (const BfCbcLane& lane : lanes) {
+        if (lane.length < 8)
+            continue;
+        at[count] = lane.data;
+        left[count] = lane.length / 8;
+        chain[count] = lane.chain;
+        l[count] = LoadBe32(lane.chain);
+        r[count] = LoadBe32(lane.chain + 4);
+        ++count;
+    }
+    while (count != 0) {
+        const std::size_t blocks = *std::min_element(left, left + count);
+        switch (count) {
+        case 1:
+            CbcEncryptLanes<1, Bextr>(ks, at, blocks, l, r);
+            break;
+        case 2:
+            CbcEncryptLanes<2, Bextr>(ks, at, blocks, l, r);
+            break;
+        case 3:
+            CbcEncryptLanes<3, Bextr>(ks, at, blocks, l, r);
+            break;
+        default:
+            CbcEncryptLanes<4, Bextr>(ks, at, blocks, l, r);
+            break;
+        }
+        // Lanes that ended leave their chain behind and their place to the ones after them.
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            left[i] -= blocks;
+            if (left[i] == 0) {
+                StoreBe32(chain[i], l[i]);
+                StoreBe32(chain[i] + 4, r[i]);
+                continue;
+            }
+            at[kept] = at[i];
+            left[kept] = left[i];
+            chain[kept] = chain[i];
+            l[kept] = l[i];
+            r[kept] = r[i];
+            ++kept;
+        }
+        count = kept;
+    }
 }
 
 } // namespace
@@ -329,12 +374,15 @@ void bf_cbc_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t lengt
     }
 }
 
-void bf_cbc_encrypt2(std::uint8_t* a, std::size_t lengthA, std::uint8_t* chainA, std::uint8_t* b,
-                     std::size_t lengthB, std::uint8_t* chainB, const BlowfishSchedule& schedule) {
-    if (HasBextr()) {
-        CbcEncrypt2<true>(schedule, a, lengthA, chainA, b, lengthB, chainB);
-    } else {
-        CbcEncrypt2<false>(schedule, a, lengthA, chainA, b, lengthB, chainB);
+void bf_cbc_encrypt_side_by_side(std::span<const BfCbcLane> lanes,
+                                 const BlowfishSchedule& schedule) {
+    for (std::size_t at = 0; at < lanes.size(); at += kBfCbcLanes) {
+        const auto some = lanes.subspan(at, std::min(kBfCbcLanes, lanes.size() - at));
+        if (HasBextr()) {
+            CbcEncryptSideBySide<true>(schedule, some);
+        } else {
+            CbcEncryptSideBySide<false>(schedule, some);
+        }
     }
 }
 

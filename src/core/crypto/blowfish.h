@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vaultine {
 
@@ -38,10 +39,17 @@ void bf_cbc_encrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t lengt
 void bf_cbc_decrypt(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
                     const BlowfishSchedule& schedule, std::uint8_t* chain);
 
-// Two CBC encryptions under one schedule, each in place with its own chain, side by side: one
-// chain waits on each block it enciphers, two fill those waits. The same bytes as two calls of
-// bf_cbc_encrypt.
-void bf_cbc_encrypt2(std::uint8_t* a, std::size_t lengthA, std::uint8_t* chainA, std::uint8_t* b,
-                     std::size_t lengthB, std::uint8_t* chainB, const BlowfishSchedule& schedule);
+// CBC encryptions under one schedule, each in place with its own chain, kBfCbcLanes at a time side
+// by side: one chain waits on each block it enciphers, others fill those waits (two chains go
+// twice as fast as one, four almost three times). The same bytes and chains as a call of
+// bf_cbc_encrypt for each lane; a part block at a lane's end is left alone.
+inline constexpr std::size_t kBfCbcLanes = 4;
+struct BfCbcLane {
+    std::uint8_t* data;
+    std::size_t length;
+    std::uint8_t* chain;
+};
+void bf_cbc_encrypt_side_by_side(std::span<const BfCbcLane> lanes,
+                                 const BlowfishSchedule& schedule);
 
 } // namespace vaultine

@@ -3,6 +3,7 @@
 #include "core/io/crc32.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string.h>
 
@@ -84,8 +85,8 @@ bool CipherStreamEncoder::Finish() {
 }
 
 void EncipherSideBySide(std::span<WholeStream* const> streams) {
-    // Two lanes; a lane whose stream has only its last block left finishes it (its filler is
-    // known once the blocks before are enciphered) and takes the next stream.
+    // kBfCbcLanes lanes; a lane whose stream has only its last block left finishes it (its filler
+    // is known once the blocks before are enciphered) and takes the next stream.
     struct Lane {
         WholeStream* s = nullptr;
         std::size_t head = 0, padded = 0, done = 0; // every block but the last; all; enciphered
@@ -108,27 +109,30 @@ void EncipherSideBySide(std::span<WholeStream* const> streams) {
             finish(taken);
         }
     };
-    Lane lanes[2];
-    take(lanes[0]);
-    take(lanes[1]);
-    while (lanes[0].s && lanes[1].s) {
-        const std::size_t n =
-            std::min(lanes[0].head - lanes[0].done, lanes[1].head - lanes[1].done);
-        BlockCipher::EncryptPair(lanes[0].s->cipher, lanes[0].s->out.data() + lanes[0].done, n,
-                                 lanes[1].s->cipher, lanes[1].s->out.data() + lanes[1].done, n);
+    Lane lanes[kBfCbcLanes];
+    for (Lane& lane : lanes)
+        take(lane);
+    for (;;) {
+        BlockCipher::Lane step[kBfCbcLanes];
+        std::size_t count = 0, n = SIZE_MAX;
+        for (const Lane& lane : lanes)
+            if (lane.s)
+                n = std::min(n, lane.head - lane.done);
+        for (const Lane& lane : lanes)
+            if (lane.s)
+                step[count++] = {&lane.s->cipher, lane.s->out.data() + lane.done, n};
+        if (count == 0)
+            return;
+        BlockCipher::EncryptSideBySide(std::span(step, count));
         for (Lane& lane : lanes) {
+            if (!lane.s)
+                continue;
             lane.done += n;
             if (lane.done == lane.head) {
                 finish(lane);
                 take(lane);
             }
         }
-    }
-    for (Lane& lane : lanes) {
-        if (!lane.s)
-            continue;
-        lane.s->cipher.Encrypt(lane.s->out.data() + lane.done, lane.head - lane.done);
-        finish(lane);
     }
 }
 

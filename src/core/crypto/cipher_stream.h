@@ -51,9 +51,9 @@ struct WholeStream {
     RunRecord record;              // what that encoder keeps
 };
 
-// Such streams enciphered two at a time (BlockCipher::EncryptPair), the next one taking the place
-// of one that ends, so CBC's wait on each block is filled by another stream nearly all along;
-// each comes out exactly as an encoder given its data and finished writes it.
+// Such streams enciphered kBfCbcLanes at a time (BlockCipher::EncryptSideBySide), the next one
+// taking the place of one that ends, so CBC's wait on each block is filled by another stream nearly
+// all along; each comes out exactly as an encoder given its data and finished writes it.
 void EncipherSideBySide(std::span<WholeStream* const> streams);
 
 class CipherStreamDecoder {

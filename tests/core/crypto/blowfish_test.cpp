@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vaultine {
@@ -75,29 +76,51 @@ TEST(Blowfish, KeyBytesBeyond72AreIgnored) {
     EXPECT_NE(encrypt(71), encrypt(72));
 }
 
-// Two chains side by side give the bytes and the chains of two separate calls, whichever is
-// longer, with a part block left alone as the single form leaves it.
-TEST(Blowfish, TwoCbcChainsSideBySideMatchTwoCalls) {
+// Chains side by side give the bytes and the chains of separate calls, whatever their lengths and
+// however many (past the lanes run at once), with a part block left alone as the single form
+// leaves it.
+TEST(Blowfish, CbcChainsSideBySideMatchSeparateCalls) {
     const BlowfishSchedule schedule = Schedule(HexBytes("0123456789ABCDEFF0E1D2C3B4A59687"));
-    const std::pair<std::size_t, std::size_t> lengths[] = {
-        {0, 0}, {8, 8}, {64, 64}, {0, 40}, {40, 0}, {16, 4096}, {4096, 24}, {13, 37}, {8, 15}};
-    for (const auto& [lengthA, lengthB] : lengths) {
-        SCOPED_TRACE(std::to_string(lengthA) + " and " + std::to_string(lengthB));
-        Bytes a(lengthA), b(lengthB);
-        for (std::size_t i = 0; i < a.size(); ++i)
-            a[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        for (std::size_t i = 0; i < b.size(); ++i)
-            b[i] = static_cast<std::uint8_t>(i * 11 + 5);
-        Bytes chainA = HexBytes("FEDCBA9876543210"), chainB = HexBytes("0011223344556677");
-        Bytes expectA = a, expectB = b, expectChainA = chainA, expectChainB = chainB;
-        bf_cbc_encrypt(expectA.data(), expectA.data(), lengthA, schedule, expectChainA.data());
-        bf_cbc_encrypt(expectB.data(), expectB.data(), lengthB, schedule, expectChainB.data());
-        bf_cbc_encrypt2(a.data(), lengthA, chainA.data(), b.data(), lengthB, chainB.data(),
-                        schedule);
-        EXPECT_EQ(HexText(a), HexText(expectA));
-        EXPECT_EQ(HexText(b), HexText(expectB));
-        EXPECT_EQ(HexText(chainA), HexText(expectChainA));
-        EXPECT_EQ(HexText(chainB), HexText(expectChainB));
+    const std::vector<std::vector<std::size_t>> sets = {{},
+                                                        {0},
+                                                        {8, 8},
+                                                        {64, 64},
+                                                        {0, 40},
+                                                        {40, 0},
+                                                        {16, 4096},
+                                                        {4096, 24},
+                                                        {13, 37},
+                                                        {8, 15},
+                                                        {8, 16, 24},
+                                                        {24, 16, 8, 0},
+                                                        {40, 40, 40, 40},
+                                                        {7, 800, 64, 9, 0, 8000, 15}};
+    for (const std::vector<std::size_t>& lengths : sets) {
+        std::string name;
+        for (std::size_t length : lengths)
+            name += std::to_string(length) + " ";
+        SCOPED_TRACE(name);
+        std::vector<Bytes> data, chains, expect, expectChains;
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            Bytes bytes(lengths[k]);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<std::uint8_t>(i * (7 + 2 * k) + 3 + k);
+            Bytes chain = HexBytes("FEDCBA9876543210");
+            chain[k % 8] ^= static_cast<std::uint8_t>(k + 1);
+            data.push_back(bytes);
+            chains.push_back(chain);
+            bf_cbc_encrypt(bytes.data(), bytes.data(), bytes.size(), schedule, chain.data());
+            expect.push_back(bytes);
+            expectChains.push_back(chain);
+        }
+        std::vector<BfCbcLane> lanes;
+        for (std::size_t k = 0; k < lengths.size(); ++k)
+            lanes.push_back(BfCbcLane{data[k].data(), data[k].size(), chains[k].data()});
+        bf_cbc_encrypt_side_by_side(lanes, schedule);
+        for (std::size_t k = 0; k < lengths.size(); ++k) {
+            EXPECT_EQ(HexText(data[k]), HexText(expect[k])) << "lane " << k;
+            EXPECT_EQ(HexText(chains[k]), HexText(expectChains[k])) << "lane " << k;
+        }
     }
 }
 

@@ -109,7 +109,7 @@ TEST(CipherStream, TwoWholeStreamsAtOnceAreWhatEncodersWrite) {
     }
 }
 
-// Longer groups: a stream takes the place of one that ended, at any point of the other's, also
+// Longer groups: a stream takes the place of one that ended, at any point of the others', also
 // after streams with only a last block or nothing at all, and beside streams that cannot go side
 // by side.
 TEST(CipherStream, AGroupOfStreamsSideBySideIsWhatEncodersWrite) {
