@@ -7,6 +7,7 @@
 #include "core/text/string_ids.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <libdeflate.h>
@@ -45,13 +46,14 @@ template <int Level> libdeflate_compressor* ThreadCompressor() {
         libdeflate_alloc_compressor(Level));
     return compressor.get();
 }
-// Small files are compressed at libdeflate's level 6, within 0.4% of gzip -6 on real trees; the
-// text chunks of long ones (past kLongText) at level 7, which keeps long text within 0.3% of
-// gzip -6 where level 6 loses 1 to 12% (measured on source text and on word-like text), still
-// faster than zlib; those of shorter ones at level 6, as they were made when compressed whole.
-// Other chunks stay at level 6: on binaries it is already 1% smaller than gzip -6, and level 7
-// only costs half as much time again.
+// Small files are compressed at libdeflate's level 6, within 0.3% of gzip -6 on real trees,
+// or at level 5 (see WholeCompressor); the text chunks of long ones (past kLongText) at level 7,
+// which keeps long text within 0.3% of gzip -6 where level 6 loses 1 to 12% (measured on source
+// text and on word-like text), still faster than zlib; those of shorter ones at level 6, as they
+// were made when compressed whole. Other chunks stay at level 6: on binaries it is already 1%
+// smaller than gzip -6, and level 7 only costs half as much time again.
 constexpr int kWholeLevel = 6;
+constexpr int kPlainWholeLevel = 5;
 constexpr int kTextChunkLevel = 7;
 constexpr int kChunkLevel = 6;
 constexpr std::uint64_t kLongText = 8ULL << 20;
@@ -122,6 +124,49 @@ bool LooksIncompressible(const std::vector<std::uint8_t>& data) {
             return false;
     }
     return true;
+}
+
+// The share of a sample's bytes that repeat what came before it in runs of 8 bytes or more, as a
+// one-way hash table of 4-byte prefixes finds them: about what a fast LZ77 parse covers.
+double RepeatedShare(const std::uint8_t* data, std::size_t size) {
+    constexpr int kHashBits = 12;
+    constexpr std::size_t kMinRun = 8;
+    constexpr std::uint16_t kNone = 0xFFFF;
+    size = std::min<std::size_t>(size, kNone);
+    std::array<std::uint16_t, std::size_t{1} << kHashBits> last;
+    last.fill(kNone);
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i + kMinRun <= size;) {
+        std::uint32_t prefix;
+        std::memcpy(&prefix, data + i, sizeof prefix);
+        const std::uint32_t hash = (prefix * 2654435761u) >> (32 - kHashBits);
+        const std::size_t seen = last[hash];
+        last[hash] = static_cast<std::uint16_t>(i);
+        if (seen == kNone || std::memcmp(data + seen, data + i, kMinRun) != 0) {
+            ++i;
+            continue;
+        }
+        std::size_t run = kMinRun;
+        while (i + run < size && data[seen + run] == data[i + run])
+            ++run;
+        covered += run;
+        i += run;
+    }
+    return size ? static_cast<double>(covered) / static_cast<double>(size) : 0.0;
+}
+
+// The compressor for a small entry's `size` bytes. Level 6 searches deeper than level 5 for a
+// quarter more time, which finds 2 to 6% more in data that repeats itself a lot (generated
+// tables, long lists of definitions) and under 1% in the rest (measured on /usr/include and on
+// binaries): an entry of kPlainMin or more bytes whose start repeats little is compressed at
+// level 5. That keeps a source tree within 0.7% of gzip -6 and takes 8% off its compression;
+// smaller entries gain too little for the look.
+libdeflate_compressor* WholeCompressor(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kPlainMin = 16384, kLook = 8192;
+    constexpr double kRepetitive = 0.65;
+    if (size >= kPlainMin && RepeatedShare(data, std::min(size, kLook)) <= kRepetitive)
+        return ThreadCompressor<kPlainWholeLevel>();
+    return ThreadCompressor<kWholeLevel>();
 }
 
 // Whether a chunk looks like text: no byte below the tab among samples spread over it (binaries
@@ -306,7 +351,7 @@ class Task {
     // A small entry's `size` bytes in t_read, compressed whole into `gzip` (`gz` bytes).
     Made CompressWhole(std::size_t size, Scratch& gzip, std::size_t& gz) {
         Original(t_read.data(), size);
-        libdeflate_compressor* c = ThreadCompressor<kWholeLevel>();
+        libdeflate_compressor* c = WholeCompressor(t_read.data(), size);
         const std::size_t room = c ? libdeflate_gzip_compress_bound(c, size) : 0;
         gzip.Reserve(room);
         gz = GzipInto(c, t_read.data(), size, gzip.data(), room);
