@@ -126,44 +126,41 @@ bool LooksIncompressible(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-// The share of a sample's bytes that repeat what came before it in runs of 8 bytes or more, as a
-// one-way hash table of 4-byte prefixes finds them: about what a fast LZ77 parse covers.
+// The share of a sample's positions whose next 8 bytes came before, at the last position with
+// the same first 4 bytes as far as a small hash table tells: about the share a fast LZ77 parse
+// covers with matches. Without a branch per position, at under 2 ns a byte.
 double RepeatedShare(const std::uint8_t* data, std::size_t size) {
     constexpr int kHashBits = 12;
-    constexpr std::size_t kMinRun = 8;
-    constexpr std::uint16_t kNone = 0xFFFF;
-    size = std::min<std::size_t>(size, kNone);
-    std::array<std::uint16_t, std::size_t{1} << kHashBits> last;
-    last.fill(kNone);
-    std::size_t covered = 0;
-    for (std::size_t i = 0; i + kMinRun <= size;) {
-        std::uint32_t prefix;
-        std::memcpy(&prefix, data + i, sizeof prefix);
-        const std::uint32_t hash = (prefix * 2654435761u) >> (32 - kHashBits);
-        const std::size_t seen = last[hash];
+    size = std::min<std::size_t>(size, 0xFFFF);
+    if (size <= 8)
+        return 0.0;
+    // Positions; an empty slot says 0, the first position, an earlier one for every other.
+    std::array<std::uint16_t, std::size_t{1} << kHashBits> last{};
+    auto load = [data](std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, data + at, sizeof v);
+        return v;
+    };
+    std::size_t seen = 0;
+    for (std::size_t i = 1; i + 8 <= size; ++i) {
+        const std::uint64_t here = load(i);
+        const std::uint32_t hash =
+            (static_cast<std::uint32_t>(here) * 2654435761u) >> (32 - kHashBits);
+        seen += load(last[hash]) == here;
         last[hash] = static_cast<std::uint16_t>(i);
-        if (seen == kNone || std::memcmp(data + seen, data + i, kMinRun) != 0) {
-            ++i;
-            continue;
-        }
-        std::size_t run = kMinRun;
-        while (i + run < size && data[seen + run] == data[i + run])
-            ++run;
-        covered += run;
-        i += run;
     }
-    return size ? static_cast<double>(covered) / static_cast<double>(size) : 0.0;
+    return static_cast<double>(seen) / static_cast<double>(size - 8);
 }
 
 // The compressor for a small entry's `size` bytes. Level 6 searches deeper than level 5 for a
 // quarter more time, which finds 2 to 6% more in data that repeats itself a lot (generated
 // tables, long lists of definitions) and under 1% in the rest (measured on /usr/include and on
 // binaries): an entry of kPlainMin or more bytes whose start repeats little is compressed at
-// level 5. That keeps a source tree within 0.7% of gzip -6 and takes 8% off its compression;
+// level 5. That keeps a source tree within 0.7% of gzip -6 and takes 7% off its compression;
 // smaller entries gain too little for the look.
 libdeflate_compressor* WholeCompressor(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kPlainMin = 16384, kLook = 8192;
-    constexpr double kRepetitive = 0.65;
+    constexpr std::size_t kPlainMin = 32768, kLook = 4096;
+    constexpr double kRepetitive = 0.35;
     if (size >= kPlainMin && RepeatedShare(data, std::min(size, kLook)) <= kRepetitive)
         return ThreadCompressor<kPlainWholeLevel>();
     return ThreadCompressor<kWholeLevel>();
