@@ -268,9 +268,22 @@ class EntryQueue {
 
     // Writes what the buffer holds; false with errno set.
     bool FlushOut() {
-        const bool ok = out_.empty() || WriteAll(container_, out_.data(), out_.size());
+        const bool ok = out_.empty() || Put(out_.data(), out_.size());
         out_.clear();
         return ok;
+    }
+
+    // Writes stored data to the container; false with errno set. Every kWritebackStep bytes the
+    // disk is given what was written so far, so the sync at the end waits for the last step
+    // only, not for the whole container while every core idles.
+    bool Put(const std::uint8_t* data, std::size_t size) {
+        if (!WriteAll(container_, data, size))
+            return false;
+        if ((unsynced_ += size) >= kWritebackStep) {
+            StartWriteback(container_);
+            unsynced_ = 0;
+        }
+        return true;
     }
 
     struct Item {
@@ -340,7 +353,7 @@ class EntryQueue {
         while (!whole && item.entry->Next(piece)) {
             if (AbortSeen())
                 return false;
-            if (!WriteAll(container_, piece.data(), piece.size()))
+            if (!Put(piece.data(), piece.size()))
                 return WriteFailed();
             stored += piece.size();
             c.storedBytes = static_cast<std::uint32_t>(stored);
@@ -412,6 +425,8 @@ class EntryQueue {
     // one write for many small files, where a write each cost as much as enciphering them.
     static constexpr std::size_t kOutBuffer = 256 * 1024;
     std::vector<std::uint8_t> out_;
+    static constexpr std::uint64_t kWritebackStep = 4ULL << 20;
+    std::uint64_t unsynced_ = 0;
 };
 
 // Checks the input and the cipher choice of an entry and makes what its task needs.

@@ -32,6 +32,15 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+void StartWriteback(int fd) {
+#ifdef __linux__
+    // Pages already being written are left alone; nothing is waited for.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 ssize_t ReadFull(int fd, void* data, std::size_t size, off_t at) {
     char* p = static_cast<char*>(data);
     std::size_t got = 0;

@@ -38,6 +38,10 @@ class UniqueFd {
 // Writes all `size` bytes; false with errno set on failure (ENOSPC when a write made no progress).
 bool WriteAll(int fd, const void* data, std::size_t size);
 
+// Starts writing what a file has been given to disk without waiting for it, so that the sync
+// that closes a long write finds little left to do (Linux; elsewhere nothing).
+void StartWriteback(int fd);
+
 // Reads until `size` bytes arrived or the end of the file; returns the count, or -1 with errno.
 // From the file's position, or from offset `at` without moving it (several threads may read one
 // file that way).
