@@ -1,5 +1,6 @@
 #include "core/container/entry_encoder.h"
 
+#include "core/container/deflate_levels.h"
 #include "core/container/work_pool.h"
 #include "core/crypto/cipher_stream.h"
 #include "core/host/abort_flag.h"
@@ -7,7 +8,6 @@
 #include "core/text/string_ids.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <libdeflate.h>
@@ -34,29 +34,6 @@ constexpr std::size_t kChunksAhead = 4;
 std::uint64_t ChunksAhead(std::uint64_t size) {
     return std::clamp<std::uint64_t>((size + kChunk - 1) / kChunk, 1, kChunksAhead);
 }
-
-struct CompressorFree {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
-// One compressor per pool thread and level, made on its first use: making one costs more than
-// compressing a small file.
-template <int Level> libdeflate_compressor* ThreadCompressor() {
-    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-        libdeflate_alloc_compressor(Level));
-    return compressor.get();
-}
-// Small files are compressed at libdeflate's level 6, within 0.3% of gzip -6 on real trees,
-// or at level 5 (see WholeCompressor); the text chunks of long ones (past kLongText) at level 7,
-// which keeps long text within 0.3% of gzip -6 where level 6 loses 1 to 12% (measured on source
-// text and on word-like text), still faster than zlib; those of shorter ones at level 6, as they
-// were made when compressed whole. Other chunks stay at level 6: on binaries it is already 1%
-// smaller than gzip -6, and level 7 only costs half as much time again.
-constexpr int kWholeLevel = 6;
-constexpr int kPlainWholeLevel = 5;
-constexpr int kTextChunkLevel = 7;
-constexpr int kChunkLevel = 6;
-constexpr std::uint64_t kLongText = 8ULL << 20;
 
 // A buffer a pool thread keeps from one small entry to the next: neither zeroed nor mapped
 // afresh for each file, which together cost as much as compressing a small one. A larger one is
@@ -105,91 +82,6 @@ std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::
     return gz;
 }
 
-// Whether a chunk looks like data that does not compress (already compressed or enciphered):
-// samples spread over it, each tried at libdeflate's fastest level. Such a chunk is stored in
-// deflate's uncompressed blocks, which is what level 7 ends up writing for it anyway, at a tenth
-// of the time; one compressible sample is enough to compress the chunk.
-bool LooksIncompressible(const std::vector<std::uint8_t>& data) {
-    constexpr std::size_t kSample = 16384, kSamples = 8;
-    if (data.size() < kSample * kSamples)
-        return false;
-    libdeflate_compressor* fast = ThreadCompressor<1>();
-    if (!fast)
-        return false;
-    std::uint8_t out[kSample];
-    for (std::size_t i = 0; i < kSamples; ++i) {
-        const std::size_t at = (data.size() - kSample) / (kSamples - 1) * i;
-        // Zero: it did not fit in the sample's own size, so it gained nothing.
-        if (libdeflate_deflate_compress(fast, data.data() + at, kSample, out, kSample) != 0)
-            return false;
-    }
-    return true;
-}
-
-// The share of a sample's positions whose next 8 bytes came before, at the last position with
-// the same first 4 bytes as far as a small hash table tells: about the share a fast LZ77 parse
-// covers with matches. Without a branch per position, at under 2 ns a byte.
-double RepeatedShare(const std::uint8_t* data, std::size_t size) {
-    constexpr int kHashBits = 12;
-    size = std::min<std::size_t>(size, 0xFFFF);
-    if (size <= 8)
-        return 0.0;
-    // Positions; an empty slot says 0, the first position, an earlier one for every other.
-    std::array<std::uint16_t, std::size_t{1} << kHashBits> last{};
-    auto load = [data](std::size_t at) {
-        std::uint64_t v;
-        std::memcpy(&v, data + at, sizeof v);
-        return v;
-    };
-    std::size_t seen = 0;
-    for (std::size_t i = 1; i + 8 <= size; ++i) {
-        const std::uint64_t here = load(i);
-        const std::uint32_t hash =
-            (static_cast<std::uint32_t>(here) * 2654435761u) >> (32 - kHashBits);
-        seen += load(last[hash]) == here;
-        last[hash] = static_cast<std::uint16_t>(i);
-    }
-    return static_cast<double>(seen) / static_cast<double>(size - 8);
-}
-
-// The compressor for a small entry's `size` bytes. Level 6 searches deeper than level 5 for a
-// quarter more time, which finds 2 to 6% more in data that repeats itself a lot (generated
-// tables, long lists of definitions) and under 1% in the rest (measured on /usr/include and on
-// binaries): an entry of kPlainMin or more bytes whose start repeats little is compressed at
-// level 5. That keeps a source tree within 0.7% of gzip -6 and takes 7% off its compression;
-// smaller entries gain too little for the look.
-libdeflate_compressor* WholeCompressor(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kPlainMin = 32768, kLook = 4096;
-    constexpr double kRepetitive = 0.35;
-    if (size >= kPlainMin && RepeatedShare(data, std::min(size, kLook)) <= kRepetitive)
-        return ThreadCompressor<kPlainWholeLevel>();
-    return ThreadCompressor<kWholeLevel>();
-}
-
-// Whether a chunk looks like text: no byte below the tab among samples spread over it (binaries
-// are full of zeros and small numbers; text in any ASCII-based encoding has none).
-bool LooksLikeText(const std::vector<std::uint8_t>& data) {
-    constexpr std::size_t kSample = 4096, kSamples = 8;
-    if (data.empty())
-        return false;
-    const std::size_t sample = std::min(kSample, data.size());
-    for (std::size_t i = 0; i < kSamples; ++i) {
-        const std::uint8_t* at = data.data() + (data.size() - sample) / (kSamples - 1) * i;
-        if (std::any_of(at, at + sample, [](std::uint8_t b) { return b < '\t'; }))
-            return false;
-    }
-    return true;
-}
-
-// The compressor for one chunk of a large entry, of `entrySize` bytes when it was opened.
-libdeflate_compressor* ChunkCompressor(const std::vector<std::uint8_t>& data,
-                                       std::uint64_t entrySize) {
-    if (LooksIncompressible(data))
-        return ThreadCompressor<0>();
-    return LooksLikeText(data) && entrySize > kLongText ? ThreadCompressor<kTextChunkLevel>()
-                                                        : ThreadCompressor<kChunkLevel>();
-}
-
 // One piece of a large entry, compressed as a gzip member of its own on whichever thread takes
 // it first: a pool thread, or the entry's own task. The task never waits on a piece nobody has
 // taken (it makes it itself), so the pool cannot stall with every thread waiting on pieces
@@ -202,7 +94,7 @@ class Chunk {
 
     bool Claim() { return !claimed_.exchange(true); }
     void Run() {
-        out = Gzip(ChunkCompressor(in, entrySize), in);
+        out = Gzip(ThreadCompressor(ChunkLevel(in, entrySize)), in);
         std::vector<std::uint8_t>().swap(in);
         std::lock_guard lock(mutex_);
         done_ = true;
@@ -348,7 +240,7 @@ class Task {
     // A small entry's `size` bytes in t_read, compressed whole into `gzip` (`gz` bytes).
     Made CompressWhole(std::size_t size, Scratch& gzip, std::size_t& gz) {
         Original(t_read.data(), size);
-        libdeflate_compressor* c = WholeCompressor(t_read.data(), size);
+        libdeflate_compressor* c = ThreadCompressor(WholeLevel({t_read.data(), size}));
         const std::size_t room = c ? libdeflate_gzip_compress_bound(c, size) : 0;
         gzip.Reserve(room);
         gz = GzipInto(c, t_read.data(), size, gzip.data(), room);
