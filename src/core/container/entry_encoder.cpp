@@ -73,12 +73,64 @@ std::size_t GzipInto(libdeflate_compressor* c, const std::uint8_t* data, std::si
     return c ? libdeflate_gzip_compress(c, data, size, out, room) : 0;
 }
 
-std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> gz;
-    if (c) {
-        gz.resize(libdeflate_gzip_compress_bound(c, data.size()));
-        gz.resize(GzipInto(c, data.data(), data.size(), gz.data(), gz.size()));
+// The buffers of large entries' chunks (what is read, and what it compresses to), handed on from
+// one chunk to the next while any large entry is being made: a fresh 2 MiB buffer costs 512 page
+// faults, as much as a tenth of compressing it. Buffers are only kept when they would otherwise
+// be freed, so they never add to the most that was in use at once; at most kKept stay, and all
+// go when the last large entry is made.
+class ChunkBuffers {
+  public:
+    // A buffer of `size` bytes, a kept one where there is one.
+    static std::vector<std::uint8_t> Take(std::size_t size) {
+        std::vector<std::uint8_t> buffer;
+        {
+            std::lock_guard lock(mutex_);
+            if (!kept_.empty()) {
+                buffer = std::move(kept_.back());
+                kept_.pop_back();
+            }
+        }
+        buffer.resize(size);
+        return buffer;
     }
+    static void Give(std::vector<std::uint8_t>& buffer) {
+        std::vector<std::uint8_t> given;
+        given.swap(buffer);
+        std::lock_guard lock(mutex_);
+        if (users_ != 0 && kept_.size() < kKept)
+            kept_.push_back(std::move(given));
+    }
+
+    // Held by each large entry while it is made.
+    class User {
+      public:
+        User() {
+            std::lock_guard lock(mutex_);
+            ++users_;
+        }
+        ~User() {
+            std::vector<std::vector<std::uint8_t>> freed;
+            std::lock_guard lock(mutex_);
+            if (--users_ == 0)
+                freed.swap(kept_);
+        }
+        User(const User&) = delete;
+        User& operator=(const User&) = delete;
+    };
+
+  private:
+    static constexpr std::size_t kKept = 8;
+    static inline std::mutex mutex_;
+    static inline std::size_t users_ = 0;
+    static inline std::vector<std::vector<std::uint8_t>> kept_;
+};
+
+std::vector<std::uint8_t> Gzip(libdeflate_compressor* c, const std::vector<std::uint8_t>& data) {
+    if (!c)
+        return {};
+    std::vector<std::uint8_t> gz =
+        ChunkBuffers::Take(libdeflate_gzip_compress_bound(c, data.size()));
+    gz.resize(GzipInto(c, data.data(), data.size(), gz.data(), gz.size()));
     return gz;
 }
 
@@ -95,7 +147,7 @@ class Chunk {
     bool Claim() { return !claimed_.exchange(true); }
     void Run() {
         out = Gzip(ThreadCompressor(ChunkLevel(in, entrySize)), in);
-        std::vector<std::uint8_t>().swap(in);
+        ChunkBuffers::Give(in);
         std::lock_guard lock(mutex_);
         done_ = true;
         finished_.notify_all();
@@ -331,6 +383,7 @@ class Task {
     // in order. The members read as one file to every gzip reader (RFC 1952), and the chunk
     // size, not the number of threads, decides where they begin, so the output is always the same.
     void Chunked(std::vector<std::uint8_t> prefix) {
+        const ChunkBuffers::User buffers;
         Batcher out(entry_, kPiece + kChunk + kCipherWorkBuffer);
         StartCipher(out);
         std::deque<std::shared_ptr<Chunk>> ahead;
@@ -351,7 +404,9 @@ class Task {
             if (next->out.empty())
                 return CompressFailed(), false;
             result_.compressed += next->out.size();
-            if (!Encipher(next->out.data(), next->out.size(), out))
+            const bool enciphered = Encipher(next->out.data(), next->out.size(), out);
+            ChunkBuffers::Give(next->out);
+            if (!enciphered)
                 return entry_.Done(result_), false;
             return true;
         };
@@ -376,7 +431,7 @@ class Task {
         for (;;) {
             if (Stopped())
                 return entry_.Done(result_);
-            std::vector<std::uint8_t> data(kChunk);
+            std::vector<std::uint8_t> data = ChunkBuffers::Take(kChunk);
             ssize_t n = ReadFull(job_.input.get(), data.data(), data.size());
             if (n < 0)
                 return ReadFailed(data.size());

@@ -34,8 +34,9 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-// Small and empty files, text and noise, and one file past the size compressed whole, so both
-// ways of making an entry are in one container.
+// Small and empty files, text and noise, and files past the size compressed whole, so both ways
+// of making an entry are in one container (and chunks of several lengths, whose buffers are
+// handed on from one chunk to the next).
 std::vector<std::string> MakeInputs(const TempDir& dir) {
     fs::create_directories(dir.path() / "in/sub");
     std::vector<std::string> paths;
@@ -49,6 +50,8 @@ std::vector<std::string> MakeInputs(const TempDir& dir) {
         add("sub/f" + std::to_string(i), Content(100 + i * 3001, i, i % 3 != 0));
     add("large.txt", Content(kWholeEntryMax + 300000, 99, true));
     add("after-large", Content(5000, 100, true));
+    add("large.bin", Content(2 * kWholeEntryMax + 5000, 101, false));
+    add("after-large.bin", Content(7000, 102, false));
     return paths;
 }
 
