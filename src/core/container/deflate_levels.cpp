@@ -104,7 +104,7 @@ double RepeatedShare(std::span<const std::uint8_t> sample) {
 // Level 6 searches deeper than level 5 for a quarter more time, which finds 2 to 6% more in data
 // that repeats itself a lot (generated tables, long lists of definitions) and under 1% in the
 // rest (measured on /usr/include and on binaries): an entry of kPlainMin or more bytes whose
-// start repeats little is compressed at level 5. That keeps a source tree within 0.7% of gzip -6
+// start repeats little is compressed at level 5. That keeps a source tree within 0.8% of gzip -6
 // and takes 7% off its compression; smaller entries gain too little for the look.
 int WholeLevel(std::span<const std::uint8_t> data) {
     constexpr std::size_t kPlainMin = 32768, kLook = 4096;
