@@ -356,6 +356,7 @@ class EntryQueue {
             if (!Put(piece.data(), piece.size()))
                 return WriteFailed();
             stored += piece.size();
+            EncodedEntry::Return(piece);
             c.storedBytes = static_cast<std::uint32_t>(stored);
             c.stage.runningBytes = static_cast<std::uint32_t>(item.entry->originalSoFar());
         }

@@ -73,11 +73,12 @@ std::size_t GzipInto(libdeflate_compressor* c, const std::uint8_t* data, std::si
     return c ? libdeflate_gzip_compress(c, data, size, out, room) : 0;
 }
 
-// The buffers of large entries' chunks (what is read, and what it compresses to), handed on from
-// one chunk to the next while any large entry is being made: a fresh 2 MiB buffer costs 512 page
-// faults (154,000 in an encryption of 256 MiB of binaries, 44,000 with the buffers handed on).
-// Buffers are only kept when they would otherwise be freed, so they never add to the most that
-// was in use at once; at most kKept stay, and all go when the last large entry is made.
+// The buffers of large entries' chunks (what is read, and what it compresses to) and of the
+// batches streamed entries hand the writer, handed on while any such entry is being made: a fresh
+// 2 MiB buffer costs 512 page faults (154,000 in an encryption of 256 MiB of binaries, 44,000
+// with the buffers handed on). Buffers are only kept when they would otherwise be freed, so they
+// never add to the most that was in use at once; at most kKept stay, and all go when the last
+// such entry is made.
 class ChunkBuffers {
   public:
     // A buffer of `size` bytes, a kept one where there is one.
@@ -333,7 +334,7 @@ class Task {
                 return true;
             if (!entry_.Push(std::move(batch_)))
                 return false;
-            batch_ = {};
+            batch_ = ChunkBuffers::Take(0);
             batch_.reserve(reserve_);
             return true;
         }
@@ -356,6 +357,7 @@ class Task {
     // An entry stored without compression: read and enciphered in steps, each step's output
     // queued for the writer.
     void Stream() {
+        const ChunkBuffers::User buffers;
         // Buffers no larger than the file needs: most files are small, and a buffer of a piece's
         // size is mapped, zeroed and unmapped again for each.
         const std::size_t piece =
@@ -477,6 +479,10 @@ std::uint64_t EncodedEntry::Cost(const EntryJob& job) {
 
 // Every waker below notifies after letting go of the lock: a thread woken while the lock is
 // still held wakes only to wait for the lock, and sleeps and is woken once more.
+
+void EncodedEntry::Return(std::vector<std::uint8_t>& piece) {
+    ChunkBuffers::Give(piece);
+}
 
 bool EncodedEntry::Next(std::vector<std::uint8_t>& piece) {
     {

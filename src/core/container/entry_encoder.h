@@ -61,6 +61,8 @@ class EncodedEntry {
     // Writer: the next piece of stored bytes; false once the entry is complete (or failed, or
     // cancelled), after which result() holds how it ended.
     bool Next(std::vector<std::uint8_t>& piece);
+    // Writer: hands back a piece it has written, whose buffer a task may fill again.
+    static void Return(std::vector<std::uint8_t>& piece);
     // Writer: every piece at once, when the entry is already made without a failure (else
     // nothing is taken and Next goes on as usual).
     bool TakeIfMade(std::deque<std::vector<std::uint8_t>>& pieces);
