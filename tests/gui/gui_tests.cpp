@@ -362,17 +362,41 @@ class GuiTests : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(answered.load(), 5000);
         worker.join();
         QVERIFY(result.load());
-        // Status lines from a worker arrive in order.
+        // Status lines from a worker do not wait for this thread: a hundred are queued while it
+        // is not looking. They arrive in order, in a few batches, and every line written before
+        // a question is shown before the question opens.
         QStringList lines;
-        connect(&host, &GuiHost::statusLineAdded, [&](const QString& l) { lines << l; });
+        int batches = 0;
+        connect(&host, &GuiHost::statusLinesArrived, [&](const StatusBatch& b) {
+            ++batches;
+            QVERIFY(!b.replaceLast);
+            for (const std::string& l : b.lines)
+                lines << QString::fromStdString(l);
+        });
+        qsizetype shownBeforeQuestion = -1;
+        driver.actions.push_back([&](QWidget* d) {
+            shownBeforeQuestion = lines.size();
+            Click(d, "yes");
+        });
+        std::atomic<bool> queued{false};
         std::thread second([&] {
             for (int i = 0; i < 100; ++i)
                 host.AddStatusLine(std::to_string(i));
+            queued = true;
+            host.AskQuestion("Caption", "After the lines");
+            for (int i = 100; i < 200; ++i)
+                host.AddStatusLine(std::to_string(i));
         });
-        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 100, 5000);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!queued && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QVERIFY2(queued.load(), "the worker waited for the window thread to show its lines");
+        QTRY_COMPARE_WITH_TIMEOUT(lines.size(), 200, 5000);
         second.join();
-        for (int i = 0; i < 100; ++i)
+        QCOMPARE(shownBeforeQuestion, 100);
+        for (int i = 0; i < 200; ++i)
             QCOMPARE(lines[i], QString::number(i));
+        QVERIFY2(batches <= 10, qPrintable(QString::number(batches)));
     }
 
     void destroyingAJobWhoseWorkerWaitsForAnAnswerReturns() {

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -126,8 +125,8 @@ int Tool(const QStringList& args, const QByteArray& key) {
 void FinishRun(QWidget* w, bool* succeeded = nullptr) {
     auto* run = As<RunPage>(w);
     if (!WaitFor([run] { return run->ended(); })) {
-        for (int i = 0; i < run->statusList()->count(); ++i)
-            qWarning("%s", qPrintable(run->statusList()->item(i)->text()));
+        for (const std::string& line : run->statusLines())
+            qWarning("%s", line.c_str());
         QWidget* modal = QApplication::activeModalWidget();
         qFatal("the job did not end; in front: %s %s",
                modal ? modal->metaObject()->className() : "-",
@@ -136,8 +135,8 @@ void FinishRun(QWidget* w, bool* succeeded = nullptr) {
     if (succeeded)
         *succeeded = run->run().succeeded();
     if (!run->run().succeeded())
-        for (int i = 0; i < run->statusList()->count(); ++i)
-            qWarning("%s", qPrintable(run->statusList()->item(i)->text()));
+        for (const std::string& line : run->statusLines())
+            qWarning("%s", line.c_str());
     run->abortButton()->click();
 }
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 
@@ -28,6 +29,7 @@ GuiHost::GuiHost(QWidget* owner) : owner_(owner) {}
 
 bool GuiHost::OnUiThread(std::function<void()> call) {
     if (QThread::currentThread() == thread()) {
+        Flush();
         call();
         return true;
     }
@@ -40,7 +42,8 @@ bool GuiHost::OnUiThread(std::function<void()> call) {
     }
     QMetaObject::invokeMethod(
         this,
-        [waiter, call = std::move(call)] {
+        [this, waiter, call = std::move(call)] {
+            Flush(); // the lines that came before the call are shown before it
             {
                 std::lock_guard lock(waiter->mutex);
                 if (waiter->released)
@@ -105,17 +108,73 @@ void GuiHost::ShowInfo(std::string_view caption, std::string_view text) {
     });
 }
 
+void GuiHost::QueueLine(bool replace, std::string_view line) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!replace)
+            queued_.lines.emplace_back(line);
+        else if (!queued_.lines.empty())
+            queued_.lines.back() = line;
+        else
+            queued_.replaceLast = std::string(line);
+    }
+    Queued();
+}
+
+void GuiHost::QueueRunText(int which, std::string_view text) {
+    if (which < 0 || which >= kRunTexts)
+        return;
+    {
+        std::lock_guard lock(queueMutex_);
+        runTexts_[static_cast<std::size_t>(which)] = std::string(text); // only the latest counts
+    }
+    Queued();
+}
+
+void GuiHost::Queued() {
+    if (QThread::currentThread() == thread()) {
+        Flush();
+        return;
+    }
+    {
+        std::lock_guard lock(queueMutex_);
+        if (drainPosted_)
+            return;
+        drainPosted_ = true;
+    }
+    // One posted call per batch, whatever the worker adds meanwhile; the timer gathers the lines
+    // of the next tenth of a second.
+    QMetaObject::invokeMethod(
+        this, [this] { QTimer::singleShot(kBatchMs, this, &GuiHost::Flush); },
+        Qt::QueuedConnection);
+}
+
+void GuiHost::Flush() {
+    StatusBatch batch;
+    std::array<std::optional<std::string>, kRunTexts> texts;
+    {
+        std::lock_guard lock(queueMutex_);
+        std::swap(batch, queued_);
+        std::swap(texts, runTexts_);
+        drainPosted_ = false;
+    }
+    if (batch.replaceLast || !batch.lines.empty())
+        emit statusLinesArrived(batch);
+    for (int i = 0; i < kRunTexts; ++i)
+        if (texts[static_cast<std::size_t>(i)])
+            emit runTextChanged(i, Q(*texts[static_cast<std::size_t>(i)]));
+}
+
 void GuiHost::AddStatusLine(std::string_view line) {
-    OnUiThread([this, line = Q(line)] { emit statusLineAdded(line); });
+    QueueLine(false, line);
 }
 
 void GuiHost::ReplaceStatusLine(std::string_view line) {
-    OnUiThread([this, line = Q(line)] { emit statusLineReplaced(line); });
+    QueueLine(true, line);
 }
 
 void GuiHost::SetRunText(RunText which, std::string_view text) {
-    OnUiThread(
-        [this, which, text = Q(text)] { emit runTextChanged(static_cast<int>(which), text); });
+    QueueRunText(static_cast<int>(which), text);
 }
 
 bool GuiHost::AskQuestion(std::string_view caption, std::string_view message) {

@@ -1,19 +1,31 @@
 #pragma once
-// The engine's host in the desktop program. Calls from a job's worker thread are carried to the
-// user-interface thread as queued calls the worker waits for, so it waits for every line and every
-// answer exactly as it would for a synchronous window message, and lines stay in order. While a
-// job is torn down the worker is not made to wait: see Host::BeginJobTeardown.
+// The engine's host in the desktop program. Status lines and run texts from a job's worker go into
+// a queue that the user-interface thread drains in one batch at most ten times a second, so the
+// worker never waits for the window to paint a line. Questions and message boxes are carried to
+// the user-interface thread as queued calls the worker waits for; the lines queued before one are
+// shown first, so everything keeps its order. While a job is torn down the worker is not made to
+// wait: see Host::BeginJobTeardown.
 #include "core/host/host.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vaultine::gui {
+
+// What reached the status list since the last batch: a new text for the line shown last (before
+// the new lines), then the new lines, in order.
+struct StatusBatch {
+    std::optional<std::string> replaceLast;
+    std::vector<std::string> lines;
+};
 
 class GuiHost : public QObject, public Host {
     Q_OBJECT
@@ -39,9 +51,11 @@ class GuiHost : public QObject, public Host {
     void BeginJobTeardown() override;
     void EndJobTeardown() override;
 
+    // Shows at once what is queued (the user-interface thread's own lines do this themselves).
+    void Flush();
+
   signals:
-    void statusLineAdded(const QString& line);
-    void statusLineReplaced(const QString& line);
+    void statusLinesArrived(const StatusBatch& batch);
     void runTextChanged(int which, const QString& text);
 
   private:
@@ -57,7 +71,21 @@ class GuiHost : public QObject, public Host {
     Answer Ask(Answer safe, std::uint32_t* setting,
                std::function<Answer(QWidget* owner, std::uint32_t& setting)> dialog);
 
+    // Queues a change of the status list (a line added, or the last one replaced) or a run text;
+    // from the user-interface thread it is shown at once, from another thread with the next batch.
+    void QueueLine(bool replace, std::string_view line);
+    void QueueRunText(int which, std::string_view text);
+    // After a change was queued: the batch is shown now (user-interface thread) or soon.
+    void Queued();
+
+    static constexpr int kRunTexts = 9;
+    static constexpr int kBatchMs = 100;
+
     QPointer<QWidget> owner_;
+    std::mutex queueMutex_;
+    StatusBatch queued_;
+    std::array<std::optional<std::string>, kRunTexts> runTexts_;
+    bool drainPosted_ = false;
     std::mutex mutex_;
     bool tearingDown_ = false;
     std::vector<std::shared_ptr<Waiter>> waiting_;

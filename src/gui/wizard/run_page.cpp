@@ -13,6 +13,7 @@
 #include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
 #include "gui/net/mail_dialog.h"
+#include "gui/wizard/status_lines.h"
 #include "gui/wizard/wizard_session.h"
 
 #include <QCloseEvent>
@@ -21,7 +22,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,14 +67,18 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
       algorithm_(Panel(this, "algorithm")), compression_(Panel(this, "compression")),
       bytesDone_(Panel(this, "bytesDone")), elapsed_(Panel(this, "elapsed")),
       throughput_(Panel(this, "throughput")), filesLeft_(Panel(this, "filesLeft")),
-      bytesLeft_(Panel(this, "bytesLeft")), status_(new QListWidget(this)),
-      progress_(new QProgressBar(this)), abort_(new QPushButton(S(text::kStrAbortAmp), this)),
-      second_(new QTimer(this)), watch_(new QTimer(this)) {
+      bytesLeft_(Panel(this, "bytesLeft")), lines_(new StatusLines(this)),
+      status_(new QListView(this)), progress_(new QProgressBar(this)),
+      abort_(new QPushButton(S(text::kStrAbortAmp), this)), second_(new QTimer(this)),
+      watch_(new QTimer(this)) {
     const Kind k = KindOf(session.kind);
     Settings& s = App().current;
     setWindowTitle(S(k.caption));
     AddHelpKey(this, k.help);
     status_->setObjectName(QStringLiteral("status"));
+    status_->setModel(lines_);
+    status_->setUniformItemSizes(true);
+    status_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setTextVisible(false);
     abort_->setObjectName(QStringLiteral("abort"));
@@ -130,14 +135,7 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
     resize(FitToScreen(this, DialogUnitsToPixels(this, 310, 260)));
 
     connect(abort_, &QPushButton::clicked, this, &RunPage::Press);
-    connect(&session.host, &GuiHost::statusLineAdded, this, &RunPage::AddLine);
-    connect(&session.host, &GuiHost::statusLineReplaced, this, [this](const QString& line) {
-        if (status_->count() == 0) {
-            AddLine(line);
-            return;
-        }
-        status_->item(status_->count() - 1)->setText(line);
-    });
+    connect(&session.host, &GuiHost::statusLinesArrived, this, &RunPage::AddLines);
     connect(&session.host, &GuiHost::runTextChanged, this, [this](int which, const QString& t) {
         QLabel* labels[] = {input_,     output_,    algorithm_, compression_, filesLeft_,
                             bytesLeft_, bytesDone_, elapsed_,   throughput_};
@@ -192,9 +190,14 @@ RunPage::~RunPage() {
     run_.reset(); // waits for a worker that is still running
 }
 
-void RunPage::AddLine(const QString& line) {
-    status_->addItem(line);
-    status_->setCurrentRow(status_->count() - 1);
+const std::vector<std::string>& RunPage::statusLines() const {
+    return lines_->lines();
+}
+
+void RunPage::AddLines(const StatusBatch& batch) {
+    lines_->Add(batch);
+    // The newest line is selected, so the list shows the latest: once a batch, not once a line.
+    status_->setCurrentIndex(lines_->index(lines_->rowCount() - 1));
     status_->scrollToBottom();
 }
 

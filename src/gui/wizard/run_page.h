@@ -10,7 +10,7 @@
 #include <vector>
 
 class QLabel;
-class QListWidget;
+class QListView;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -18,6 +18,8 @@ class QTimer;
 namespace vaultine::gui {
 
 struct WizardSession;
+struct StatusBatch;
+class StatusLines;
 
 class RunPage : public QDialog {
     Q_OBJECT
@@ -26,7 +28,9 @@ class RunPage : public QDialog {
     ~RunPage() override;
 
     JobRun& run() { return *run_; }
-    QListWidget* statusList() const { return status_; }
+    QListView* statusList() const { return status_; }
+    // The status list's lines, in order.
+    const std::vector<std::string>& statusLines() const;
     QPushButton* abortButton() const { return abort_; }
     QPushButton* mailButton() const { return mail_; }
     QProgressBar* progressBar() const { return progress_; }
@@ -45,7 +49,7 @@ class RunPage : public QDialog {
     void Tick();
     void Watch();
     void ShowFigures(const JobRun::Figures& f, bool final);
-    void AddLine(const QString& line);
+    void AddLines(const StatusBatch& batch);
 
     WizardSession& session_;
     std::unique_ptr<JobRun> run_;
@@ -61,7 +65,8 @@ class RunPage : public QDialog {
     QLabel* throughput_;
     QLabel* filesLeft_;
     QLabel* bytesLeft_;
-    QListWidget* status_;
+    StatusLines* lines_;
+    QListView* status_;
     QProgressBar* progress_;
     QPushButton* abort_;
     QPushButton* mail_ = nullptr;
