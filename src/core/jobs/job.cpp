@@ -125,6 +125,7 @@ void JobRun::Open(const std::vector<std::string>& summary) {
     context_.stop = std::stop_source(); // a request can't be taken back, so a new one
     counters_.bytesDone = 0;
     elapsed_ = 0;
+    abortedByUser_ = false;
     for (const std::string& line : summary)
         Line(line);
 }
@@ -183,6 +184,8 @@ void JobRun::EndLine() {
     if (result_ == 1) {
         Line(text::FormatString(text::kStrThreadCompleted, {context_.threadId}));
         succeeded_ = true;
+    } else if (abortedByUser_) {
+        Line(text::FormatString(text::kStrThreadAborted, {context_.threadId}));
     } else if (!AbortRequested() && !context_.stop.stop_requested()) {
         Line(FormatFailure("OnTimerThread", text::kErrThreadFailed,
                            {context_.threadId, static_cast<long>(GetLastErrorNumber())}));
@@ -223,8 +226,10 @@ bool JobRun::Abort() {
         stand = host_.AskConfirmCancel(text::LoadString(text::kStrAskAbortThread), confirmCancel_);
     if (!stand)
         return false;
+    // The line is written when the worker has stopped (EndLine), after every line it wrote
+    // before it saw the request, so the list and the log tell things in the order they happened.
+    abortedByUser_ = true;
     context_.stop.request_stop();
-    Line(text::FormatString(text::kStrThreadAborted, {context_.threadId}));
     return true;
 }
 
@@ -239,7 +244,11 @@ void JobRun::Close(std::string_view listFile, bool loggedIn, const StoreMergedNa
         return;
     ClearAbortRequest();
     context_.outputList = nullptr;
-    if (outputList_)
+    // A job that ended early names only the outputs it completed; when it completed none, the
+    // list of the last job stays, rather than an empty one taking its place.
+    if (outputList_ && !succeeded_ && outputList_->added == 0)
+        DiscardFileLog(host_, std::move(outputList_));
+    else if (outputList_)
         MergeAndCloseLogFile(host_, std::move(outputList_), listFile, LogKind::EncryptedList,
                              loggedIn, store);
 }
@@ -271,8 +280,12 @@ JobRun::Figures JobRun::Final() const {
     if (done && elapsed_)
         f.throughput =
             text::FormatString(text::kStrThroughput, {static_cast<unsigned long>(done / elapsed_)});
-    f.bytesLeft = text::FormatString(text::kStrBytesLeft, {"0"});
-    f.filesLeft = text::FormatString(text::kStrFilesLeft, {0UL});
+    // A job that ended early says what it left; a completed one has nothing left.
+    const bool left = !succeeded_;
+    f.bytesLeft = text::FormatString(text::kStrBytesLeft,
+                                     {left && total > done ? std::to_string(total - done) : "0"});
+    f.filesLeft = text::FormatString(
+        text::kStrFilesLeft, {left ? static_cast<unsigned long>(counters_.filesLeft.load()) : 0UL});
     f.progress = done / ProgressScale(total);
     f.range = total / ProgressScale(total);
     return f;

@@ -80,7 +80,8 @@ class JobRun {
     // `folder`. False when it cannot be made (the run page then does not open).
     bool OpenOutputList(std::string_view folder);
     // Closing the page of an ended job: the output list goes over `listFile` (the decryption
-    // wizard's list file), asking for another name if that fails.
+    // wizard's list file), asking for another name if that fails. A job that did not succeed and
+    // completed no output leaves `listFile` as it was.
     void Close(std::string_view listFile, bool loggedIn, const StoreMergedName& store = {});
 
     // The one-second figures and the final ones, as the texts a run page shows.
@@ -90,6 +91,7 @@ class JobRun {
         std::uint64_t range = 0;    // bytes total / scale
     };
     Figures Tick(); // one more second elapsed
+    // The end figures: nothing left after a job that succeeded, else what the counters say.
     Figures Final() const;
     std::uint64_t elapsedSeconds() const {
         return elapsed_;
@@ -117,6 +119,7 @@ class JobRun {
     bool running_ = false;
     bool succeeded_ = false;
     bool ended_ = false;
+    bool abortedByUser_ = false; // Abort() stood: EndLine says so
     std::uint64_t elapsed_ = 0;
     std::unique_ptr<FileLog> outputList_;
 };

@@ -118,8 +118,23 @@ bool AddMsgToLog(Host& host, FileLog* log, std::string_view message) {
         return ReportFailure(
             host, "AddMsgToLog", LogPolicy::ShowOnly, text::kErrWriteFile,
             {static_cast<unsigned long>(message.size()), static_cast<long>(errno)});
+    ++log->added;
     SetLastErrorNumber(0);
     return true;
+}
+
+void DiscardFileLog(Host& host, std::unique_ptr<FileLog> log) {
+    if (!log)
+        return;
+    {
+        std::lock_guard guard(log->lock);
+        if (log->fd >= 0)
+            ::close(log->fd);
+        log->fd = -1;
+    }
+    if (::unlink(log->workingName.c_str()) != 0 && errno != ENOENT)
+        ReportFailure(host, "DiscardFileLog", LogPolicy::ShowOnly, text::kErrDeleteFile,
+                      {log->workingName, static_cast<long>(errno)});
 }
 
 bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_view target,

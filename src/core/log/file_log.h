@@ -18,6 +18,7 @@ struct FileLog {
     std::mutex lock;              // one append at a time, so lines of two threads never interleave
     std::string seededFrom;       // the target the working copy started from; empty for a new list
     std::uint64_t seededSize = 0; // how many of its bytes the working copy started with
+    std::uint64_t added = 0;      // lines appended since it was made
 };
 
 // Which setting a merged log belongs to.
@@ -43,6 +44,9 @@ using StoreMergedName = std::function<void(LogKind kind, const std::string& newN
 // copy. Always returns true.
 bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_view target,
                           LogKind kind, bool loggedIn = false, const StoreMergedName& store = {});
+
+// Closes the log and deletes its working copy, leaving its target as it was.
+void DiscardFileLog(Host& host, std::unique_ptr<FileLog> log);
 
 // Keeps exactly the newest `limitKb` * 1024 bytes of `file`; the file stays as it was on failure.
 // Holds the file's lock while it cuts, so no append of another program falls between.
