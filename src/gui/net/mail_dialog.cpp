@@ -165,7 +165,7 @@ MailDialog::MailDialog(QWidget* owner, FileList& list, const MailPreset& preset)
 void MailDialog::FillList() {
     list_->Clear();
     for (const FileListItem& item : mail_)
-        AddItemRow(*list_, item, 4);
+        AddItemRow(*list_, item);
     list_->SortBy(-1, list_->sortOrder());
     Refresh();
 }
@@ -199,9 +199,9 @@ void MailDialog::TakeIn(const QStringList& paths) {
 }
 
 void MailDialog::Remove(const QStringList& names) {
+    list_->RemoveRows(names); // the rows go first: they show the items
     for (const QString& name : names)
         RemoveFileListItem(name.toStdString(), mail_);
-    list_->RemoveRows(names);
     Refresh();
 }
 

@@ -519,7 +519,8 @@ void AddItemsDialog::AddRows(AddChoice choice) {
 
     SetBusy(true);
     ClearAbortRequest();
-    progress_->setRange(0, static_cast<int>(paths.size()));
+    // One step a chosen row: a single folder (range 0..0) shows the bar busy while it is read.
+    progress_->setRange(0, static_cast<int>(paths.size()) - 1);
     progress_->setValue(0);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     ShowFigures(Q(text::FormatString(text::kStrReadingFiles, {files_})),

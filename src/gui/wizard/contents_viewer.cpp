@@ -37,23 +37,6 @@ ItemListView* NewEntryListView(QWidget* parent, bool viewer) {
     return view;
 }
 
-void AddEntryRow(ItemListView& view, const ArcEntry& e, int offset) {
-    static const QIcon own(QStringLiteral(":/icons/vaultine.svg"));
-    const QString name = QString::fromStdString(e.name);
-    const std::size_t from =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), e.name.size());
-    view.AddRow({QString::fromStdString(e.name.substr(from)), QString::fromStdString(e.dateText),
-                 QString::fromStdString(e.originalSizeText),
-                 QString::fromStdString(e.storedSizeText), QString::fromStdString(e.checkValueText),
-                 QString::fromStdString(e.encryptionText),
-                 QString::fromStdString(e.compressionText)},
-                {QVariant(), QVariant::fromValue<qulonglong>(e.time),
-                 QVariant::fromValue<qulonglong>(e.originalSize),
-                 QVariant::fromValue<qulonglong>(e.storedSize),
-                 QVariant::fromValue<qulonglong>(e.checkValue)},
-                own, name);
-}
-
 namespace {
 
 class ContentsViewer : public QDialog {
@@ -112,8 +95,7 @@ class ContentsViewer : public QDialog {
         busy_ = true;
         button_->setText(S(text::kStrCancel));
         std::uint64_t files = 0, bytes = 0;
-        PlanDecryption(host_, containers_, kRestoreComplete, {}, [&](const ArcEntry& e) {
-            AddEntryRow(*view_, e, 0);
+        plan_ = PlanDecryption(host_, containers_, kRestoreComplete, {}, [&](const ArcEntry& e) {
             bytes += e.originalSize;
             if (++files % 50 == 0) {
                 files_->setText(F(text::kStrFileCount, {files}));
@@ -121,6 +103,11 @@ class ContentsViewer : public QDialog {
             }
         });
         ClearAbortRequest();
+        // The rows show the plan's own entries, which stay while the viewer is open.
+        if (plan_)
+            for (const ArcEntry& e : plan_->entries)
+                AddEntryRow(*view_, e, 0);
+        view_->ShowAdded();
         files_->setText(F(text::kStrFileCount, {files}));
         bytes_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
         view_->FocusFirstRow();
@@ -130,6 +117,7 @@ class ContentsViewer : public QDialog {
     }
 
     std::vector<std::string> containers_;
+    std::optional<DecryptionPlan> plan_;
     GuiHost host_;
     ItemListView* view_;
     QLabel* files_;

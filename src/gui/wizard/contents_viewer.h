@@ -18,7 +18,6 @@ class ItemListView;
 // The entry lists' columns and rows: the name from `offset` on, date, original and stored size,
 // check value, encryption and compression.
 ItemListView* NewEntryListView(QWidget* parent, bool viewer);
-void AddEntryRow(ItemListView& view, const ArcEntry& entry, int offset);
 
 // The modal viewer over these containers; returns when closed.
 void ShowContents(QWidget* owner, const std::vector<std::string>& containers);

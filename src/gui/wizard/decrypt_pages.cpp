@@ -162,11 +162,16 @@ void EntriesPage::Browse() {
 void EntriesPage::Remove(const QStringList& names) {
     if (!session_.plan)
         return;
-    QStringList removed;
-    for (const QString& name : names)
-        if (RemovePlannedEntry(*session_.plan, name.toStdString()))
-            removed << name;
-    view_->RemoveRows(removed);
+    // Each name goes out of the plan as its first entry of that name; that very entry's row
+    // goes first, since the row shows it.
+    for (const QString& name : names) {
+        const std::string n = name.toStdString();
+        const ArcEntry* entry = FindArcEntry(n, session_.plan->entries);
+        if (!entry)
+            continue;
+        view_->RemoveEntries({entry});
+        RemovePlannedEntry(*session_.plan, n);
+    }
     ShowCounts(session_.plan->chosen, session_.plan->totals.bytes);
     BusyChanged();
 }

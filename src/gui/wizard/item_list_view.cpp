@@ -3,6 +3,7 @@
 #include "core/text/string_ids.h"
 #include "gui/app/texts.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,19 +12,20 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
-#include <QSortFilterProxyModel>
 #include <QStackedWidget>
-#include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <numeric>
+#include <unordered_set>
 
 namespace vaultine::gui {
 
 namespace {
 
-constexpr int kNameRole = Qt::UserRole;
-constexpr int kSortRole = Qt::UserRole + 1;
+// How long added rows wait to be shown together.
+constexpr int kBatchMs = 150;
 
 QStringList LocalPaths(const QMimeData* data) {
     QStringList paths;
@@ -37,21 +39,146 @@ QStringList LocalPaths(const QMimeData* data) {
 
 } // namespace
 
-ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
-    : QWidget(parent), model_(new QStandardItemModel(0, static_cast<int>(columns.size()), this)),
-      proxy_(new QSortFilterProxyModel(this)), stack_(new QStackedWidget(this)),
-      tree_(new QTreeView(stack_)), icons_(new QListView(stack_)) {
-    proxy_->setSourceModel(model_);
-    proxy_->setSortRole(kSortRole);
-    QStringList titles;
-    for (const Column& c : columns)
-        titles << S(c.title);
-    model_->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        if (columns[i].right)
-            model_->horizontalHeaderItem(i)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+// The rows of a view, in view order; the texts come from item_rows when asked for.
+class ItemRowsModel final : public QAbstractTableModel {
+  public:
+    ItemRowsModel(const std::vector<ItemListView::Column>& columns, QObject* parent)
+        : QAbstractTableModel(parent), columns_(columns) {}
 
-    tree_->setModel(proxy_);
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const ItemRow& row = rows_[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return RowText(row, index.column());
+        case Qt::DecorationRole:
+            return index.column() == 0 ? QVariant(RowIcon(row)) : QVariant();
+        case Qt::TextAlignmentRole:
+            return columns_[static_cast<std::size_t>(index.column())].right
+                       ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                       : QVariant();
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+            return {};
+        const ItemListView::Column& c = columns_[static_cast<std::size_t>(section)];
+        if (role == Qt::DisplayRole)
+            return S(c.title);
+        if (role == Qt::TextAlignmentRole && c.right)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+
+    const std::vector<ItemRow>& rows() const { return rows_; }
+
+    void Append(std::vector<ItemRow>& added) {
+        if (added.empty())
+            return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+        rows_.insert(rows_.end(), added.begin(), added.end());
+        endInsertRows();
+        added.clear();
+    }
+
+    void Clear() {
+        beginResetModel();
+        rows_.clear();
+        rows_.shrink_to_fit();
+        endResetModel();
+    }
+
+    // Removes the rows marked in `gone`: a few runs one by one, many at once.
+    void Remove(const std::vector<bool>& gone) {
+        std::vector<std::pair<int, int>> runs; // first, last
+        for (int row = 0; row < rowCount(); ++row) {
+            if (!gone[static_cast<std::size_t>(row)])
+                continue;
+            if (!runs.empty() && runs.back().second == row - 1)
+                runs.back().second = row;
+            else
+                runs.emplace_back(row, row);
+        }
+        if (runs.size() > 64) {
+            beginResetModel();
+            Keep(gone);
+            endResetModel();
+            return;
+        }
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            beginRemoveRows({}, it->first, it->second);
+            rows_.erase(rows_.begin() + it->first, rows_.begin() + it->second + 1);
+            endRemoveRows();
+        }
+    }
+
+    // Sorts by `column`: each row's key made once, then the rows' places sorted (stable, so
+    // equal keys keep their order), the selection following its rows.
+    void Sort(int column, Qt::SortOrder order) {
+        const std::size_t n = rows_.size();
+        std::vector<std::uint32_t> places(n);
+        std::iota(places.begin(), places.end(), 0U);
+        const bool descending = order == Qt::DescendingOrder;
+        if (columns_[static_cast<std::size_t>(column)].compare == ItemListView::Compare::Number) {
+            std::vector<std::uint64_t> keys(n);
+            for (std::size_t i = 0; i < n; ++i)
+                keys[i] = RowNumber(rows_[i], column);
+            std::stable_sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+            });
+        } else {
+            std::vector<QString> keys(n);
+            for (std::size_t i = 0; i < n; ++i)
+                keys[i] = RowText(rows_[i], column).toLower();
+            std::stable_sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+            });
+        }
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<ItemRow> sorted(n);
+        std::vector<int> newPlace(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sorted[i] = rows_[places[i]];
+            newPlace[places[i]] = static_cast<int>(i);
+        }
+        rows_.swap(sorted);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from)
+            to << index(newPlace[static_cast<std::size_t>(i.row())], i.column());
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+  private:
+    void Keep(const std::vector<bool>& gone) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (!gone[i])
+                rows_[out++] = rows_[i];
+        rows_.resize(out);
+    }
+
+    std::vector<ItemListView::Column> columns_;
+    std::vector<ItemRow> rows_;
+};
+
+ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
+    : QWidget(parent), columns_(columns), model_(new ItemRowsModel(columns, this)),
+      stack_(new QStackedWidget(this)), tree_(new QTreeView(stack_)),
+      icons_(new QListView(stack_)) {
+    tree_->setModel(model_);
     tree_->setRootIsDecorated(false);
     tree_->setUniformRowHeights(true);
     tree_->setAllColumnsShowFocus(true);
@@ -69,11 +196,12 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         tree_->setColumnWidth(i, std::max(static_cast<int>(columns[i].width * scale),
                                           columns[i].compare == Compare::Number ? digits : 0));
-    icons_->setModel(proxy_);
+    icons_->setModel(model_);
     icons_->setSelectionModel(tree_->selectionModel());
     icons_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     icons_->setResizeMode(QListView::Adjust);
+    icons_->setUniformItemSizes(true);
     stack_->addWidget(tree_);
     stack_->addWidget(icons_);
     auto* layout = new QVBoxLayout(this);
@@ -94,7 +222,7 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
             emit menuRequested(v->viewport()->mapToGlobal(at));
         });
         connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-            emit rowActivated(proxy_->index(index.row(), 0).data(kNameRole).toString());
+            emit rowActivated(RowName(model_->rows()[static_cast<std::size_t>(index.row())]));
         });
         v->installEventFilter(this);
         v->viewport()->installEventFilter(this);
@@ -106,44 +234,46 @@ QAbstractItemView* ItemListView::current() const {
     return view_ == kDetails ? static_cast<QAbstractItemView*>(tree_) : icons_;
 }
 
-void ItemListView::AddRow(const QStringList& texts, const std::vector<QVariant>& sortKeys,
-                          const QIcon& icon, const QString& name) {
-    QList<QStandardItem*> row;
-    for (int i = 0; i < texts.size(); ++i) {
-        auto* item = new QStandardItem(texts[i]);
-        item->setEditable(false);
-        QVariant key = i < static_cast<int>(sortKeys.size()) ? sortKeys[i] : QVariant();
-        item->setData(key.isValid() ? key : QVariant(texts[i].toLower()), kSortRole);
-        if (model_->horizontalHeaderItem(i) &&
-            model_->horizontalHeaderItem(i)->textAlignment() & Qt::AlignRight)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row << item;
-    }
-    row.front()->setIcon(icon);
-    row.front()->setData(name, kNameRole);
-    model_->appendRow(row);
+void ItemListView::AddRow(const ItemRow& row) {
+    pending_.push_back(row);
+    if (showScheduled_)
+        return;
+    showScheduled_ = true;
+    QTimer::singleShot(kBatchMs, this, [this] { ShowAdded(); });
+}
+
+void ItemListView::ShowAdded() const {
+    showScheduled_ = false;
+    if (pending_.empty())
+        return;
+    model_->Append(pending_);
+    if (sortColumn_ >= 0)
+        model_->Sort(sortColumn_, order_);
 }
 
 void ItemListView::Clear() {
-    model_->removeRows(0, model_->rowCount());
+    pending_.clear();
+    model_->Clear();
 }
 
 int ItemListView::rowCount() const {
+    ShowAdded();
     return model_->rowCount();
 }
 
 int ItemListView::selectedCount() const {
+    ShowAdded();
     return static_cast<int>(tree_->selectionModel()->selectedRows().size());
 }
 
 QStringList ItemListView::NamesWhere(bool selected, bool all) const {
+    ShowAdded();
     QStringList names;
     const QItemSelectionModel* selection = tree_->selectionModel();
-    for (int row = 0; row < proxy_->rowCount(); ++row) {
-        const QModelIndex index = proxy_->index(row, 0);
+    const std::vector<ItemRow>& rows = model_->rows();
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
         if (all || selection->isRowSelected(row, QModelIndex()) == selected)
-            names << index.data(kNameRole).toString();
-    }
+            names << RowName(rows[static_cast<std::size_t>(row)]);
     return names;
 }
 
@@ -158,48 +288,60 @@ QStringList ItemListView::unselectedNames() const {
 }
 
 int ItemListView::RowOf(const QString& name) const {
-    for (int row = 0; row < proxy_->rowCount(); ++row)
-        if (proxy_->index(row, 0).data(kNameRole).toString() == name)
-            return row;
+    ShowAdded();
+    const std::vector<ItemRow>& rows = model_->rows();
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (RowName(rows[row]) == name)
+            return static_cast<int>(row);
     return -1;
 }
 
+void ItemListView::RemoveWhere(const std::vector<bool>& gone) {
+    int last = -1, removed = 0;
+    for (int row = 0; row < static_cast<int>(gone.size()); ++row)
+        if (gone[static_cast<std::size_t>(row)]) {
+            last = row;
+            ++removed;
+        }
+    if (removed == 0)
+        return;
+    model_->Remove(gone);
+    if (model_->rowCount() > 0)
+        SelectRow(std::min(last - removed + 1, model_->rowCount() - 1));
+}
+
 void ItemListView::RemoveRows(const QStringList& names) {
-    // One pass over the rows, from the bottom, each name taking the first row that carries it.
+    ShowAdded();
+    // One pass over the rows, each name taking the first row that carries it.
     QHash<QString, int> wanted;
     for (const QString& n : names)
         ++wanted[n];
-    std::vector<int> rows;
-    for (int row = 0; row < proxy_->rowCount() && !wanted.isEmpty(); ++row) {
-        const QString n = proxy_->index(row, 0).data(kNameRole).toString();
-        auto it = wanted.find(n);
+    const std::vector<ItemRow>& rows = model_->rows();
+    std::vector<bool> gone(rows.size(), false);
+    for (std::size_t row = 0; row < rows.size() && !wanted.isEmpty(); ++row) {
+        auto it = wanted.find(RowName(rows[row]));
         if (it == wanted.end())
             continue;
-        rows.push_back(row);
+        gone[row] = true;
         if (--it.value() == 0)
             wanted.erase(it);
     }
-    int last = -1;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        model_->removeRow(proxy_->mapToSource(proxy_->index(*it, 0)).row());
-        last = std::max(last, *it);
-    }
-    if (last >= 0 && proxy_->rowCount() > 0)
-        SelectRow(std::min(last - static_cast<int>(rows.size()) + 1, proxy_->rowCount() - 1));
+    RemoveWhere(gone);
+}
+
+void ItemListView::RemoveEntries(const std::vector<const ArcEntry*>& entries) {
+    ShowAdded();
+    const std::unordered_set<const ArcEntry*> wanted(entries.begin(), entries.end());
+    const std::vector<ItemRow>& rows = model_->rows();
+    std::vector<bool> gone(rows.size(), false);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        gone[row] = rows[row].entry && wanted.count(rows[row].entry) > 0;
+    RemoveWhere(gone);
 }
 
 QString ItemListView::textOf(const QString& name, int column) const {
     const int row = RowOf(name);
-    return row < 0 ? QString() : proxy_->index(row, column).data().toString();
-}
-
-void ItemListView::SetText(const QString& name, int column, const QString& text) {
-    const int row = RowOf(name);
-    if (row < 0)
-        return;
-    const QModelIndex source = proxy_->mapToSource(proxy_->index(row, column));
-    model_->setData(source, text);
-    model_->setData(source, text.toLower(), kSortRole);
+    return row < 0 ? QString() : RowText(model_->rows()[static_cast<std::size_t>(row)], column);
 }
 
 void ItemListView::SelectAll() {
@@ -207,16 +349,16 @@ void ItemListView::SelectAll() {
 }
 
 void ItemListView::SelectRow(int row) {
-    if (row < 0 || row >= proxy_->rowCount())
+    if (row < 0 || row >= rowCount())
         return;
-    const QModelIndex index = proxy_->index(row, 0);
+    const QModelIndex index = model_->index(row, 0);
     tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
 }
 
 void ItemListView::FocusFirstRow() {
-    if (proxy_->rowCount() > 0)
-        tree_->selectionModel()->setCurrentIndex(proxy_->index(0, 0),
+    if (rowCount() > 0)
+        tree_->selectionModel()->setCurrentIndex(model_->index(0, 0),
                                                  QItemSelectionModel::NoUpdate);
 }
 
@@ -261,7 +403,8 @@ void ItemListView::SortBy(int column, Qt::SortOrder order) {
         return;
     sortColumn_ = column;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    proxy_->sort(column, order);
+    ShowAdded();
+    model_->Sort(column, order);
     tree_->header()->setSortIndicatorShown(true);
     tree_->header()->setSortIndicator(column, order);
     QApplication::restoreOverrideCursor();
@@ -271,7 +414,7 @@ void ItemListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The name takes the room the other columns leave, so they stay in view beside it.
     int others = 0;
-    for (int i = 1; i < model_->columnCount(); ++i)
+    for (int i = 1; i < static_cast<int>(columns_.size()); ++i)
         others += tree_->columnWidth(i);
     const int minimum = tree_->fontMetrics().averageCharWidth() * 20;
     tree_->setColumnWidth(0, std::max(minimum, tree_->viewport()->width() - others));

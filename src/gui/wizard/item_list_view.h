@@ -1,24 +1,25 @@
 #pragma once
-// The list view of the wizards and the contents viewer: rows of texts with an icon, in four
-// views (large icons, small icons, details, list), sorted by a column in either direction (a
-// header click sorts, a second click on the same header reverses). Each row carries the name of
-// the list item it shows. Files and folders dropped on it are passed on; the Delete key and the
-// context menu are passed on too.
-#include <QIcon>
+// The list view of the wizards and the contents viewer: one row per item of the caller's list
+// (item_rows.h), in four views (large icons, small icons, details, list), sorted by a column in
+// either direction (a header click sorts, a second click on the same header reverses). A row holds
+// only where its item is; its texts are made when it is painted. Rows added are shown in batches,
+// a few times a second, each with one insertion (and one sort when the list is sorted). Files and
+// folders dropped on it are passed on; the Delete key and the context menu are passed on too.
+#include "gui/wizard/item_rows.h"
+
 #include <QStringList>
-#include <QVariant>
 #include <QWidget>
 #include <vector>
 
 class QListView;
-class QSortFilterProxyModel;
 class QStackedWidget;
-class QStandardItemModel;
 class QTreeView;
 class QAbstractItemView;
 class QMenu;
 
 namespace vaultine::gui {
+
+class ItemRowsModel;
 
 class ItemListView : public QWidget {
     Q_OBJECT
@@ -35,10 +36,11 @@ class ItemListView : public QWidget {
 
     ItemListView(const std::vector<Column>& columns, QWidget* parent);
 
-    // A row: its texts, what each column sorts by (the text itself when left invalid), the
-    // icon, and the name of its item.
-    void AddRow(const QStringList& texts, const std::vector<QVariant>& sortKeys, const QIcon& icon,
-                const QString& name);
+    // A row for the item; it is shown with the next batch (anything that reads the rows shows
+    // the pending ones first).
+    void AddRow(const ItemRow& row);
+    // Shows the rows added so far now.
+    void ShowAdded() const;
     void Clear();
     int rowCount() const;
     int selectedCount() const;
@@ -46,12 +48,14 @@ class ItemListView : public QWidget {
     QStringList names() const;
     QStringList selectedNames() const;
     QStringList unselectedNames() const;
-    // Removes the rows of these names; the row now standing where the last removed one stood is
-    // selected.
+    // Removes the rows of these names, each name the first row in view order that carries it;
+    // the row now standing where the last removed one stood is selected. The items must still be
+    // there: remove the rows before the items.
     void RemoveRows(const QStringList& names);
+    // Removes the rows of these very items (entries of one name in several containers).
+    void RemoveEntries(const std::vector<const ArcEntry*>& entries);
     // The text of column `column` in the row of `name`.
     QString textOf(const QString& name, int column) const;
-    void SetText(const QString& name, int column, const QString& text);
     void SelectAll();
     void SelectRow(int row);
     void FocusFirstRow();
@@ -81,9 +85,12 @@ class ItemListView : public QWidget {
   private:
     int RowOf(const QString& name) const;
     QStringList NamesWhere(bool selected, bool all) const;
+    void RemoveWhere(const std::vector<bool>& gone);
 
-    QStandardItemModel* model_;
-    QSortFilterProxyModel* proxy_;
+    std::vector<Column> columns_;
+    ItemRowsModel* model_;
+    mutable std::vector<ItemRow> pending_;
+    mutable bool showScheduled_ = false;
     QStackedWidget* stack_;
     QTreeView* tree_;
     QListView* icons_;

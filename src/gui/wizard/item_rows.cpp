@@ -1,5 +1,6 @@
 #include "gui/wizard/item_rows.h"
 
+#include "core/container/arc_entry_list.h"
 #include "core/container/file_list.h"
 #include "gui/wizard/item_list_view.h"
 
@@ -7,8 +8,58 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <algorithm>
+#include <string>
 
 namespace vaultine::gui {
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString FileText(const FileListItem& item, int column) {
+    switch (column) {
+    case 0:
+        return Q(item.path);
+    case 1:
+        return Q(item.dateText);
+    case 2:
+        return Q(item.sizeText);
+    case 3:
+        return item.typeName.empty() ? TypeNameOf(Q(item.path)) : Q(item.typeName);
+    default:
+        return {};
+    }
+}
+
+QString EntryText(const ArcEntry& e, std::int32_t offset, int column) {
+    switch (column) {
+    case 0: {
+        const std::size_t from =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), e.name.size());
+        return QString::fromUtf8(e.name.data() + from,
+                                 static_cast<qsizetype>(e.name.size() - from));
+    }
+    case 1:
+        return Q(e.dateText);
+    case 2:
+        return Q(e.originalSizeText);
+    case 3:
+        return Q(e.storedSizeText);
+    case 4:
+        return Q(e.checkValueText);
+    case 5:
+        return Q(e.encryptionText);
+    case 6:
+        return Q(e.compressionText);
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 QString TypeNameOf(const QString& path) {
     static QMimeDatabase mimes;
@@ -22,7 +73,7 @@ QIcon ItemIcon(const FileListItem& item) {
     static QMimeDatabase mimes;
     static QFileIconProvider provider;
     static QHash<QString, QIcon> byType;
-    const QFileInfo info(QString::fromStdString(item.path));
+    const QFileInfo info(Q(item.path));
     if (info.isDir())
         return provider.icon(QFileIconProvider::Folder);
     const QMimeType type = mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
@@ -36,20 +87,56 @@ QIcon ItemIcon(const FileListItem& item) {
     return icon;
 }
 
-QStringList ItemRowTexts(const FileListItem& item, int columns) {
-    QStringList texts{QString::fromStdString(item.path), QString::fromStdString(item.dateText),
-                      QString::fromStdString(item.sizeText)};
-    if (columns > 3)
-        texts << (item.typeName.empty() ? TypeNameOf(texts[0])
-                                        : QString::fromStdString(item.typeName));
-    return texts;
+QString RowName(const ItemRow& row) {
+    if (row.file)
+        return Q(row.file->path);
+    return row.entry ? Q(row.entry->name) : QString();
 }
 
-void AddItemRow(ItemListView& view, const FileListItem& item, int columns) {
-    view.AddRow(ItemRowTexts(item, columns),
-                {QVariant(), QVariant::fromValue<qulonglong>(item.time),
-                 QVariant::fromValue<qulonglong>(static_cast<std::uint32_t>(item.size))},
-                ItemIcon(item), QString::fromStdString(item.path));
+QString RowText(const ItemRow& row, int column) {
+    if (row.file)
+        return FileText(*row.file, column);
+    return row.entry ? EntryText(*row.entry, row.offset, column) : QString();
+}
+
+std::uint64_t RowNumber(const ItemRow& row, int column) {
+    if (row.file) {
+        switch (column) {
+        case 1:
+            return row.file->time;
+        case 2:
+            return static_cast<std::uint32_t>(row.file->size);
+        default:
+            return 0;
+        }
+    }
+    if (!row.entry)
+        return 0;
+    switch (column) {
+    case 1:
+        return row.entry->time;
+    case 2:
+        return row.entry->originalSize;
+    case 3:
+        return row.entry->storedSize;
+    case 4:
+        return row.entry->checkValue;
+    default:
+        return 0;
+    }
+}
+
+QIcon RowIcon(const ItemRow& row) {
+    static const QIcon own(QStringLiteral(":/icons/vaultine.svg"));
+    return row.file ? ItemIcon(*row.file) : own;
+}
+
+void AddItemRow(ItemListView& view, const FileListItem& item) {
+    view.AddRow({&item, nullptr, 0});
+}
+
+void AddEntryRow(ItemListView& view, const ArcEntry& entry, int offset) {
+    view.AddRow({nullptr, &entry, offset});
 }
 
 } // namespace vaultine::gui

@@ -188,7 +188,7 @@ void SelectionPage::ResetCounts() {
 bool SelectionPage::Show(const FileListItem& item) {
     if (decrypt() && !IsEncrypted(item.path))
         return false;
-    AddItemRow(*view_, item, decrypt() ? 3 : 4);
+    AddItemRow(*view_, item);
     ++session_.files;
     session_.bytes += static_cast<std::uint32_t>(item.size);
     return true;
@@ -343,6 +343,7 @@ void SelectionPage::TakeIn(const QStringList& paths) {
 }
 
 void SelectionPage::RemoveNames(const QStringList& names) {
+    view_->RemoveRows(names); // the rows go first: they show the items
     for (const QString& name : names) {
         const std::string n = name.toStdString();
         if (const FileListItem* item = FindFileListItem(n, session_.selection)) {
@@ -351,7 +352,6 @@ void SelectionPage::RemoveNames(const QStringList& names) {
             RemoveFileListItem(n, session_.selection);
         }
     }
-    view_->RemoveRows(names);
     Refresh();
 }
 

@@ -97,7 +97,7 @@ void WizardPage::FillFromSelection(ItemListView& view, const std::function<bool(
     progress_->setRange(0, static_cast<int>(std::min<std::uint64_t>(all, INT_MAX)));
     std::uint64_t files = 0, bytes = 0;
     for (const FileListItem& item : session_.selection) {
-        AddItemRow(view, item, 4);
+        AddItemRow(view, item);
         bytes += static_cast<std::uint32_t>(item.size);
         progress_->setValue(static_cast<int>(++files));
         if (files % 50 == 0) {
