@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTreeView>
@@ -41,6 +42,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vaultine;
 using namespace vaultine::gui;
@@ -160,6 +162,38 @@ bool DeleteEntryEnabled(ItemListView* view, const QString& entry) {
                            viewport->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(viewport, &open);
     return enabled;
+}
+
+// The lines of a log file (CR LF ends each).
+QStringList LogLines(const std::string& path) {
+    return QString::fromUtf8(Read(QString::fromStdString(path)))
+        .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// The lines of the last job in `all`: those after its "Thread ... created" line, thread and abort
+// lines left out (their numbers differ from run to run).
+QStringList JobLines(const QStringList& all) {
+    QStringList job;
+    for (const QString& line : all) {
+        if (line.startsWith("Thread ") && line.contains(" created"))
+            job.clear();
+        else if (!line.startsWith("Thread ") && !line.startsWith("Current thread "))
+            job << line;
+    }
+    return job;
+}
+
+// `count` small text files, a hundred to a folder, below `root`.
+void MakeManyFiles(const QString& root, int count) {
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("%1/d%2").arg(root).arg(i / 100);
+        if (i % 100 == 0)
+            QDir().mkpath(folder);
+        std::string text;
+        for (int line = 0; line < 5 + i % 20; ++line)
+            text += "line " + std::to_string(line) + " of file " + std::to_string(i) + "\n";
+        WriteFile(QStringLiteral("%1/f%2.txt").arg(folder).arg(i).toStdString(), text);
+    }
 }
 
 } // namespace
@@ -658,6 +692,187 @@ class WizardTests : public QObject {
         QCOMPARE(Read(second + ".vaulx"), QByteArray("old"));
         QCOMPARE(Tool({"verify", first + ".vaulx", "--key-stdin"}, "k"), 0);
         QCOMPARE(QDir(At("")).entryList(QDir::Files | QDir::Hidden).filter(".vaulx").size(), 2);
+    }
+
+    void aJobOfFiveThousandFilesKeepsUpWithTheToolAndShowsEveryLine() {
+        const QString tree = At("many");
+        MakeManyFiles(tree, 5000);
+        const QString archive = At("many.vaulx");
+        ModalDriver driver;
+        QElapsedTimer clock;
+        qint64 guiMs = -1;
+        std::vector<std::string> shown;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {tree});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 5000; }, 60000));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->singleRadio()->click();
+            page->sfxBox()->setChecked(false);
+            page->nameField()->setText(archive);
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EncryptKeyPage>(d);
+            page->typeCombo()->setCurrentIndex(3);
+            page->modeCombo()->setCurrentIndex(1);
+            d->findChild<QCheckBox*>("confirm")->setChecked(false);
+            page->key()->field()->setText("a key of ours");
+            page->ivField()->setText("12345678");
+            clock.start();
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            QVERIFY(WaitFor([run] { return run->ended(); }, 120000));
+            guiMs = clock.elapsed();
+            QVERIFY(run->run().succeeded());
+            shown = run->statusLines();
+            run->abortButton()->click();
+        });
+        App().current.encryption.compressionType = 1;
+        App().current.encryption.loggingLevel = 2;
+        App().current.encryption.sortListView = 0; // the tool keeps the order of the scan
+        ResetAccessTimes(tree);
+        RunEncryptionWizard(run_->program->window.get());
+        QVERIFY(guiMs >= 0);
+        ResetAccessTimes(tree);
+
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer toolClock;
+        toolClock.start();
+        tool.start(QString(VAULTINE_CLI),
+                   {"-v", "encrypt", tree, "-o", At("tool.vaulx"), "--recurse", "--cipher",
+                    "blowfish", "--mode", "cbc", "--iv", "12345678", "--key-stdin"});
+        tool.write("a key of ours\n");
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(120000));
+        const qint64 toolMs = toolClock.elapsed();
+        QCOMPARE(tool.exitCode(), 0);
+        QStringList toolLines = QString::fromUtf8(tool.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(toolLines.takeLast(), At("tool.vaulx")); // the output it wrote
+        toolLines = JobLines(toolLines);
+        QCOMPARE(toolLines.size(), 15000); // compressing, its ratio, encrypting: for each file
+        QCOMPARE(Read(archive), Read(At("tool.vaulx")));
+
+        // The status list shows every line the tool printed, in the same order, where a line
+        // that carries on the one before it replaced it; the log (at "All") keeps the same.
+        QStringList expected;
+        for (const QString& line : toolLines)
+            if (!expected.isEmpty() && line.startsWith(expected.back() + ", "))
+                expected.back() = line;
+            else
+                expected << line;
+        QStringList list;
+        for (const std::string& line : shown)
+            list << QString::fromStdString(line);
+        QCOMPARE(JobLines(list), expected);
+        QCOMPARE(JobLines(LogLines(App().programLog->workingName)), expected);
+
+        // Paced by its window thread, this job took minutes; the tool takes a fraction of a
+        // second as a process, start to exit, printing the same lines. A few times that leaves
+        // room for the pages' timers.
+        qInfo("5,000 files: desktop program %lld ms, tool %lld ms", guiMs, toolMs);
+        QVERIFY2(guiMs <= 5 * std::max<qint64>(toolMs, 200),
+                 qPrintable(QStringLiteral("%1 ms, the tool %2 ms").arg(guiMs).arg(toolMs)));
+    }
+
+    void anAbortedJobCountsWhatItLeftAndListsOnlyWhatItFinished() {
+        const QString tree = At("aborted");
+        const std::uint32_t count = 1500;
+        MakeManyFiles(tree, static_cast<int>(count));
+        ModalDriver driver;
+        const std::string listFile = At("last.dec").toStdString();
+        const QByteArray lastList = "/the/last/list.vaulx\r\n";
+        WriteFile(listFile, lastList.toStdString());
+        App().current.decryption.listFile = listFile;
+        App().current.encryption.confirmCancel = 0;
+        App().current.encryption.loggingLevel = 2;
+        App().current.encryption.compressionType = 1;
+        auto choose = [&](bool perFile, const QString& name) {
+            driver.actions.push_back([&, name](QWidget* d) {
+                auto* page = As<SelectionPage>(d);
+                Drop(page->view(), {name});
+                QVERIFY(WaitFor([page] { return page->view()->rowCount() > 0; }));
+                page->nextButton()->click();
+            });
+            driver.actions.push_back([&, perFile](QWidget* d) {
+                auto* page = As<OutputPage>(d);
+                (perFile ? page->multipleRadio() : page->singleRadio())->click();
+                page->sfxBox()->setChecked(false);
+                if (!perFile)
+                    page->nameField()->setText(At("big.vaulx"));
+                page->nextButton()->click();
+            });
+            driver.actions.push_back([&](QWidget* d) {
+                auto* page = As<EncryptKeyPage>(d);
+                d->findChild<QCheckBox*>("confirm")->setChecked(false);
+                page->key()->field()->setText("a key of ours");
+                page->nextButton()->click();
+            });
+        };
+
+        // One output a file, each synced on its own: aborted once some are written.
+        QString filesLeft, bytesLeft;
+        std::uint32_t counted = 0;
+        choose(true, tree);
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            QVERIFY(WaitFor([run, count] { return run->run().counters().filesLeft < count - 50; }));
+            run->abortButton()->click();
+            QVERIFY(WaitFor([run] { return run->ended(); }));
+            QVERIFY(!run->run().succeeded());
+            counted = run->run().counters().filesLeft;
+            filesLeft = d->findChild<QLabel*>("filesLeft")->text();
+            bytesLeft = d->findChild<QLabel*>("bytesLeft")->text();
+            run->abortButton()->click();
+        });
+        RunEncryptionWizard(run_->program->window.get());
+        QVERIFY(counted > 0);
+        QCOMPARE(filesLeft, QStringLiteral("%1 file(s) left ").arg(counted));
+        QVERIFY2(bytesLeft != "0 byte(s) left ", qPrintable(bytesLeft));
+        // The abort is told after the last line of the files the worker still handled.
+        const QStringList log = LogLines(App().programLog->workingName);
+        const qsizetype aborted = log.lastIndexOf(QRegularExpression(".* aborted by user !"));
+        QVERIFY2(aborted > 0, qPrintable(log.mid(log.size() - 5).join('\n')));
+        QVERIFY(log.lastIndexOf(QRegularExpression("(Compressing|Encrypting) .*")) < aborted);
+        // The list names exactly the outputs that were written.
+        QStringList written;
+        QDirIterator it(tree, {"*.vaulx"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << it.next();
+        QVERIFY(!written.isEmpty());
+        QVERIFY(written.size() < static_cast<qsizetype>(count));
+        QStringList listed = LogLines(App().current.decryption.listFile);
+        written.sort();
+        listed.sort();
+        QCOMPARE(listed, written);
+
+        // One container, aborted before it was complete: no output, and the last list stays.
+        WriteFile(listFile, lastList.toStdString());
+        App().current.decryption.listFile = listFile;
+        App().current.encryption.compressionType = 0;
+        const QString big = At("big");
+        QDir().mkpath(big);
+        WriteFile((big + "/sparse").toStdString(), "");
+        QCOMPARE(::truncate(qPrintable(big + "/sparse"), off_t{512} << 20), 0);
+        choose(false, big);
+        bool stopped = false;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            run->abortButton()->click();
+            QVERIFY(WaitFor([run] { return run->ended(); }));
+            stopped = !run->run().succeeded();
+            run->abortButton()->click();
+        });
+        RunEncryptionWizard(run_->program->window.get());
+        QVERIFY(stopped);
+        QVERIFY(!QFile::exists(At("big.vaulx")));
+        QCOMPARE(Read(QString::fromStdString(listFile)), lastList);
     }
 
     void switchingTheRestoreModeShowsTheKeptPartOfTheNames() {
