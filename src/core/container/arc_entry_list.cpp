@@ -24,24 +24,49 @@ std::string CompressionListText(std::uint32_t type) {
     return type < std::size(kIds) ? std::string(text::LoadString(kIds[type])) : std::string();
 }
 
+namespace {
+
+// The stored last-write time as it is: the same on every machine.
+std::tm StoredTime(const EntryHeader& header) {
+    std::time_t seconds = TimespecFromFileTime(header.lastWrite).tv_sec;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    return utc;
+}
+
+} // namespace
+
+std::string EntryDateText(const EntryHeader& header) {
+    const std::tm utc = StoredTime(header);
+    return text::FormatString(text::kStrDateTimePadded,
+                              {PadDateText(GetShortDateText(utc)), PadDateText(GetTimeText(utc))});
+}
+
+std::uint32_t EntryTime(const EntryHeader& header) {
+    const std::tm utc = StoredTime(header);
+    return static_cast<std::uint32_t>(GetSecondsSince1970(utc.tm_year, utc.tm_mon, utc.tm_mday,
+                                                          utc.tm_hour, utc.tm_min, utc.tm_sec));
+}
+
+std::string EntrySizeText(std::uint32_t size) {
+    return text::FormatString(text::kStrUnsignedFmt, {size});
+}
+
+std::string EntryCheckValueText(std::uint32_t checkValue) {
+    return text::FormatString(text::kStrCrcFmt, {checkValue});
+}
+
 ArcEntry MakeArcEntry(const EntryHeader& header) {
     ArcEntry entry;
     entry.name = header.name;
     entry.originalSize = header.originalSize;
-    entry.originalSizeText = text::FormatString(text::kStrUnsignedFmt, {header.originalSize});
+    entry.originalSizeText = EntrySizeText(header.originalSize);
     entry.storedSize = header.storedSize;
-    entry.storedSizeText = text::FormatString(text::kStrUnsignedFmt, {header.storedSize});
-    // The stored time is shown as it is, so every machine lists an entry alike.
-    std::time_t seconds = TimespecFromFileTime(header.lastWrite).tv_sec;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    entry.dateText =
-        text::FormatString(text::kStrDateTimePadded,
-                           {PadDateText(GetShortDateText(utc)), PadDateText(GetTimeText(utc))});
-    entry.time = static_cast<std::uint32_t>(GetSecondsSince1970(
-        utc.tm_year, utc.tm_mon, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec));
+    entry.storedSizeText = EntrySizeText(header.storedSize);
+    entry.dateText = EntryDateText(header);
+    entry.time = EntryTime(header);
     entry.checkValue = header.checkValue;
-    entry.checkValueText = text::FormatString(text::kStrCrcFmt, {header.checkValue});
+    entry.checkValueText = EntryCheckValueText(header.checkValue);
     entry.encryptionType = header.encryptionType;
     entry.encryptionText = EncryptionListText(header.encryptionType, header.encryptionMode);
     entry.compressionType = header.compressionType;

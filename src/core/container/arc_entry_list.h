@@ -35,6 +35,14 @@ std::string EncryptionListText(std::uint32_t type, std::uint32_t mode);
 // "---", "ZIP", "LHA", "LZW", "ZOO" for 0 to 4; empty for other codes.
 std::string CompressionListText(std::uint32_t type);
 
+// The texts and the time of an entry as a list shows them, one at a time (a view that makes them
+// when a row is painted needs no ArcEntry): the stored last-write time as it is ("%8s  %8s", no
+// local time), the same in seconds since 1970 (for ordering), a size, a check value ("%08X").
+std::string EntryDateText(const EntryHeader& header);
+std::uint32_t EntryTime(const EntryHeader& header);
+std::string EntrySizeText(std::uint32_t size);
+std::string EntryCheckValueText(std::uint32_t checkValue);
+
 ArcEntry MakeArcEntry(const EntryHeader& header);
 
 // Adds the entry of `header`; a sorted list returns its existing item of that name instead.

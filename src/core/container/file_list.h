@@ -13,6 +13,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,18 +89,18 @@ template <class Item, std::string Item::*Name> class ItemList {
         if (same.top.it == it) {
             if (sorted_)
                 byKey_.erase(same.top.key);
-            if (same.rest.empty()) {
+            if (!same.rest || same.rest->empty()) {
                 byName_.erase(found);
             } else {
-                same.top = same.rest.back();
-                same.rest.pop_back();
+                same.top = same.rest->back();
+                same.rest->pop_back();
             }
         } else {
-            auto entry = std::find_if(same.rest.begin(), same.rest.end(),
+            auto entry = std::find_if(same.rest->begin(), same.rest->end(),
                                       [&](const Entry& e) { return e.it == it; });
             if (sorted_)
                 byKey_.erase(entry->key);
-            same.rest.erase(entry);
+            same.rest->erase(entry);
         }
         return items_.erase(it);
     }
@@ -163,16 +164,21 @@ template <class Item, std::string Item::*Name> class ItemList {
     // changed in place), so a lookup takes constant time. The first item of a name in list order
     // is kept in the index itself: most names have one item, which then costs no allocation.
     struct Slot {
-        Entry top;               // the first in list order
-        std::vector<Entry> rest; // the others, in reverse list order
+        Entry top; // the first in list order
+        // The others, in reverse list order; made only for a name held twice, so a slot of a
+        // hundred thousand distinct names costs a pointer rather than an empty vector each.
+        std::unique_ptr<std::vector<Entry>> rest;
     };
     std::unordered_map<std::string_view, Slot> byName_;
 
     // Indexes an item that is now the first of its name in list order.
     void Index(Entry entry) {
         auto [slot, added] = byName_.try_emplace((*entry.it).*Name);
-        if (!added)
-            slot->second.rest.push_back(slot->second.top);
+        if (!added) {
+            if (!slot->second.rest)
+                slot->second.rest = std::make_unique<std::vector<Entry>>();
+            slot->second.rest->push_back(slot->second.top);
+        }
         slot->second.top = entry;
     }
 };

@@ -142,8 +142,11 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
         });
         if (!ok)
             return false;
-        if (keep)
+        if (keep) {
+            // Kept while the plan lives: grown by doubling, the headers held up to twice the room.
+            listed.shrink_to_fit();
             opened.push_back({std::move(fd), kind, std::move(listed)});
+        }
     }
     if (keep)
         *keep = std::move(opened);

@@ -13,6 +13,7 @@
 
 #include <iterator>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace vaultine {
 
@@ -117,20 +118,52 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
     return plan;
 }
 
-bool RemovePlannedEntry(DecryptionPlan& plan, std::string_view name) {
-    const ArcEntry* entry = FindArcEntry(name, plan.entries);
-    bool inGroup = false;
+bool RemovePlannedEntry(DecryptionPlan& plan, const EntryHeader& entry) {
+    // The container whose listing holds this very header, and its group.
+    auto group = plan.groups.begin();
+    for (const OpenContainer& file : plan.files) {
+        if (group == plan.groups.end())
+            break;
+        const bool here = !file.entries.empty() && &entry >= &file.entries.front().header &&
+                          &entry <= &file.entries.back().header;
+        if (here) {
+            if (!group->names.Remove(entry.name))
+                return false;
+            if (!plan.entries.empty())
+                RemoveArcEntry(entry.name, plan.entries);
+            --plan.chosen;
+            --plan.totals.files;
+            plan.totals.bytes -= std::min<std::uint64_t>(plan.totals.bytes, entry.originalSize);
+            return true;
+        }
+        ++group;
+    }
+    return false;
+}
+
+void ForEachChosenEntry(
+    const DecryptionPlan& plan,
+    const std::function<void(const EntryHeader& entry, std::int32_t offset)>& entry) {
+    std::vector<const OutputGroup*> groups;
     for (const OutputGroup& g : plan.groups)
-        inGroup = inGroup || g.names.Find(name);
-    if (!entry || !inGroup)
-        return false;
-    const std::uint32_t size = entry->originalSize;
-    RemoveNameFromGroups(name, plan.groups);
-    RemoveArcEntry(name, plan.entries);
-    --plan.chosen;
-    --plan.totals.files;
-    plan.totals.bytes -= std::min<std::uint64_t>(plan.totals.bytes, size);
-    return true;
+        groups.push_back(&g);
+    for (std::size_t i = std::min(groups.size(), plan.files.size()); i-- > 0;) {
+        // How often each name is still chosen here: a container may hold a name twice.
+        std::unordered_map<std::string_view, std::pair<int, std::int32_t>> chosen;
+        for (const GroupName& n : groups[i]->names) {
+            auto& [count, offset] = chosen[n.name];
+            ++count;
+            offset = n.keptOffset;
+        }
+        const std::vector<ListedEntry>& listed = plan.files[i].entries;
+        for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+            auto found = chosen.find(it->header.name);
+            if (found == chosen.end() || found->second.first == 0)
+                continue;
+            --found->second.first;
+            entry(it->header, found->second.second);
+        }
+    }
 }
 
 void SetPlanRestoreMode(DecryptionPlan& plan, std::uint32_t restoreMode) {

@@ -49,9 +49,18 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
                                              const std::function<void(const ArcEntry&)>& row = {},
                                              bool withEntries = true);
 
-// Takes one entry, by its stored name, out of the plan: out of the first group that holds that
-// name and the first item of the entry list. False, with nothing changed, unless both held it.
-bool RemovePlannedEntry(DecryptionPlan& plan, std::string_view name);
+// Takes one entry out of the plan: `entry` is the header of one of `files`' listed entries, and
+// its container's group gives up its name (the first of that name when it holds it twice); a
+// plan with the entry list loses the list's first item of that name too. False, with nothing
+// changed, when the header is not the plan's or its name is no longer chosen.
+bool RemovePlannedEntry(DecryptionPlan& plan, const EntryHeader& entry);
+
+// Calls `entry` for each chosen entry of the plan, with where the part of its name kept on
+// restoring begins, in the order the entry lists show them (the last one read first, as an
+// unsorted list keeps them). A plan made without the entry list has everything a view needs.
+void ForEachChosenEntry(
+    const DecryptionPlan& plan,
+    const std::function<void(const EntryHeader& entry, std::int32_t offset)>& entry);
 
 // Works out again where the kept part of each name begins, for another "Create Folder" choice.
 void SetPlanRestoreMode(DecryptionPlan& plan, std::uint32_t restoreMode);

@@ -7,6 +7,10 @@
 #include <QWidget>
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace vaultine::gui {
 
 QSize DialogUnitsToPixels(const QWidget* widget, int width, int height) {
@@ -79,6 +83,12 @@ QPushButton* CommandButton(QWidget* parent, const QString& text, const char* nam
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     return button;
+}
+
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 } // namespace vaultine::gui

@@ -28,4 +28,9 @@ void CenterWindow(QWidget* window, const QWidget* over);
 // A push button of a dialog's own row: its text, its object name, and no default on Enter.
 QPushButton* CommandButton(QWidget* parent, const QString& text, const char* name);
 
+// After a window that held a large list has closed: the memory it freed goes back to the system
+// (the C library keeps freed small blocks for the process otherwise, and the program would stay
+// at the size of the largest list it ever showed).
+void ReturnFreedMemory();
+
 } // namespace vaultine::gui

@@ -95,18 +95,22 @@ class ContentsViewer : public QDialog {
         busy_ = true;
         button_->setText(S(text::kStrCancel));
         std::uint64_t files = 0, bytes = 0;
-        plan_ = PlanDecryption(host_, containers_, kRestoreComplete, {}, [&](const ArcEntry& e) {
-            bytes += e.originalSize;
-            if (++files % 50 == 0) {
-                files_->setText(F(text::kStrFileCount, {files}));
-                bytes_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
-            }
-        });
+        // The listing tells its progress as run texts; the rows are the plan's own headers, which
+        // stay while the viewer is open, so the plan makes no entry list of its own.
+        const QMetaObject::Connection progress =
+            connect(&host_, &GuiHost::runTextChanged, this, [this](int which, const QString& text) {
+                if (which == static_cast<int>(RunText::FilesLeft))
+                    files_->setText(text);
+            });
+        plan_ = PlanDecryption(host_, containers_, kRestoreComplete, {}, {}, false);
+        disconnect(progress);
         ClearAbortRequest();
-        // The rows show the plan's own entries, which stay while the viewer is open.
         if (plan_)
-            for (const ArcEntry& e : plan_->entries)
-                AddEntryRow(*view_, e, 0);
+            ForEachChosenEntry(*plan_, [&](const EntryHeader& e, std::int32_t offset) {
+                AddEntryRow(*view_, e, offset);
+                bytes += e.originalSize;
+                ++files;
+            });
         view_->ShowAdded();
         files_->setText(F(text::kStrFileCount, {files}));
         bytes_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
@@ -129,8 +133,11 @@ class ContentsViewer : public QDialog {
 } // namespace
 
 void ShowContents(QWidget* owner, const std::vector<std::string>& containers) {
-    ContentsViewer viewer(owner, containers);
-    viewer.exec();
+    {
+        ContentsViewer viewer(owner, containers);
+        viewer.exec();
+    }
+    ReturnFreedMemory();
 }
 
 } // namespace vaultine::gui

@@ -8,6 +8,7 @@
 #include "core/host/report.h"
 #include "core/io/file_info.h"
 #include "core/text/string_ids.h"
+#include "gui/app/gui_host.h"
 #include "gui/app/texts.h"
 #include "gui/ui/login_dialogs.h"
 #include "gui/ui/question_dialogs.h"
@@ -103,15 +104,18 @@ void EntriesPage::BusyChanged() {
 void EntriesPage::List() {
     SetBusy(true);
     session_.plan.reset();
-    std::uint64_t files = 0, bytes = 0;
-    session_.plan = PlanDecryption(
-        session_.host, session_.containers, Dec().createFolder, {}, [&](const ArcEntry& e) {
-            bytes += e.originalSize;
-            if (++files % 50 == 0) {
-                filesText_->setText(F(text::kStrReadingFiles, {files}));
-                bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
-            }
+    // The listing tells its progress as run texts; the rows are the plan's own headers, so the
+    // plan makes no entry list of its own.
+    const QMetaObject::Connection progress = connect(
+        &session_.host, &GuiHost::runTextChanged, this, [this](int which, const QString& text) {
+            if (which == static_cast<int>(RunText::FilesLeft))
+                filesText_->setText(text);
+            else if (which == static_cast<int>(RunText::BytesLeft))
+                bytesText_->setText(text);
         });
+    session_.plan =
+        PlanDecryption(session_.host, session_.containers, Dec().createFolder, {}, {}, false);
+    disconnect(progress);
     ClearAbortRequest();
     if (session_.plan)
         SetPlanRestoreMode(*session_.plan, Dec().createFolder);
@@ -124,17 +128,13 @@ void EntriesPage::List() {
 void EntriesPage::Rebuild() {
     view_->Clear();
     std::uint64_t files = 0, bytes = 0;
-    if (session_.plan) {
-        const std::uint64_t all = session_.plan->entries.size();
-        for (const ArcEntry& e : session_.plan->entries) {
-            AddEntryRow(*view_, e, e.keptOffset);
+    if (session_.plan)
+        ForEachChosenEntry(*session_.plan, [&](const EntryHeader& e, std::int32_t offset) {
+            AddEntryRow(*view_, e, offset);
             bytes += e.originalSize;
-            if (++files % 50 == 0) {
-                filesText_->setText(F(text::kStrAddingFiles, {files, all}));
-                bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
-            }
-        }
-    }
+            ++files;
+        });
+    view_->ShowAdded();
     filesText_->setText(F(text::kStrCompleted, {files}));
     bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
 }
@@ -159,29 +159,27 @@ void EntriesPage::Browse() {
     }
 }
 
-void EntriesPage::Remove(const QStringList& names) {
+void EntriesPage::Remove(const std::vector<ItemRow>& rows) {
     if (!session_.plan)
         return;
-    // Each name goes out of the plan as its first entry of that name; that very entry's row
-    // goes first, since the row shows it.
-    for (const QString& name : names) {
-        const std::string n = name.toStdString();
-        const ArcEntry* entry = FindArcEntry(n, session_.plan->entries);
-        if (!entry)
-            continue;
-        view_->RemoveEntries({entry});
-        RemovePlannedEntry(*session_.plan, n);
-    }
+    // The rows go first (they show the entries), then the entries leave the plan.
+    std::vector<const EntryHeader*> entries;
+    for (const ItemRow& row : rows)
+        if (row.entry())
+            entries.push_back(row.entry());
+    view_->RemoveEntries(entries);
+    for (const EntryHeader* entry : entries)
+        RemovePlannedEntry(*session_.plan, *entry);
     ShowCounts(session_.plan->chosen, session_.plan->totals.bytes);
     BusyChanged();
 }
 
 void EntriesPage::DeleteMarked() {
-    Remove(view_->selectedNames());
+    Remove(view_->rows(true));
 }
 
 void EntriesPage::DeleteNotMarked() {
-    Remove(view_->unselectedNames());
+    Remove(view_->rows(false));
 }
 
 void EntriesPage::Next() {

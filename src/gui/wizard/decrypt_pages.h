@@ -4,6 +4,7 @@
 #include "gui/wizard/wizard_page.h"
 
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +15,7 @@ namespace vaultine::gui {
 
 class ItemListView;
 class KeyEntry;
+struct ItemRow;
 
 class EntriesPage : public WizardPage {
     Q_OBJECT
@@ -37,7 +39,7 @@ class EntriesPage : public WizardPage {
     void List();
     void Rebuild();
     void RestoreChanged();
-    void Remove(const QStringList& names);
+    void Remove(const std::vector<ItemRow>& rows);
     ItemListView* view_;
     QLineEdit* folder_;
     QPushButton* browse_;

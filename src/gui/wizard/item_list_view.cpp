@@ -88,7 +88,7 @@ class ItemRowsModel final : public QAbstractTableModel {
         beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
         rows_.insert(rows_.end(), added.begin(), added.end());
         endInsertRows();
-        added.clear();
+        std::vector<ItemRow>().swap(added); // a large batch's room goes back at once
     }
 
     void Clear() {
@@ -145,10 +145,11 @@ class ItemRowsModel final : public QAbstractTableModel {
             });
         }
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<ItemRow> sorted(n);
+        std::vector<ItemRow> sorted;
+        sorted.reserve(n);
         std::vector<int> newPlace(n);
         for (std::size_t i = 0; i < n; ++i) {
-            sorted[i] = rows_[places[i]];
+            sorted.push_back(rows_[places[i]]);
             newPlace[places[i]] = static_cast<int>(i);
         }
         rows_.swap(sorted);
@@ -167,7 +168,7 @@ class ItemRowsModel final : public QAbstractTableModel {
         for (std::size_t i = 0; i < rows_.size(); ++i)
             if (!gone[i])
                 rows_[out++] = rows_[i];
-        rows_.resize(out);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(out), rows_.end());
     }
 
     std::vector<ItemListView::Column> columns_;
@@ -329,13 +330,24 @@ void ItemListView::RemoveRows(const QStringList& names) {
     RemoveWhere(gone);
 }
 
-void ItemListView::RemoveEntries(const std::vector<const ArcEntry*>& entries) {
+std::vector<ItemRow> ItemListView::rows(bool selected) const {
     ShowAdded();
-    const std::unordered_set<const ArcEntry*> wanted(entries.begin(), entries.end());
+    std::vector<ItemRow> chosen;
+    const QItemSelectionModel* selection = tree_->selectionModel();
+    const std::vector<ItemRow>& all = model_->rows();
+    for (int row = 0; row < static_cast<int>(all.size()); ++row)
+        if (selection->isRowSelected(row, QModelIndex()) == selected)
+            chosen.push_back(all[static_cast<std::size_t>(row)]);
+    return chosen;
+}
+
+void ItemListView::RemoveEntries(const std::vector<const EntryHeader*>& entries) {
+    ShowAdded();
+    const std::unordered_set<const EntryHeader*> wanted(entries.begin(), entries.end());
     const std::vector<ItemRow>& rows = model_->rows();
     std::vector<bool> gone(rows.size(), false);
     for (std::size_t row = 0; row < rows.size(); ++row)
-        gone[row] = rows[row].entry && wanted.count(rows[row].entry) > 0;
+        gone[row] = rows[row].entry() && wanted.count(rows[row].entry()) > 0;
     RemoveWhere(gone);
 }
 

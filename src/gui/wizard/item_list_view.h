@@ -52,8 +52,10 @@ class ItemListView : public QWidget {
     // the row now standing where the last removed one stood is selected. The items must still be
     // there: remove the rows before the items.
     void RemoveRows(const QStringList& names);
-    // Removes the rows of these very items (entries of one name in several containers).
-    void RemoveEntries(const std::vector<const ArcEntry*>& entries);
+    // Removes the rows of these very entries (one name may stand for several).
+    void RemoveEntries(const std::vector<const EntryHeader*>& entries);
+    // The rows marked, or those not marked, in view order.
+    std::vector<ItemRow> rows(bool selected) const;
     // The text of column `column` in the row of `name`.
     QString textOf(const QString& name, int column) const;
     void SelectAll();

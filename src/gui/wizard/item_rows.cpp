@@ -1,6 +1,7 @@
 #include "gui/wizard/item_rows.h"
 
 #include "core/container/arc_entry_list.h"
+#include "core/container/entry_header.h"
 #include "core/container/file_list.h"
 #include "gui/wizard/item_list_view.h"
 
@@ -34,7 +35,7 @@ QString FileText(const FileListItem& item, int column) {
     }
 }
 
-QString EntryText(const ArcEntry& e, std::int32_t offset, int column) {
+QString EntryText(const EntryHeader& e, std::int32_t offset, int column) {
     switch (column) {
     case 0: {
         const std::size_t from =
@@ -43,17 +44,17 @@ QString EntryText(const ArcEntry& e, std::int32_t offset, int column) {
                                  static_cast<qsizetype>(e.name.size() - from));
     }
     case 1:
-        return Q(e.dateText);
+        return Q(EntryDateText(e));
     case 2:
-        return Q(e.originalSizeText);
+        return Q(EntrySizeText(e.originalSize));
     case 3:
-        return Q(e.storedSizeText);
+        return Q(EntrySizeText(e.storedSize));
     case 4:
-        return Q(e.checkValueText);
+        return Q(EntryCheckValueText(e.checkValue));
     case 5:
-        return Q(e.encryptionText);
+        return Q(EncryptionListText(e.encryptionType, e.encryptionMode));
     case 6:
-        return Q(e.compressionText);
+        return Q(CompressionListText(e.compressionType));
     default:
         return {};
     }
@@ -88,39 +89,40 @@ QIcon ItemIcon(const FileListItem& item) {
 }
 
 QString RowName(const ItemRow& row) {
-    if (row.file)
-        return Q(row.file->path);
-    return row.entry ? Q(row.entry->name) : QString();
+    if (row.file())
+        return Q(row.file()->path);
+    return row.entry() ? Q(row.entry()->name) : QString();
 }
 
 QString RowText(const ItemRow& row, int column) {
-    if (row.file)
-        return FileText(*row.file, column);
-    return row.entry ? EntryText(*row.entry, row.offset, column) : QString();
+    if (row.file())
+        return FileText(*row.file(), column);
+    return row.entry() ? EntryText(*row.entry(), row.offset(), column) : QString();
 }
 
 std::uint64_t RowNumber(const ItemRow& row, int column) {
-    if (row.file) {
+    if (const FileListItem* file = row.file()) {
         switch (column) {
         case 1:
-            return row.file->time;
+            return file->time;
         case 2:
-            return static_cast<std::uint32_t>(row.file->size);
+            return static_cast<std::uint32_t>(file->size);
         default:
             return 0;
         }
     }
-    if (!row.entry)
+    const EntryHeader* entry = row.entry();
+    if (!entry)
         return 0;
     switch (column) {
     case 1:
-        return row.entry->time;
+        return EntryTime(*entry);
     case 2:
-        return row.entry->originalSize;
+        return entry->originalSize;
     case 3:
-        return row.entry->storedSize;
+        return entry->storedSize;
     case 4:
-        return row.entry->checkValue;
+        return entry->checkValue;
     default:
         return 0;
     }
@@ -128,15 +130,15 @@ std::uint64_t RowNumber(const ItemRow& row, int column) {
 
 QIcon RowIcon(const ItemRow& row) {
     static const QIcon own(QStringLiteral(":/icons/vaultine.svg"));
-    return row.file ? ItemIcon(*row.file) : own;
+    return row.file() ? ItemIcon(*row.file()) : own;
 }
 
 void AddItemRow(ItemListView& view, const FileListItem& item) {
-    view.AddRow({&item, nullptr, 0});
+    view.AddRow(ItemRow(item));
 }
 
-void AddEntryRow(ItemListView& view, const ArcEntry& entry, int offset) {
-    view.AddRow({nullptr, &entry, offset});
+void AddEntryRow(ItemListView& view, const EntryHeader& entry, int offset) {
+    view.AddRow(ItemRow(entry, offset));
 }
 
 } // namespace vaultine::gui

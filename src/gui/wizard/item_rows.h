@@ -7,7 +7,7 @@
 #include <cstdint>
 
 namespace vaultine {
-struct ArcEntry;
+struct EntryHeader;
 struct FileListItem;
 } // namespace vaultine
 
@@ -16,11 +16,27 @@ namespace vaultine::gui {
 class ItemListView;
 
 // One row: the caller's item, referred to by address (it must stay in place while the row is
-// shown). An entry shows its name from `offset` on: the part kept on extraction.
-struct ItemRow {
-    const FileListItem* file = nullptr;
-    const ArcEntry* entry = nullptr;
-    std::int32_t offset = 0;
+// shown): an item of a selection, or the header of an entry as a listing read it, which shows its
+// name from `offset` on (the part kept on extraction).
+class ItemRow {
+  public:
+    explicit ItemRow(const FileListItem& file) : item_(&file) {}
+    ItemRow(const EntryHeader& entry, std::int32_t offset)
+        : item_(&entry), offset_(offset), entry_(true) {}
+
+    const FileListItem* file() const {
+        return entry_ ? nullptr : static_cast<const FileListItem*>(item_);
+    }
+    const EntryHeader* entry() const {
+        return entry_ ? static_cast<const EntryHeader*>(item_) : nullptr;
+    }
+    std::int32_t offset() const { return offset_; }
+
+  private:
+    // Sixteen bytes a row: a view of a hundred thousand entries holds one each.
+    const void* item_;
+    std::int32_t offset_ = 0;
+    bool entry_ = false;
 };
 
 QString TypeNameOf(const QString& path);
@@ -34,6 +50,6 @@ std::uint64_t RowNumber(const ItemRow& row, int column);
 QIcon RowIcon(const ItemRow& row);
 
 void AddItemRow(ItemListView& view, const FileListItem& item);
-void AddEntryRow(ItemListView& view, const ArcEntry& entry, int offset);
+void AddEntryRow(ItemListView& view, const EntryHeader& entry, int offset);
 
 } // namespace vaultine::gui

@@ -1,6 +1,7 @@
 #include "gui/wizard/wizards.h"
 
 #include "core/config/app_state.h"
+#include "gui/app/window_utils.h"
 #include "gui/wizard/decrypt_pages.h"
 #include "gui/wizard/encrypt_pages.h"
 #include "gui/wizard/selection_page.h"
@@ -16,16 +17,19 @@ void RunWizard(QWidget* owner, WizardKind kind, const QStringList& given) {
     AppState& app = App();
     const WizardKind before = app.wizardKind;
     app.wizardKind = kind;
-    WizardSession session(kind);
-    SelectionPage first(
-        session, owner,
-        [&session](SelectionPage& page) {
-            SecondPage second(session, &page);
-            return page.Follow(second);
-        },
-        given);
-    first.exec();
+    {
+        WizardSession session(kind);
+        SelectionPage first(
+            session, owner,
+            [&session](SelectionPage& page) {
+                SecondPage second(session, &page);
+                return page.Follow(second);
+            },
+            given);
+        first.exec();
+    }
     app.wizardKind = before;
+    ReturnFreedMemory(); // the pages and the session's lists are gone
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -117,21 +118,30 @@ TEST(PlanDecryption, AnEntryTakenOutLeavesOnlyItsOwnContainerAndTheTotals) {
     ASSERT_TRUE(plan);
     ASSERT_EQ(plan->chosen, 4U);
 
-    // The same name in both: the first group that holds it gives it up, the other keeps it.
-    EXPECT_TRUE(RemovePlannedEntry(*plan, "docs/two.txt"));
-    EXPECT_EQ(GroupNames(*plan->groups.Find(a)), std::vector<std::string>{"docs/one.txt"});
-    EXPECT_EQ(GroupNames(*plan->groups.Find(b)),
-              (std::vector<std::string>{"docs/two.txt", "x/three.txt"}));
+    // The same name in both: the container of the very entry taken out gives it up, the other
+    // keeps it.
+    ASSERT_EQ(plan->files.size(), 2U);
+    const EntryHeader& twoInB = plan->files[1].entries[0].header;
+    ASSERT_EQ(twoInB.name, "docs/two.txt");
+    EXPECT_TRUE(RemovePlannedEntry(*plan, twoInB));
+    EXPECT_EQ(GroupNames(*plan->groups.Find(a)),
+              (std::vector<std::string>{"docs/one.txt", "docs/two.txt"}));
+    EXPECT_EQ(GroupNames(*plan->groups.Find(b)), std::vector<std::string>{"x/three.txt"});
     EXPECT_EQ(plan->entries.size(), 3U);
     EXPECT_EQ(plan->chosen, 3U);
     EXPECT_EQ(plan->totals.files, 3U);
-    std::uint64_t left = 0;
-    for (const ArcEntry& e : plan->entries)
-        left += e.originalSize;
-    EXPECT_EQ(plan->totals.bytes, left); // the sizes of the entries still listed
-    EXPECT_LT(left, 10U);
-    EXPECT_FALSE(RemovePlannedEntry(*plan, "no/such.txt"));
+    EXPECT_EQ(plan->totals.bytes, 1U + 2U + 3U); // the sizes of the entries still chosen
+    // Taken out already, or a header from elsewhere: nothing changes.
+    EXPECT_FALSE(RemovePlannedEntry(*plan, twoInB));
+    const EntryHeader stranger = plan->files[0].entries[0].header;
+    EXPECT_FALSE(RemovePlannedEntry(*plan, stranger));
     EXPECT_EQ(plan->chosen, 3U);
+
+    // The run restores what is still chosen: "docs/two.txt" comes from the first container.
+    DecryptionSettings s = Dec(dir / "out", kRestoreMaximal);
+    ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
+    EXPECT_EQ(ReadFile(dir / "out/docs/two.txt"), "22");
+    EXPECT_EQ(ReadFile(dir / "out/x/three.txt"), "333");
 
     // Another restore mode moves the kept part of the names in the groups and the list alike.
     SetPlanRestoreMode(*plan, kRestoreNone);
@@ -139,6 +149,41 @@ TEST(PlanDecryption, AnEntryTakenOutLeavesOnlyItsOwnContainerAndTheTotals) {
     EXPECT_EQ(plan->groups.Find(b)->names.Find("x/three.txt")->keptOffset, 2);
     SetPlanRestoreMode(*plan, kRestoreComplete);
     EXPECT_EQ(plan->entries.Find("x/three.txt")->keptOffset, 0);
+}
+
+// What an entry list shows of a plan made without one: every chosen entry, the last read first,
+// each with its kept part; a name a container holds twice shows as often as it is still chosen.
+TEST(PlanDecryption, ChosenEntriesAreShownFromTheListedHeaders) {
+    TempDir dir;
+    const std::string a = dir / "a.vaulx", b = dir / "b.vaulx";
+    HandContainer(a, {{"docs/one.txt", "1"}, {"docs/twice.txt", "22"}, {"docs/twice.txt", "333"}});
+    HandContainer(b, {{"x/four.txt", "4444"}});
+    JobFixture f;
+    const std::vector<std::string> containers = {a, b};
+    std::optional<DecryptionPlan> plan =
+        PlanDecryption(f.host, containers, kRestoreNone, {}, {}, false);
+    ASSERT_TRUE(plan);
+    auto shown = [&plan] {
+        std::vector<std::string> rows;
+        ForEachChosenEntry(*plan, [&rows](const EntryHeader& e, std::int32_t offset) {
+            rows.push_back(e.name.substr(static_cast<std::size_t>(offset)) + "=" +
+                           std::to_string(e.originalSize));
+        });
+        return rows;
+    };
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"four.txt=4", "twice.txt=3", "twice.txt=2", "one.txt=1"}));
+    // One of the two of a name taken out: the other stays, and so does everything else.
+    ASSERT_TRUE(RemovePlannedEntry(*plan, plan->files[0].entries[2].header));
+    const std::vector<std::string> left = shown();
+    EXPECT_EQ(left.size(), 3U);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "one.txt=1"), 1);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& r) { return r.rfind("twice.txt=", 0) == 0; }),
+              1);
+    SetPlanRestoreMode(*plan, kRestoreComplete);
+    EXPECT_EQ(shown().front(), "x/four.txt=4");
+    EXPECT_EQ(plan->chosen, 3U);
 }
 
 TEST(DecryptContainers, RestoresTheChosenEntriesAndCountsNamesThatMatchedNothing) {
