@@ -2,13 +2,16 @@
 // user's clicks take (the pages' own buttons, the Add Items dialog, the run page), beside the
 // tool doing the same job as a process, start to exit: Add Items of a source tree, encrypting it
 // into one container, listing, sorting and decrypting a container of 100,000 small entries, the
-// contents viewer of it, and the memory those lists hold while shown and after they close.
+// contents viewer of it, and the memory those lists hold while shown and after they close. Each
+// step runs three times, alternating with the tool's, and the medians are compared.
 //
 //   vaultine_window_bench [--tree DIR] [--entries N]
 //
 // Without --tree, a copy of /usr/include (cp -rL) is made in $TMPDIR; the corpora are removed at
 // the end. Runs on any Qt platform; the offscreen one needs no display.
 #include "core/config/app_state.h"
+#include "core/host/quiet_host.h"
+#include "core/jobs/decryption.h"
 #include "gui/app/gui_host.h"
 #include "gui/app/main_window.h"
 #include "gui/app/window_utils.h"
@@ -31,6 +34,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +101,11 @@ int CountFiles(const QString& folder) {
     return n;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 struct Row {
     std::string what;
     double ours = 0;  // ms
@@ -131,6 +140,8 @@ int main(int argc, char** argv) {
             qFatal("cp failed");
     }
     const int treeFiles = CountFiles(tree);
+    if (treeFiles == 0)
+        qFatal("no files in %s", qPrintable(tree));
     // The container of many small entries, made by the tool from files removed again.
     const QString small = base + "/small", container = base + "/small.vaulx";
     for (int i = 0; i < entries; ++i) {
@@ -159,133 +170,167 @@ int main(int argc, char** argv) {
     s.decryption.confirmPassword = 0;
     s.decryption.sortListView = 0;
 
-    // --- Add Items, then encryption through the wizard ---
+    // Each step runs kRuns times, the desktop program's and the tool's turns alternating (the
+    // machine's speed drifts), and the median of each stands for it.
+    constexpr int kRuns = 3;
     ModalDriver driver;
     QElapsedTimer clock;
-    double addMs = 0, encryptMs = 0;
-    const QString archive = base + "/tree.vaulx";
-    driver.actions.push_back([&](QWidget* d) {
-        auto* page = As<SelectionPage>(d);
-        page->findChild<QPushButton*>("add")->click();
-        WaitFor([&] { return page->view()->rowCount() == treeFiles; }, "the selection");
-        addMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        page->nextButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* dialog = qobject_cast<AddItemsDialog*>(d);
-        if (!dialog)
-            qFatal("expected the Add Items dialog");
-        dialog->SelectFolder(QFileInfo(tree).absolutePath());
-        dialog->findChild<QCheckBox*>("recursive")->setChecked(true);
-        FolderContentsModel* model = dialog->contentsModel();
-        const QString name = QFileInfo(tree).fileName();
-        for (int r = 0; r < model->rowCount(); ++r)
-            if (model->data(model->index(r, 0), Qt::DisplayRole).toString() == name)
-                dialog->contents()->selectionModel()->select(model->index(r, 0),
-                                                             QItemSelectionModel::ClearAndSelect |
-                                                                 QItemSelectionModel::Rows);
-        clock.start();
-        dialog->AddRows(AddChoice::Marked);
-        dialog->okButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* page = As<OutputPage>(d);
-        page->singleRadio()->click();
-        page->sfxBox()->setChecked(false);
-        page->nameField()->setText(archive);
-        page->nextButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* page = As<EncryptKeyPage>(d);
-        page->key()->field()->setText(kKey);
-        clock.start();
-        page->nextButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* run = As<RunPage>(d);
-        WaitFor([run] { return run->ended(); }, "the encryption");
-        encryptMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (!run->run().succeeded())
-            qFatal("the encryption failed");
-        run->abortButton()->click();
-    });
-    RunEncryptionWizard(w);
+    auto elapsed = [&clock] { return static_cast<double>(clock.nsecsElapsed()) / 1e6; };
+
+    // --- Add Items, then encryption through the wizard ---
+    std::vector<double> addMs, encryptMs, toolEncryptMs;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString archive = QStringLiteral("%1/tree-%2.vaulx").arg(base).arg(run);
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            page->findChild<QPushButton*>("add")->click();
+            WaitFor([&] { return page->view()->rowCount() == treeFiles; }, "the selection");
+            addMs.push_back(elapsed());
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* dialog = qobject_cast<AddItemsDialog*>(d);
+            if (!dialog)
+                qFatal("expected the Add Items dialog");
+            dialog->SelectFolder(QFileInfo(tree).absolutePath());
+            dialog->findChild<QCheckBox*>("recursive")->setChecked(true);
+            FolderContentsModel* model = dialog->contentsModel();
+            const QString name = QFileInfo(tree).fileName();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->data(model->index(r, 0), Qt::DisplayRole).toString() == name)
+                    dialog->contents()->selectionModel()->select(
+                        model->index(r, 0),
+                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            clock.start();
+            dialog->AddRows(AddChoice::Marked);
+            dialog->okButton()->click();
+        });
+        driver.actions.push_back([&, archive](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->singleRadio()->click();
+            page->sfxBox()->setChecked(false);
+            page->nameField()->setText(archive);
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EncryptKeyPage>(d);
+            page->key()->field()->setText(kKey);
+            clock.start();
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            WaitFor([run] { return run->ended(); }, "the encryption");
+            encryptMs.push_back(elapsed());
+            if (!run->run().succeeded())
+                qFatal("the encryption failed");
+            run->abortButton()->click();
+        });
+        RunEncryptionWizard(w);
+        QFile::remove(archive);
+        const QString byTool = QStringLiteral("%1/tool-%2.vaulx").arg(base).arg(run);
+        toolEncryptMs.push_back(
+            Tool({"encrypt", tree, "--recurse", "-o", byTool, "--key-stdin", "-q"}));
+        QFile::remove(byTool);
+    }
     rows.push_back({QStringLiteral("Add Items, recursive, %1 files").arg(treeFiles).toStdString(),
-                    addMs, -1, "under 2 s"});
-    const double toolEncrypt =
-        Tool({"encrypt", tree, "--recurse", "-o", base + "/tool.vaulx", "--key-stdin", "-q"});
-    rows.push_back(
-        {"encrypt them into one container", encryptMs, toolEncrypt, "within 1.25x the tool"});
+                    Median(addMs), -1, "under 2 s"});
+    rows.push_back({"encrypt them into one container", Median(encryptMs), Median(toolEncryptMs),
+                    "within 1.25x the tool"});
 
     // --- The decryption wizard over the container of small entries ---
+    // What the engine's plan of the container holds by itself (the tool's decryption holds it too).
+    double planMiB = 0;
+    {
+        const double before = ResidentMiB();
+        QuietHost quiet;
+        const std::vector<std::string> one = {container.toStdString()};
+        std::optional<DecryptionPlan> plan =
+            PlanDecryption(quiet, one, kRestoreMinimal, {}, {}, false);
+        planMiB = ResidentMiB() - before;
+    }
     const double idle = ResidentMiB();
-    double listMs = 0, sortMs = 0, decryptMs = 0, listedMiB = 0;
-    const QString out = base + "/restored", toolOut = base + "/tool-restored";
-    QDir().mkpath(out);
-    QDir().mkpath(toolOut);
-    driver.actions.push_back([&](QWidget* d) {
-        auto* page = As<SelectionPage>(d);
-        // The row given, beside those of the list file the encryption left.
-        WaitFor([&] { return page->view()->names().contains(container); }, "the container's row");
-        page->view()->SelectRow(static_cast<int>(page->view()->names().indexOf(container)));
-        clock.start();
-        page->nextButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* page = As<EntriesPage>(d);
-        WaitFor([page] { return page->nextButton()->isEnabled(); }, "the entry list");
-        WaitFor([page, entries] { return page->view()->rowCount() == entries; }, "the rows");
-        listMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        listedMiB = ResidentMiB() - idle;
-        clock.start();
-        page->view()->SortBy(0, Qt::DescendingOrder); // by name: text keys, the slowest
-        sortMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        page->folderField()->setText(out);
-        page->nextButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* page = As<DecryptKeyPage>(d);
-        page->key()->field()->setText(kKey);
-        clock.start();
-        page->nextButton()->click();
-    });
-    driver.actions.push_back([&](QWidget* d) {
-        auto* run = As<RunPage>(d);
-        WaitFor([run] { return run->ended(); }, "the decryption");
-        decryptMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (!run->run().succeeded())
-            qFatal("the decryption failed");
-        run->abortButton()->click();
-    });
-    RunDecryptionWizard(w, {container});
-    const double afterWizard = ResidentMiB() - idle;
-    const double toolList = Tool({"list", container});
-    const double toolDecrypt = Tool({"decrypt", container, "--to", toolOut, "--key-stdin", "-q"});
+    double listedMiB = 0, afterWizard = 0;
+    std::vector<double> listMs, sortMs, decryptMs, toolListMs, toolDecryptMs;
+    for (int run = 0; run < kRuns; ++run) {
+        const QString out = QStringLiteral("%1/restored-%2").arg(base).arg(run);
+        QDir().mkpath(out);
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            // The row given, beside those of the list file the encryption left.
+            WaitFor([&] { return page->view()->names().contains(container); },
+                    "the container's row");
+            page->view()->SelectRow(static_cast<int>(page->view()->names().indexOf(container)));
+            clock.start();
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&, out, run](QWidget* d) {
+            auto* page = As<EntriesPage>(d);
+            WaitFor([page] { return page->nextButton()->isEnabled(); }, "the entry list");
+            WaitFor([page, entries] { return page->view()->rowCount() == entries; }, "the rows");
+            listMs.push_back(elapsed());
+            if (run == 0)
+                listedMiB = ResidentMiB() - idle;
+            clock.start();
+            page->view()->SortBy(0, Qt::DescendingOrder); // by name: text keys, the slowest
+            sortMs.push_back(elapsed());
+            page->folderField()->setText(out);
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<DecryptKeyPage>(d);
+            page->key()->field()->setText(kKey);
+            clock.start();
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            WaitFor([run] { return run->ended(); }, "the decryption");
+            decryptMs.push_back(elapsed());
+            if (!run->run().succeeded())
+                qFatal("the decryption failed");
+            run->abortButton()->click();
+        });
+        RunDecryptionWizard(w, {container});
+        if (run == 0)
+            afterWizard = ResidentMiB() - idle;
+        QDir(out).removeRecursively();
+        const QString toolOut = QStringLiteral("%1/tool-restored-%2").arg(base).arg(run);
+        QDir().mkpath(toolOut);
+        toolListMs.push_back(Tool({"list", container}));
+        toolDecryptMs.push_back(Tool({"decrypt", container, "--to", toolOut, "--key-stdin", "-q"}));
+        QDir(toolOut).removeRecursively();
+    }
     const QString n = QString::number(entries);
     rows.push_back({QStringLiteral("decryption wizard: list of %1 entries").arg(n).toStdString(),
-                    listMs, toolList, "under 2 s"});
-    rows.push_back(
-        {QStringLiteral("sort %1 rows by name").arg(n).toStdString(), sortMs, -1, "under 0.3 s"});
-    rows.push_back({QStringLiteral("decrypt the %1 entries").arg(n).toStdString(), decryptMs,
-                    toolDecrypt, "within 1.5x the tool"});
+                    Median(listMs), Median(toolListMs), "under 2 s"});
+    rows.push_back({QStringLiteral("sort %1 rows by name").arg(n).toStdString(), Median(sortMs), -1,
+                    "under 0.3 s"});
+    rows.push_back({QStringLiteral("decrypt the %1 entries").arg(n).toStdString(),
+                    Median(decryptMs), Median(toolDecryptMs), "within 1.5x the tool"});
 
     // --- The contents viewer ---
     const double beforeViewer = ResidentMiB();
-    double viewerMs = 0, viewerMiB = 0;
-    driver.actions.push_back([&](QWidget* d) {
-        auto* ok = d->findChild<QPushButton*>("ok");
-        auto* list = d->findChild<ItemListView*>("list");
-        WaitFor([&] { return list->rowCount() == entries && ok->text() == "OK"; },
-                "the viewer's list");
-        viewerMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        viewerMiB = ResidentMiB() - beforeViewer;
-        ok->click();
-    });
-    clock.start();
-    ShowContents(w, {container.toStdString()});
-    const double afterViewer = ResidentMiB() - beforeViewer;
-    rows.push_back({QStringLiteral("contents viewer, %1 entries").arg(n).toStdString(), viewerMs,
-                    toolList, "under 2 s"});
+    double viewerMiB = 0, afterViewer = 0;
+    std::vector<double> viewerMs;
+    for (int run = 0; run < kRuns; ++run) {
+        driver.actions.push_back([&, run](QWidget* d) {
+            auto* ok = d->findChild<QPushButton*>("ok");
+            auto* list = d->findChild<ItemListView*>("list");
+            WaitFor([&] { return list->rowCount() == entries && ok->text() == "OK"; },
+                    "the viewer's list");
+            viewerMs.push_back(elapsed());
+            if (run == 0)
+                viewerMiB = ResidentMiB() - beforeViewer;
+            ok->click();
+        });
+        clock.start();
+        ShowContents(w, {container.toStdString()});
+        if (run == 0)
+            afterViewer = ResidentMiB() - beforeViewer;
+    }
+    rows.push_back({QStringLiteral("contents viewer, %1 entries").arg(n).toStdString(),
+                    Median(viewerMs), Median(toolListMs), "under 2 s"});
 
     std::printf("\n%-46s %12s %12s %8s  %s\n", "window action", "desktop ms", "tool ms", "ratio",
                 "goal");
@@ -300,8 +345,11 @@ int main(int argc, char** argv) {
     std::printf("\n%-46s %12s  %s\n", "memory above the program's idle size", "MiB", "goal");
     std::printf("%-46s %12.1f  %s\n", "decryption wizard, entries listed", listedMiB,
                 "under 48 MiB");
-    std::printf("%-46s %12.1f  %s\n", "per listed entry (bytes)", listedMiB * 1024 * 1024 / entries,
-                "about 300 in the window");
+    std::printf("%-46s %12.0f\n", "  per entry, bytes", listedMiB * 1024 * 1024 / entries);
+    std::printf("%-46s %12.0f  %s\n", "  the window's part (rows, views), bytes",
+                (listedMiB - planMiB) * 1024 * 1024 / entries, "about 300 at most");
+    std::printf("%-46s %12.0f\n", "  the engine's plan (headers, names), bytes",
+                planMiB * 1024 * 1024 / entries);
     std::printf("%-46s %12.1f  %s\n", "after the wizard closed", afterWizard, "released");
     std::printf("%-46s %12.1f\n", "contents viewer, entries listed", viewerMiB);
     std::printf("%-46s %12.1f  %s\n", "after the viewer closed", afterViewer, "released");

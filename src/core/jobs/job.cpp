@@ -130,7 +130,7 @@ void JobRun::Open(const std::vector<std::string>& summary) {
         Line(line);
 }
 
-bool JobRun::Start(Routine routine) {
+bool JobRun::Start(Routine routine, std::function<void()> ended) {
 #ifdef VAULTINE_COMPACT
     context_.threadId = CurrentThreadId();
     running_ = true;
@@ -142,6 +142,8 @@ bool JobRun::Start(Routine routine) {
         result_ = routine(context_) ? 1 : 0;
     }
     finished_ = true;
+    if (ended)
+        ended();
     return true;
 #else
     // Shared, so neither thread can outlive the promise it touches.
@@ -150,16 +152,21 @@ bool JobRun::Start(Routine routine) {
     std::promise<void> go;
     std::shared_future<void> gate = go.get_future().share();
     try {
-        worker_ = std::thread([this, routine = std::move(routine), started, gate] {
+        worker_ = std::thread([this, routine = std::move(routine), ended = std::move(ended),
+                               started, gate] {
             started->set_value(CurrentThreadId());
             gate.wait();
             StopScope stop(context_.stop.get_token());
             ApplyThreadLevel(threadLevel_);
             bool ok = routine(context_);
             result_ = ok ? 1 : 0;
-            std::lock_guard lock(finishedMutex_);
-            finished_ = true;
-            finishedSignal_.notify_all();
+            {
+                std::lock_guard lock(finishedMutex_);
+                finished_ = true;
+                finishedSignal_.notify_all();
+            }
+            if (ended)
+                ended();
         });
     } catch (const std::system_error&) {
         return false;

@@ -57,7 +57,9 @@ class JobRun {
     // Creates the worker at the job's priority and writes "Thread %d at priority %ld created".
     // The self-extracting stub's build (VAULTINE_COMPACT) runs the routine to its end on the
     // calling thread instead: a thread would link the thread library, more than the stub can hold.
-    bool Start(Routine routine);
+    // `ended`, when given, is called on the worker once it has ended (Poll then sees it), for a
+    // driver that would rather not wait for its next watch.
+    bool Start(Routine routine, std::function<void()> ended = {});
     // The 100 ms watch: true once the worker has ended; then the end line has been written.
     bool Poll();
     JobKind kind() const { return kind_; }

@@ -225,7 +225,11 @@ void RunPage::Start() {
         };
         break;
     }
-    started_ = run_->Start(std::move(routine));
+    // The watch also runs as soon as the worker has ended, so a short job ends on the page without
+    // waiting up to a tenth of a second for the timer.
+    started_ = run_->Start(std::move(routine), [this] {
+        QMetaObject::invokeMethod(this, &RunPage::Watch, Qt::QueuedConnection);
+    });
     if (!started_)
         return;
     second_->start(1000);

@@ -101,6 +101,42 @@ TEST(JobRunTest, DestroyingAJobWhoseWorkerWaitsForAnAnswerReleasesIt) {
     EXPECT_FALSE(AbortRequested()); // the job's own stop, not the whole program's
 }
 
+// A driver told that the worker ended (on the worker) finds it ended, and an aborted job's end
+// figures say what it left while a completed job's say nothing is left.
+TEST(JobRunTest, TheEndIsToldWhenPollSeesItAndTheFiguresSayWhatWasLeft) {
+    testing::RecordingHost host;
+    std::uint32_t confirmCancel = 0;
+    for (const bool abort : {false, true}) {
+        JobRun run(host, JobKind::Encrypt, 0, 1, confirmCancel, nullptr);
+        run.Open({});
+        std::promise<bool> told;
+        std::atomic<bool> going{false};
+        ASSERT_TRUE(run.Start(
+            [&](JobContext& c) {
+                c.counters.bytesTotal = 1000;
+                c.counters.filesLeft = 10;
+                c.counters.bytesDone = 300;
+                c.counters.filesLeft = 7;
+                going = true;
+                while (abort && !AbortSeen())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return !abort;
+            },
+            [&] { told.set_value(run.WaitFor(std::chrono::milliseconds(0))); }));
+        while (!going)
+            std::this_thread::yield();
+        if (abort) {
+            ASSERT_TRUE(run.Abort());
+        }
+        EXPECT_TRUE(told.get_future().get()); // ended when told so
+        EXPECT_TRUE(run.Poll());
+        EXPECT_EQ(run.succeeded(), !abort);
+        const JobRun::Figures f = run.Final();
+        EXPECT_EQ(f.filesLeft, abort ? "7 file(s) left " : "0 file(s) left ");
+        EXPECT_EQ(f.bytesLeft, abort ? "700 byte(s) left " : "0 byte(s) left ");
+    }
+}
+
 TEST(JobRunTest, TwoJobsInOneProcessStopOneAtATime) {
     testing::RecordingHost host;
     std::uint32_t confirmCancel = 0;
