@@ -6,6 +6,7 @@
 #include "core/host/abort_flag.h"
 #include "core/host/host.h"
 #include "core/host/report.h"
+#include "core/io/data_extents.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
 #include "core/io/last_error.h"
@@ -59,14 +60,14 @@ struct PassFailure {
     std::uint64_t count = 0;
 };
 
-// One pass over the first `length` bytes: each chunk is read back, transformed in place (or set
-// to zeros) and written over itself; then the data is made to reach the disk. Bytes past the end
-// of the file read as zeros, so a pass over a rounded-up length also covers the block's slack.
-PassFailure OverwritePass(int fd, std::uint64_t length, PassKind kind,
-                          const std::uint8_t (&key)[kDesKeySize],
-                          std::vector<std::uint8_t>& buffer) {
-    for (std::uint64_t offset = 0; offset < length;) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - offset));
+// One stretch of a pass: each chunk is read back, transformed in place (or set to zeros) and
+// written over itself.
+PassFailure OverwriteStretch(int fd, const DataExtent& extent, PassKind kind,
+                             const std::uint8_t (&key)[kDesKeySize],
+                             std::vector<std::uint8_t>& buffer) {
+    const std::uint64_t end = extent.offset + extent.length;
+    for (std::uint64_t offset = extent.offset; offset < end;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - offset));
         if (kind == PassKind::Zeros) {
             std::memset(buffer.data(), 0, n);
         } else {
@@ -96,8 +97,33 @@ PassFailure OverwritePass(int fd, std::uint64_t length, PassKind kind,
         }
         offset += n;
     }
-    if (::fdatasync(fd) != 0)
+    return {};
+}
+
+// The stretches a pass covers: where the file holds data (its holes stay holes), the last one
+// that reaches the end of the file taken on to `length`, the size rounded up to the block.
+std::vector<DataExtent> PassExtents(int fd, std::uint64_t size, std::uint64_t length) {
+    std::vector<DataExtent> extents = DataExtents(fd, size);
+    if (!extents.empty() && extents.back().offset + extents.back().length == size)
+        extents.back().length = length - extents.back().offset;
+    return extents;
+}
+
+// One pass over the stretches: each chunk is read back, transformed in place (or set to zeros)
+// and written over itself; then the data is made to reach the disk. Bytes past the end of the
+// file read as zeros, so a pass over a rounded-up length also covers the block's slack.
+PassFailure OverwritePass(int fd, const std::vector<DataExtent>& extents, PassKind kind,
+                          const std::uint8_t (&key)[kDesKeySize],
+                          std::vector<std::uint8_t>& buffer) {
+    for (const DataExtent& extent : extents)
+        if (PassFailure failed = OverwriteStretch(fd, extent, kind, key, buffer); failed.number)
+            return failed;
+    if (::fdatasync(fd) != 0) {
+        std::uint64_t length = 0;
+        for (const DataExtent& extent : extents)
+            length += extent.length;
         return {text::kErrWriteFile, errno, length};
+    }
     return {};
 }
 
@@ -215,6 +241,8 @@ class FileWiper {
     enum class Outcome { Done, Aborted, Failed };
 
     Outcome Passes(int fd, std::uint64_t length) {
+        // Found once: overwriting data in place moves no holes.
+        const std::vector<DataExtent> extents = PassExtents(fd, std::min(size_, length), length);
         std::uint32_t passes = std::max<std::uint32_t>(params_.passes, 1);
         std::uint32_t transforms = params_.zeros ? passes - 1 : passes;
         const std::uint64_t total = std::uint64_t{transforms} + (params_.zeros ? 1 : 0);
@@ -231,7 +259,7 @@ class FileWiper {
                 host_.SetRunText(RunText::Algorithm,
                                  zeros ? text::FormatString(text::kStrWipePassZeros, {})
                                        : text::FormatString(text::kStrWipePass, {i}));
-            failure_ = OverwritePass(fd, length, zeros ? PassKind::Zeros : PassKind::Transform,
+            failure_ = OverwritePass(fd, extents, zeros ? PassKind::Zeros : PassKind::Transform,
                                      last ? lastKey_ : key_, buffer_);
             if (failure_.number)
                 return Outcome::Failed;

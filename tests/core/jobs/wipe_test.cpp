@@ -1,6 +1,7 @@
 #include "core/config/app_state.h"
 #include "core/crypto/des.h"
 #include "core/host/abort_flag.h"
+#include "core/io/fd_io.h"
 #include "core/io/last_error.h"
 #include "core/jobs/wipe.h"
 #include "core/text/string_ids.h"
@@ -8,6 +9,7 @@
 #include "support/temp_dir.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -104,6 +106,44 @@ TEST_F(WipeTest, PassesInOrderEachOverTheWholeBlockThenTheFileIsGone) {
         EXPECT_TRUE(host.errors.empty());
         fs::remove(second);
     }
+}
+
+// A sparse file keeps its holes through every pass: writing them would give it blocks it never
+// had (a large hole fills the file system), and holes hold nothing to wipe.
+TEST_F(WipeTest, ASparseFileIsOverwrittenWhereItHoldsDataOnly) {
+    const std::string path = dir / "sparse.bin", second = dir / "second-name";
+    {
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        const std::string block(4096, 's');
+        ASSERT_EQ(::pwrite(fd.get(), block.data(), block.size(), 0), 4096);
+        ASSERT_EQ(::pwrite(fd.get(), block.data(), block.size(), off_t{1} << 30), 4096);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    if (before.st_blocks * 512 >= (off_t{1} << 30))
+        GTEST_SKIP() << "this file system stores no holes";
+    fs::create_hard_link(path, second);
+    // Seen at each pass through the second name: the blocks the file owns after the pass before.
+    class BlockWatchingHost : public RecordingHost {
+      public:
+        std::string watched;
+        std::vector<blkcnt_t> blocks;
+        void SetRunText(RunText which, std::string_view text) override {
+            RecordingHost::SetRunText(which, text);
+            struct stat st {};
+            if (which == RunText::Algorithm && ::stat(watched.c_str(), &st) == 0)
+                blocks.push_back(st.st_blocks);
+        }
+    } host;
+    host.watched = second;
+    JobCounters progress;
+    ASSERT_TRUE(WipeFile(host, path, {3, true, 0, true, true}, &progress));
+    ASSERT_EQ(host.blocks.size(), 3U);
+    for (blkcnt_t b : host.blocks)
+        EXPECT_LE(b, before.st_blocks);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(host.errors.empty());
+    fs::remove(second);
 }
 
 TEST_F(WipeTest, NoPassTextsOutsideTheWipeJob) {
