@@ -80,7 +80,9 @@ function(vaultine_add_term suffix)
   add_library(vaultine_term${suffix} STATIC
     ${PROJECT_SOURCE_DIR}/src/term/terminal_host.cpp
     ${PROJECT_SOURCE_DIR}/src/term/key_input.cpp
-    ${PROJECT_SOURCE_DIR}/src/term/job_progress.cpp)
+    ${PROJECT_SOURCE_DIR}/src/term/job_progress.cpp
+    ${PROJECT_SOURCE_DIR}/src/term/core_dumps.cpp
+    ${PROJECT_SOURCE_DIR}/src/term/exit_codes.cpp)
   target_compile_options(vaultine_term${suffix} PRIVATE ${ARGN})
   target_link_libraries(vaultine_term${suffix} PUBLIC vaultine_core${suffix})
 endfunction()

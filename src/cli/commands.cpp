@@ -75,21 +75,7 @@ int ExitAfter(TerminalHost& host, const JobContext& ctx, bool ok) {
 int ExitFor(bool ok) {
     if (ok)
         return kExitOk;
-    int error = GetLastErrorNumber();
-    if (interrupted || error == kUserAbort)
-        return kExitAborted;
-    switch (error) {
-    case text::kErrCrc:
-    case text::kErrHeaderSum:
-    case text::kErrInconsistentHeader:
-    case text::kErrMalformedStream:
-    case text::kErrGzread:
-    case text::kErrInflatesPastSize:
-    case text::kErrReadFile: // a container that ends inside an entry
-        return kExitBadData;
-    default:
-        return kExitFailed;
-    }
+    return interrupted ? kExitAborted : ExitForFailure(GetLastErrorNumber());
 }
 
 // The errno that keeps a container from being read, or 0.

@@ -1,5 +1,6 @@
 #pragma once
 // The command-line tool's commands over the engine.
+#include "term/exit_codes.h"
 #include "term/key_input.h"
 #include "term/terminal_host.h"
 
@@ -8,16 +9,6 @@
 #include <vector>
 
 namespace vaultine::cli {
-
-// Exit codes.
-enum Exit : int {
-    kExitOk = 0,
-    kExitFailed = 1,
-    kExitUsage = 2,
-    kExitBadData = 3,    // wrong key or corrupted data
-    kExitIncomplete = 4, // decryption: some chosen entries were not restored
-    kExitAborted = 130,
-};
 
 struct CommonOptions {
     bool quiet = false;

@@ -1,6 +1,7 @@
 // vaultine-cli: the engine from a terminal.
 #include "cli/commands.h"
 #include "core/app/startup.h"
+#include "term/core_dumps.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
@@ -34,6 +35,7 @@ void AddWipeOptions(CLI::App* command, std::uint32_t& passes, bool& noZeros, boo
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    ForbidCoreDumps(); // every command may come to hold a key
     CLI::App app{"Vaultine: encrypt, decrypt, list, verify and wipe files.", "vaultine-cli"};
     app.require_subcommand(0, 1);
     app.fallthrough(); // -q and -v may follow the command too

@@ -13,6 +13,8 @@
 #include "core/io/paths.h"
 #include "core/jobs/decryption.h"
 #include "core/text/string_ids.h"
+#include "term/core_dumps.h"
+#include "term/exit_codes.h"
 #include "term/job_progress.h"
 #include "term/key_input.h"
 #include "term/terminal_host.h"
@@ -99,15 +101,7 @@ std::string AskLine(const std::string& question, const std::string& fallback) {
 }
 
 int ExitFor(bool ok) {
-    if (ok)
-        return 0;
-    int e = GetLastErrorNumber();
-    if (e == kUserAbort)
-        return 130;
-    return e == text::kErrCrc || e == text::kErrHeaderSum || e == text::kErrMalformedStream ||
-                   e == text::kErrGzread
-               ? 3
-               : 1;
+    return ok ? kExitOk : ExitForFailure(GetLastErrorNumber());
 }
 
 } // namespace
@@ -148,7 +142,7 @@ int RunStub(int argc, char** argv) {
             ok = false;
         if (!ok) {
             Usage();
-            return 2;
+            return kExitUsage;
         }
     }
 #ifdef _WIN32
@@ -164,7 +158,7 @@ int RunStub(int argc, char** argv) {
     host.interactive = StdinIsTerminal() && !key.fromStdin;
     if (ClassifyContainer(kSelf).kind != kKindSfx) {
         std::fputs("error: no encrypted files are attached to this program\n", stderr);
-        return 1;
+        return kExitFailed;
     }
     // The decryption defaults alone: the stub keeps no settings, and the rest would not fit in it.
     DecryptionSettings s =
@@ -181,7 +175,7 @@ int RunStub(int argc, char** argv) {
     std::optional<std::string> folder = OutputFolderOf(to);
     if (!folder) {
         std::fprintf(stderr, "error: %s is not a folder path\n", to.c_str());
-        return 2;
+        return kExitUsage;
     }
     s.outputFolder = *folder;
     s.createFolder = static_cast<std::uint32_t>(IndexOf(restore, kRestoreNames, 4));
@@ -199,8 +193,9 @@ int RunStub(int argc, char** argv) {
         return ExitFor(false);
     if (list) {
         for (const ArcEntry& e : plan->entries)
-            std::printf("%-40s %s %12u %s %s\n", e.name.c_str(), e.dateText.c_str(), e.originalSize,
-                        e.encryptionText.c_str(), e.compressionText.c_str());
+            std::printf("%-40s %s %12u %s %s\n", EscapeForTerminal(e.name).c_str(),
+                        e.dateText.c_str(), e.originalSize, e.encryptionText.c_str(),
+                        e.compressionText.c_str());
         return 0;
     }
     JobRun run(host, JobKind::Decrypt, 0, 1, s.confirmCancel, nullptr);
@@ -211,19 +206,19 @@ int RunStub(int argc, char** argv) {
     if (needsKey) {
         std::optional<SecretBytes> k = ObtainKey(host, key, 56, false);
         if (!k)
-            return 2;
+            return kExitUsage;
         ctx.key = std::move(*k);
     }
     if (verify) {
         bool ok = VerifyContainer(ctx, kSelf, [&](const EntryHeader& h, bool good) {
-            std::printf("%s %s\n", good ? "ok     " : "FAILED ", h.name.c_str());
+            std::printf("%s %s\n", good ? "ok     " : "FAILED ", EscapeForTerminal(h.name).c_str());
         });
         return ExitFor(ok);
     }
     bool ok =
         RunJob(host, run, quiet, [&](JobContext& c) { return DecryptContainers(c, *plan, s); });
     if (ok && run.context().outcome.notRestored)
-        return 4; // each entry not restored was named
+        return kExitIncomplete; // each entry not restored was named
     return ExitFor(ok);
 }
 
@@ -242,6 +237,7 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    cli::ForbidCoreDumps(); // it holds the key of its payload
     return RunStub(argc, argv);
 }
 #endif

@@ -351,5 +351,33 @@ check "an out-of-range number is named" grep -q "Wipe Passes = 99 is out of rang
 "$CLI" settings export 2>/dev/null
 check "export without a file is a usage error" test $? -eq 2
 
+# The stub shows a name as the tool does, control characters escaped, and exits as the tool does
+# on a payload cut inside an entry.
+mkdir -p odd
+printf 'x' >"odd/$(printf 'bell\aend').txt"
+"$CLI" encrypt odd --recurse -o odd.vaulx --sfx --key-stdin -q <key
+check "sfx: a control character in a name is escaped in its list" \
+  bash -c "./odd.vaulx.run --list | grep -q 'bell\\\\007end.txt'"
+check "sfx: a control character in a name is escaped when verifying" \
+  bash -c "./odd.vaulx.run --verify --key-stdin <key | grep -q 'bell\\\\007end.txt'"
+head -c -10 self.vaulx.run >cut.vaulx.run
+chmod +x cut.vaulx.run
+./cut.vaulx.run --verify --key-stdin <key >/dev/null 2>&1
+stub=$?
+"$CLI" verify cut.vaulx.run --key-stdin <key >/dev/null 2>&1
+check "sfx: a cut payload exits as the tool's verify does (3)" test "$stub" -eq 3 -a $? -eq 3
+
+# A running tool that waits for its key may leave no core file: the limit is zero, for good.
+mkfifo waitkey
+exec 7<>waitkey
+"$CLI" verify blowfish-cbc-ede.vaulx --key-fd 7 >/dev/null 2>&1 &
+waiting=$!
+for _ in $(seq 50); do grep -q 'Max core file size' "/proc/$waiting/limits" 2>/dev/null && break; sleep 0.1; done
+check "the tool makes no core file" test "$(awk '/Max core file size/ {print $5 "/" $6}' "/proc/$waiting/limits")" = 0/0
+cat key >&7
+wait "$waiting"
+check "the tool that waited for its key goes on with it" test $? -eq 0
+exec 7>&-
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

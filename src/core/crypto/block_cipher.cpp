@@ -7,9 +7,24 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string.h>
+#include <type_traits>
 
 namespace vaultine {
+
+namespace {
+
+// A key schedule lives, like the key it is made from, on pages kept out of swap and core dumps,
+// wiped and given back when the last cipher that shares it ends.
+template <class Schedule> std::shared_ptr<Schedule> SecretSchedule() {
+    static_assert(std::is_trivially_destructible_v<Schedule>);
+    auto pages = std::make_shared<SecretBytes>(sizeof(Schedule));
+    return std::shared_ptr<Schedule>(pages, new (pages->data()) Schedule{});
+}
+
+} // namespace
 
 BlockCipher::BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key, const std::uint8_t* iv)
     : kind_(kind), cbc_(cbc) {
@@ -31,7 +46,7 @@ BlockCipher::BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t
 
 BlockCipher::BlockCipher(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv)
     : kind_(keyed.kind_), cbc_(cbc) {
-    std::memcpy(des_, keyed.des_, sizeof des_);
+    des_ = keyed.des_;
     bf_ = keyed.bf_;
     SetMode(cbc, iv);
 }
@@ -47,37 +62,34 @@ void BlockCipher::SetMode(bool cbc, const std::uint8_t* iv) {
 
 void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
     if (kind_ == CipherKind::Blowfish) {
-        auto made =
-            std::shared_ptr<BlowfishSchedule>(new BlowfishSchedule, [](BlowfishSchedule* p) {
-                explicit_bzero(p, sizeof *p);
-                delete p;
-            });
+        std::shared_ptr<BlowfishSchedule> made = SecretSchedule<BlowfishSchedule>();
         bf_set_key(key, 56, *made);
         bf_ = std::move(made);
     } else {
+        std::shared_ptr<DesSchedules> made = SecretSchedule<DesSchedules>();
         for (std::size_t i = 0; i < KeyBytesOf(kind_) / 8; ++i)
-            des_set_key(key + 8 * i, des_[i]);
+            des_set_key(key + 8 * i, (*made)[i]);
+        des_ = std::move(made);
     }
     SetMode(cbc_, iv);
 }
 
 BlockCipher::~BlockCipher() {
-    explicit_bzero(des_, sizeof des_);
     explicit_bzero(chain_, sizeof chain_);
 }
 
 void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
     switch (kind_) {
     case CipherKind::Des:
-        cbc_ ? des_cbc_encrypt(b, b, n, des_[0], chain_) : des_ecb_encrypt(b, b, n, des_[0]);
+        cbc_ ? des_cbc_encrypt(b, b, n, (*des_)[0], chain_) : des_ecb_encrypt(b, b, n, (*des_)[0]);
         break;
     case CipherKind::TripleDesEde:
-        cbc_ ? des3_ede_cbc_encrypt(b, b, n, des_[0], des_[1], chain_)
-             : des3_ede_ecb_encrypt(b, b, n, des_[0], des_[1]);
+        cbc_ ? des3_ede_cbc_encrypt(b, b, n, (*des_)[0], (*des_)[1], chain_)
+             : des3_ede_ecb_encrypt(b, b, n, (*des_)[0], (*des_)[1]);
         break;
     case CipherKind::TripleDesEee:
-        cbc_ ? des3_eee_cbc_encrypt(b, b, n, des_[0], des_[1], des_[2], chain_)
-             : des3_eee_ecb_encrypt(b, b, n, des_[0], des_[1], des_[2]);
+        cbc_ ? des3_eee_cbc_encrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2], chain_)
+             : des3_eee_ecb_encrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2]);
         break;
     case CipherKind::Blowfish:
         cbc_ ? bf_cbc_encrypt(b, b, n, *bf_, chain_) : bf_ecb_encrypt(b, b, n, *bf_);
@@ -119,19 +131,19 @@ void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {
     switch (kind_) {
     case CipherKind::Des:
     case CipherKind::LegacyDes1:
-        cbc_ ? des_cbc_decrypt(b, b, n, des_[0], chain_) : des_ecb_decrypt(b, b, n, des_[0]);
+        cbc_ ? des_cbc_decrypt(b, b, n, (*des_)[0], chain_) : des_ecb_decrypt(b, b, n, (*des_)[0]);
         break;
     case CipherKind::TripleDesEde:
-        cbc_ ? des3_ede_cbc_decrypt(b, b, n, des_[0], des_[1], chain_)
-             : des3_ede_ecb_decrypt(b, b, n, des_[0], des_[1]);
+        cbc_ ? des3_ede_cbc_decrypt(b, b, n, (*des_)[0], (*des_)[1], chain_)
+             : des3_ede_ecb_decrypt(b, b, n, (*des_)[0], (*des_)[1]);
         break;
     case CipherKind::TripleDesEee:
     case CipherKind::LegacyDes3:
-        cbc_ ? des3_eee_cbc_decrypt(b, b, n, des_[0], des_[1], des_[2], chain_)
-             : des3_eee_ecb_decrypt(b, b, n, des_[0], des_[1], des_[2]);
+        cbc_ ? des3_eee_cbc_decrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2], chain_)
+             : des3_eee_ecb_decrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2]);
         break;
     case CipherKind::LegacyDes2:
-        des2_ecb_decrypt(b, b, n, des_[0], des_[1]);
+        des2_ecb_decrypt(b, b, n, (*des_)[0], (*des_)[1]);
         break;
     case CipherKind::Blowfish:
         cbc_ ? bf_cbc_decrypt(b, b, n, *bf_, chain_) : bf_ecb_decrypt(b, b, n, *bf_);

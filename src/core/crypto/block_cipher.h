@@ -57,12 +57,15 @@ class BlockCipher {
     // Blowfish CBC under the same key schedule as `other` (which is too).
     bool SharesBlowfishCbc(const BlockCipher& other) const;
 
+    using DesSchedules = std::array<DesSchedule, 3>;
+
     CipherKind kind_;
     bool cbc_;
-    DesSchedule des_[3]{};
-    // 4 KiB, read only once made: shared by the streams made from one keyed cipher rather than
-    // copied for each (a copy per file cost as much as the cipher work of a small file), and
-    // wiped when the last of them ends.
+    // The schedules, read only once made, live on pages kept out of swap and core dumps and are
+    // shared by the streams made from one keyed cipher.
+    std::shared_ptr<const DesSchedules> des_;
+    // 4 KiB: shared rather than copied for each stream (a copy per file cost as much as the cipher
+    // work of a small file), and wiped when the last of them ends.
     std::shared_ptr<const BlowfishSchedule> bf_;
     std::uint8_t chain_[8]{};
 };

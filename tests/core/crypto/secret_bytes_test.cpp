@@ -3,7 +3,10 @@
 #include "core/crypto/block_cipher.h"
 
 #include <array>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vaultine {
@@ -11,6 +14,41 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const SecretBytes& s) {
     return {s.bytes().begin(), s.bytes().end()};
+}
+
+// The kilobytes of this process's memory that a core dump leaves out (VmFlags "dd").
+long KiBLeftOutOfCoreDumps() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    long size = 0, total = 0;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Size:", 0) == 0)
+            size = std::stol(line.substr(5));
+        else if (line.rfind("VmFlags:", 0) == 0 && (line + " ").find(" dd ") != std::string::npos)
+            total += size;
+    }
+    return total;
+}
+
+// A cipher's key schedule is as secret as its key: it lives on pages a core dump leaves out, and
+// they are given back with the last cipher that shares them.
+TEST(SecretBytes, KeySchedulesLiveOnPagesLeftOutOfCoreDumps) {
+    if (!std::ifstream("/proc/self/smaps"))
+        GTEST_SKIP() << "no /proc/self/smaps to look at";
+    const std::array<std::uint8_t, kMaxKeyBytes> key{7, 7, 7};
+    const std::array<std::uint8_t, 8> iv{};
+    const long before = KiBLeftOutOfCoreDumps();
+    for (CipherKind kind : {CipherKind::Blowfish, CipherKind::TripleDesEee, CipherKind::Des}) {
+        auto keyed = std::make_unique<BlockCipher>(kind, true, key.data(), iv.data());
+        EXPECT_GT(KiBLeftOutOfCoreDumps(), before) << static_cast<int>(kind);
+        const long held = KiBLeftOutOfCoreDumps();
+        auto stream = std::make_unique<BlockCipher>(*keyed, false, iv.data());
+        EXPECT_EQ(KiBLeftOutOfCoreDumps(), held) << "a stream shares its key's schedule";
+        keyed.reset();
+        EXPECT_EQ(KiBLeftOutOfCoreDumps(), held) << "still used by the stream";
+        stream.reset();
+        EXPECT_EQ(KiBLeftOutOfCoreDumps(), before) << static_cast<int>(kind);
+    }
 }
 
 TEST(SecretBytes, FromHexFillsTheFrontAndPadsWithZeros) {
