@@ -220,7 +220,11 @@ bool SelectionPage::LoadList(const QString& path) {
     show.progressRange = [this](std::size_t n) {
         progress()->setRange(0, static_cast<int>(std::min<std::size_t>(n, INT_MAX)));
     };
-    show.progressStep = [this] { progress()->setValue(progress()->value() + 1); };
+    // The bar moves every 50 items: set for each one it repaints itself for each.
+    show.progressStep = [this, steps = 0]() mutable {
+        if (++steps % 50 == 0)
+            progress()->setValue(steps);
+    };
     show.progressReset = [this] {
         progress()->setRange(0, 1);
         progress()->setValue(0);
@@ -303,7 +307,7 @@ void SelectionPage::TakeIn(const QStringList& paths) {
     const bool sorted = FieldsOf(session_.kind).sortListView != 0;
     progress()->setRange(0, static_cast<int>(paths.size()) - 1);
     progress()->setValue(0);
-    std::uint32_t sinceShown = 0;
+    std::uint32_t sinceShown = 0, handled = 0;
     auto added = [&](const FileListItem& item) {
         if (!Show(item)) {
             RemoveFileListItem(item.path, session_.selection);
@@ -330,7 +334,10 @@ void SelectionPage::TakeIn(const QStringList& paths) {
                 item && isNew)
                 added(*item);
         }
-        progress()->setValue(progress()->value() + 1);
+        // Every 50 paths: the bar, the events and the abort (a drop may bring thousands).
+        if (++handled % 50 != 0 && handled != static_cast<std::uint32_t>(paths.size()))
+            continue;
+        progress()->setValue(static_cast<int>(handled) - 1);
         QApplication::processEvents();
         if (AbortStands())
             break;

@@ -99,8 +99,9 @@ void WizardPage::FillFromSelection(ItemListView& view, const std::function<bool(
     for (const FileListItem& item : session_.selection) {
         AddItemRow(view, item);
         bytes += static_cast<std::uint32_t>(item.size);
-        progress_->setValue(static_cast<int>(++files));
-        if (files % 50 == 0) {
+        // The bar and the texts every 50 items: a bar set for each item repaints itself for each.
+        if (++files % 50 == 0) {
+            progress_->setValue(static_cast<int>(files));
             filesText_->setText(F(text::kStrAddingFiles, {files, all}));
             bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
             QApplication::processEvents();
