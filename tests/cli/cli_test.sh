@@ -34,7 +34,11 @@ for cipher in none des 3des blowfish; do
     for order in ede eee; do
       [ "$cipher" != 3des ] && [ "$order" = eee ] && continue
       tag=$cipher-$mode-$order
-      "$CLI" encrypt tree --recurse -o "$tag.vaulx" --cipher $cipher --mode $mode --order $order \
+      # --mode and --order only where the cipher has them (cipher none runs twice, alike).
+      extra=()
+      [ "$cipher" != none ] && extra+=(--mode "$mode")
+      [ "$cipher" = 3des ] && extra+=(--order "$order")
+      "$CLI" encrypt tree --recurse -o "$tag.vaulx" --cipher $cipher "${extra[@]}" \
         --key-stdin -q <key
       check "$tag: encrypt exit 0" test $? -eq 0
       check "$tag: list shows four entries" test "$("$CLI" list "$tag.vaulx" | wc -l)" -eq 4
@@ -166,6 +170,82 @@ check "keyfile: key 2 of 16 bytes" test "$k" = "$(od -An -tx1 -j16 -N16 keys.key
 "$CLI" encrypt tree/a.txt -o kf.vaulx --cipher des --key-file keys.key --key-number 7 -q
 "$CLI" decrypt kf.vaulx --to out-kf --restore none --key-file keys.key --key-number 7 -q
 check "keyfile: a key-file key round trips" cmp -s tree/a.txt out-kf/a.txt
+mkdir -p ws
+cp keys.key keys-before.key
+"$CLI" keyfile create keys.key --data tree/sub/deeper/c.txt --count 5 --key-stdin <key 2>ws/err
+check "keyfile: an existing key file is not replaced unasked" test $? -eq 2
+check "keyfile: the refusal names --replace" grep -q -- "--replace" ws/err
+check "keyfile: the refused key file is untouched" cmp -s keys.key keys-before.key
+"$CLI" keyfile create keys.key --data tree/sub/deeper/c.txt --count 5 --key-stdin --replace <key
+check "keyfile: --replace replaces it" test $? -eq 0 -a "$(stat -c %s keys.key)" -eq 40
+cp keys-before.key keys.key
+cp keys.key readonly.key && chmod 0444 readonly.key
+"$CLI" keyfile create readonly.key --data tree/sub/deeper/c.txt --count 5 --key-stdin --replace <key 2>ws/err
+check "keyfile: a read-only key file is refused even with --replace" test $? -eq 1
+check "keyfile: the read-only refusal says so" grep -q "read-only" ws/err
+check "keyfile: the read-only key file is untouched" cmp -s readonly.key keys-before.key
+setsid "$CLI" keyfile create nokey.key --data tree/sub/b.bin --count 5 </dev/null 2>ws/err
+check "keyfile: no key without a terminal is a usage error" test $? -eq 2
+check "keyfile: no key writes nothing" test ! -e nokey.key
+for bad in -1 0 100000001 18446744073709551615 x; do
+  "$CLI" keyfile get keys.key --number "$bad" >/dev/null 2>ws/err
+  check "keyfile: --number $bad is a usage error" test $? -eq 2
+  check "keyfile: --number $bad names the real range" grep -q "1 to 100000000" ws/err
+done
+"$CLI" decrypt kf.vaulx --to out-kf0 --key-file keys.key --key-number 0 -q 2>ws/err
+check "--key-number 0 is a usage error" test $? -eq 2
+check "--key-number 0 names the real range" grep -q "1 to 100000000" ws/err
+"$CLI" keyfile get keys.key --number 101 2>ws/err
+check "keyfile: a key past the end fails" test $? -eq 1
+check "keyfile: a key past the end says how many there are" grep -q "it holds 100" ws/err
+mkfifo keys.fifo
+"$CLI" keyfile get keys.fifo --number 1 </dev/null 2>ws/err
+check "keyfile: a pipe is refused, not waited on" test $? -eq 1
+check "keyfile: the pipe is called no regular file" grep -q "not a regular file" ws/err
+"$CLI" keyfile create folder.key --data tree --key-stdin <key 2>ws/err
+check "keyfile: a folder as data fails with exit 1" test $? -eq 1
+check "keyfile: a folder as data gives the system's text" grep -q "Is a directory" ws/err
+check "keyfile: a folder as data writes nothing" test ! -e folder.key
+# Ctrl-C while an existing key file is being replaced leaves the old one whole.
+"$CLI" keyfile create keys.key --data tree/sub/b.bin --count 5000000 --replace --key-stdin \
+  <key 2>/dev/null &
+pid=$!
+for _ in $(seq 1 400); do
+  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '\.vaulx-' && break
+  sleep 0.05
+done
+kill -INT $pid
+wait $pid
+check "keyfile: Ctrl-C exits 130" test $? -eq 130
+check "keyfile: Ctrl-C leaves the old key file whole" cmp -s keys.key keys-before.key
+check "keyfile: Ctrl-C leaves nothing beside it" test -z "$(ls -A | grep '^\.vaulx-')"
+
+# One key source at a time, and no option the command cannot use.
+refuse() { # refuse NAME WORD ARGS...: a usage error whose message names WORD
+  local name=$1 word=$2
+  shift 2
+  "$CLI" "$@" <key >/dev/null 2>ws/err
+  check "$name is a usage error" test $? -eq 2
+  check "$name names $word" grep -q -e "$word" ws/err
+}
+refuse "--key-stdin with --key-file" --key-file encrypt tree/a.txt -o two.vaulx --key-stdin \
+  --key-file keys.key --key-number 1
+refuse "--key-stdin with --key-fd" --key-fd decrypt kf.vaulx --to out-two --key-stdin --key-fd 0
+refuse "--key-fd with --key-file" --key-file verify kf.vaulx --key-fd 0 --key-file keys.key \
+  --key-number 1
+refuse "--order with Blowfish" --order encrypt tree/a.txt -o two.vaulx --cipher blowfish \
+  --order ede --key-stdin
+refuse "--order with DES" --order encrypt tree/a.txt -o two.vaulx --cipher des --order eee \
+  --key-stdin
+refuse "--mode with cipher none" --mode encrypt tree/a.txt -o two.vaulx --cipher none --mode cbc
+refuse "--key-hex with cipher none" --key-hex encrypt tree/a.txt -o two.vaulx --cipher none \
+  --key-hex --key-stdin
+refuse "--hard-links without a wipe" --hard-links encrypt tree/a.txt -o two.vaulx --hard-links \
+  --key-stdin
+refuse "--passes without a wipe" --passes decrypt kf.vaulx --to out-two --passes 2 --key-stdin
+refuse "--key-number without a key file" --key-number decrypt kf.vaulx --to out-two \
+  --key-number 2 --key-stdin
+check "refused options write nothing" test ! -e two.vaulx -a ! -e out-two
 
 # Wipe after success takes only what came back whole and checked.
 mkdir -p ws/out
