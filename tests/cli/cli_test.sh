@@ -431,5 +431,51 @@ check "an out-of-range number is named" grep -q "Wipe Passes = 99 is out of rang
 "$CLI" settings export 2>/dev/null
 check "export without a file is a usage error" test $? -eq 2
 
+# An export never replaces the store, a pipe or a device, and is for its owner alone.
+cp "$store_file" store-before
+XDG_CONFIG_HOME=$store_b "$CLI" settings export "$store_file" 2>ws/err
+check "export onto the store is refused" test $? -eq 1
+check "export onto the store says so" grep -q "is the settings store itself" ws/err
+ln -s "$store_file" store-link.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings export store-link.reg --all 2>ws/err
+check "export onto a link to the store is refused" test $? -eq 1
+check "refused exports leave the store as it was" cmp -s store-before "$store_file"
+mkfifo export.fifo
+XDG_CONFIG_HOME=$store_b "$CLI" settings export export.fifo 2>ws/err
+check "export onto a pipe is refused" test $? -eq 1 -a -p export.fifo
+check "export onto a pipe says why" grep -q "not a regular file" ws/err
+(umask 022 && XDG_CONFIG_HOME=$store_b "$CLI" settings export private.reg --all 2>/dev/null)
+check "an export is written 0600" test "$(stat -c %a private.reg)" = 600
+
+# Import: the login password that comes with a file is named; what cannot be one is refused.
+printf 'REGEDIT4\r\n\r\n[%s\\Passwords]\r\n"Login Key"="%s"\r\n' "$branch" \
+  0123456789ABCDEF0123456789ABCDEF >login.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings import login.reg 2>ws/err
+check "a login check value imports" test $? -eq 0
+check "the import says the login password changed" \
+  grep -q "^The login password is now the one of the imported file.$" ws/err
+check "import messages break lines, not print them as codes" test "$(grep -c '\\012' ws/err)" -eq 0
+cp "$store_file" store-before
+bad_import() { # bad_import NAME FILE WORDS: refused with exit 1, says WORDS, store unchanged
+  XDG_CONFIG_HOME=$store_b "$CLI" settings import "$2" 2>ws/err
+  check "$1: refused" test $? -eq 1
+  check "$1: says why" grep -q -e "$3" ws/err
+  check "$1: store as it was" cmp -s store-before "$store_file"
+}
+for value in '' 0123 0123456789ABCDEF0123456789ABCDEG; do
+  printf 'REGEDIT4\r\n\r\n[%s\\Passwords]\r\n"Login Key"="%s"\r\n' "$branch" "$value" >badlogin.reg
+  bad_import "login check value '$value'" badlogin.reg "not a stored key or login check value"
+done
+printf 'REGEDIT4\r\n\r\n[%s\\Passwords]\r\n"BF   CBC"="0011223344556677"\r\n' "$branch" >badkey.reg
+bad_import "a protected key of the wrong length" badkey.reg "BF   CBC a value that is not"
+printf 'REGEDIT4\r\n\r\n[%s\\General]\r\n"LogFile"="/tmp/a\0/b"\r\n' "$branch" >nul.reg
+bad_import "a NUL inside a text" nul.reg "NUL character"
+{ printf 'REGEDIT4\r\n\r\n[%s\\General]\r\n"LogFile"="/x"\r\n' "$branch"
+  head -c 2000000 /dev/zero | tr '\0' '\n'; } >huge.reg
+bad_import "a file over 1 MiB" huge.reg "larger than 1048576 bytes"
+printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"x"=dword:00000001\r\n' >other.reg
+bad_import "a file with no setting of this program" other.reg "holds no settings of this program"
+check "nothing of this program is no success" test "$(grep -c 'imported: 0' ws/err)" -eq 0
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
