@@ -40,8 +40,8 @@ void Info(Host& host, std::string_view message) {
 bool ExportTargetAllowed(Host& host, std::string_view file) {
     const std::string path(file);
     const std::string store = RegistryFilePath();
-    struct stat target {
-    }, stored{};
+    struct stat target {};
+    struct stat stored {};
     const bool exists = ::stat(path.c_str(), &target) == 0;
     const bool storeExists = !store.empty() && ::stat(store.c_str(), &stored) == 0;
     if ((exists && storeExists && target.st_dev == stored.st_dev &&

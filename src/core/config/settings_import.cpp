@@ -6,6 +6,7 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -75,6 +76,11 @@ Fit Normalised(const SettingField& field, const RegData& data, RegData& out) {
         if (!IsStoredKeyText(field, text))
             return Fit::BadKey;
         out = RegString(text);
+        // A password is confirmed by comparing check values as the program writes them, in
+        // upper case; the same digits in lower case would lock the user out.
+        if (field.valueName == std::string_view("Login Key"))
+            for (std::uint8_t& c : out.bytes)
+                c = static_cast<std::uint8_t>(std::toupper(c));
         return Fit::Fits;
     }
     case kRegDword:

@@ -609,10 +609,19 @@ TEST_F(SettingsStoreTest, ImportOfANewLoginCheckValueSaysSo) {
     const std::string other = *LoginCheckValue(LoginKeyFromPassword("another password"));
     const std::string own = *LoginCheckValue(LoginKeyFromPassword("pw"));
     const std::string line = "The login password is now the one of the imported file.";
+    auto lowerCase = [](std::string text) {
+        for (char& ch : text)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
     struct Case {
         std::string checkValue;
         bool changed;
-    } const cases[] = {{own, false}, {other, true}};
+        std::string stored;
+    } const cases[] = {{own, false, own},
+                       {other, true, other},
+                       // The same check value in lower case is the same password.
+                       {lowerCase(other), false, other}};
     for (const Case& c : cases) {
         testing::WriteFile(file, "REGEDIT4\r\n\r\n[" + SectionKeyPath("Passwords") +
                                      "]\r\n\"Login Key\"=\"" + c.checkValue + "\"\r\n");
@@ -622,7 +631,7 @@ TEST_F(SettingsStoreTest, ImportOfANewLoginCheckValueSaysSo) {
         EXPECT_EQ(host_.infos.back().text.find(line) != std::string::npos, c.changed)
             << host_.infos.back().text;
         EXPECT_EQ(ReadRegistryKeys().at(SectionKeyPath("Passwords")).at("Login Key"),
-                  RegString(c.checkValue));
+                  RegString(c.stored));
     }
 }
 
