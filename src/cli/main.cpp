@@ -70,6 +70,9 @@ void CheckCipherOptions(CLI::App* encrypt, const EncryptOptions& enc, bool keyHe
         throw CLI::ValidationError("--order", "applies only to Triple-DES (--cipher 3des)");
     if (enc.cipher == "none" && encrypt->count("--mode"))
         throw CLI::ValidationError("--mode", "does not apply to --cipher none");
+    for (const char* iv : {"--iv", "--iv-hex"})
+        if (enc.cipher == "none" && encrypt->count(iv))
+            throw CLI::ValidationError(iv, "does not apply to --cipher none");
     if (enc.cipher == "none" && keyHex)
         throw CLI::ValidationError("--key-hex",
                                    "does not apply to --cipher none, which takes no key");

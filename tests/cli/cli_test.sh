@@ -240,6 +240,8 @@ refuse "--order with DES" --order encrypt tree/a.txt -o two.vaulx --cipher des -
 refuse "--mode with cipher none" --mode encrypt tree/a.txt -o two.vaulx --cipher none --mode cbc
 refuse "--key-hex with cipher none" --key-hex encrypt tree/a.txt -o two.vaulx --cipher none \
   --key-hex --key-stdin
+refuse "--iv-hex with cipher none" --iv-hex encrypt tree/a.txt -o two.vaulx --cipher none \
+  --iv-hex 0011223344556677
 refuse "--hard-links without a wipe" --hard-links encrypt tree/a.txt -o two.vaulx --hard-links \
   --key-stdin
 refuse "--passes without a wipe" --passes decrypt kf.vaulx --to out-two --passes 2 --key-stdin
