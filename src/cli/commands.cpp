@@ -464,10 +464,6 @@ int KeyFileCreate(const CommonOptions& common, const std::string& file, const st
     TerminalHost host;
     SetupHost(host, common);
     Defaults();
-    if (count == 0 || count > kMaxKeyFileKeys) {
-        host.Print("error: --count takes 1 to 100000000 keys");
-        return kExitUsage;
-    }
     std::optional<SecretBytes> key = ObtainKey(host, common.key, 8, false);
     if (!key)
         return kExitUsage;

@@ -192,6 +192,11 @@ for bad in -1 0 100000001 18446744073709551615 x; do
   check "keyfile: --number $bad is a usage error" test $? -eq 2
   check "keyfile: --number $bad names the real range" grep -q "1 to 100000000" ws/err
 done
+for bad in 0 -1 100000001; do
+  "$CLI" keyfile create count.key --data tree/sub/b.bin --count "$bad" --key-stdin <key 2>ws/err
+  check "keyfile: --count $bad is a usage error" test $? -eq 2 -a ! -e count.key
+  check "keyfile: --count $bad names the real range" grep -q "1 to 100000000" ws/err
+done
 "$CLI" decrypt kf.vaulx --to out-kf0 --key-file keys.key --key-number 0 -q 2>ws/err
 check "--key-number 0 is a usage error" test $? -eq 2
 check "--key-number 0 names the real range" grep -q "1 to 100000000" ws/err
