@@ -446,21 +446,26 @@ int Wipe(const CommonOptions& common, const WipeOptions& o) {
 }
 
 int KeyFileCreate(const CommonOptions& common, const std::string& file, const std::string& data,
-                  std::uint64_t count) {
+                  std::uint64_t count, bool replace) {
     TerminalHost host;
     SetupHost(host, common);
     Defaults();
-    if (count == 0 || count > kMaxKeyFileKeys) {
-        host.Print("error: --count takes 1 to 100000000 keys");
+    std::optional<SecretBytes> key = ObtainKey(host, common.key, 8, false);
+    if (!key)
+        return kExitUsage;
+    std::string keyBytes(key->bytes().begin(), key->bytes().end());
+    bool ok = CreateKeyFile(host, file, data, keyBytes, "", count,
+                            replace ? KeyFileTarget::Replace : KeyFileTarget::New);
+    ClearSecret(keyBytes);
+    if (ok)
+        return kExitOk;
+    // As with an existing container: unattended, only a flag says an old file may go.
+    if (GetLastErrorNumber() == text::kErrKeyFileExists) {
+        host.Print("error: add --replace to replace " + file);
         return kExitUsage;
     }
-    std::optional<SecretBytes> key = ObtainKey(host, common.key, 8, false);
-    std::string keyBytes;
-    if (key)
-        keyBytes.assign(key->bytes().begin(), key->bytes().end());
-    bool ok = CreateKeyFile(host, file, data, keyBytes, "", count);
-    ClearSecret(keyBytes);
-    return ExitFor(ok);
+    // A data file that cannot be read is no sign of a wrong key or damaged data.
+    return Interrupted() || GetLastErrorNumber() == kUserAbort ? kExitAborted : kExitFailed;
 }
 
 int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64_t number,
@@ -469,8 +474,11 @@ int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64
     SetupHost(host, common);
     auto key = GetKeyFilePassword(host, file, number, length);
     if (!key) {
-        host.Print("error: " + file + " holds no key number " + std::to_string(number) + " of " +
-                   std::to_string(length) + " bytes");
+        // The engine has said why it could not read the file; a key past its end it leaves to us.
+        if (GetLastErrorNumber() == 0)
+            host.Print("error: " + file + " holds no key number " + std::to_string(number) +
+                       " of " + std::to_string(length) + " bytes (it holds " +
+                       std::to_string(KeyFileKeyCount(file, length)) + ")");
         return kExitFailed;
     }
     std::cout << *key << '\n';

@@ -69,8 +69,10 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o);
 int List(const CommonOptions& common, const std::vector<std::string>& containers, bool json);
 int Verify(const CommonOptions& common, const std::vector<std::string>& containers);
 int Wipe(const CommonOptions& common, const WipeOptions& o);
+// `count` is 1 to kMaxKeyFileKeys (the option's check). An existing key file is replaced only
+// with `replace`, a read-only one never.
 int KeyFileCreate(const CommonOptions& common, const std::string& file, const std::string& data,
-                  std::uint64_t count);
+                  std::uint64_t count, bool replace);
 int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64_t number,
                std::size_t length);
 

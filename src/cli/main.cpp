@@ -1,6 +1,7 @@
 // vaultine-cli: the engine from a terminal.
 #include "cli/commands.h"
 #include "core/app/startup.h"
+#include "core/config/key_file.h"
 #include "term/core_dumps.h"
 
 #include <CLI/CLI.hpp>
@@ -11,24 +12,71 @@ using namespace vaultine::cli;
 
 namespace {
 
+// A key number counts from 1; no key file this program makes holds more keys than that.
+CLI::Validator KeyNumberRange() {
+    return CLI::Range(std::int64_t{1}, static_cast<std::int64_t>(vaultine::kMaxKeyFileKeys));
+}
+
 void AddKeyOptions(CLI::App* command, CommonOptions& common) {
-    command->add_flag("--key-stdin", common.key.fromStdin, "Read the key from standard input");
-    command->add_option("--key-fd", common.key.fd, "Read the key from this file descriptor");
-    command->add_option("--key-file", common.key.keyFile, "Take the key from this key file");
+    auto* fromStdin =
+        command->add_flag("--key-stdin", common.key.fromStdin, "Read the key from standard input");
+    auto* fromFd =
+        command->add_option("--key-fd", common.key.fd, "Read the key from this file descriptor");
+    auto* keyFile =
+        command->add_option("--key-file", common.key.keyFile, "Take the key from this key file");
+    // One key: a second source would be read and then silently dropped.
+    fromStdin->excludes(fromFd)->excludes(keyFile);
+    fromFd->excludes(keyFile);
     command->add_option("--key-number", common.key.keyNumber, "Number of the key in the key file")
-        ->check(CLI::PositiveNumber);
+        ->check(KeyNumberRange())
+        ->needs(keyFile);
     command
         ->add_option("--key-length", common.key.length,
                      "Length in bytes of a key-file key (8, 16, 24 or 56)")
-        ->check(CLI::IsMember({8, 16, 24, 56}));
-    command->add_flag("--key-hex", common.key.hex, "The key is given as hexadecimal digits");
+        ->check(CLI::IsMember({8, 16, 24, 56}))
+        ->needs(keyFile);
+    command->add_flag("--key-hex", common.key.hex, "The key is given as hexadecimal digits")
+        ->excludes(keyFile);
 }
 
-void AddWipeOptions(CLI::App* command, std::uint32_t& passes, bool& noZeros, bool& hardLinks) {
-    command->add_option("--passes", passes, "Overwrite passes (1 to 10)")->check(CLI::Range(1, 10));
-    command->add_flag("--no-zeros", noZeros, "Do not write zeros in the last pass");
-    command->add_flag("--hard-links", hardLinks,
-                      "Also wipe files that have other names (their data goes under every name)");
+struct WipeOptionSet {
+    CLI::Option* passes;
+    CLI::Option* noZeros;
+    CLI::Option* hardLinks;
+};
+
+WipeOptionSet AddWipeOptions(CLI::App* command, std::uint32_t& passes, bool& noZeros,
+                             bool& hardLinks) {
+    WipeOptionSet set;
+    set.passes = command->add_option("--passes", passes, "Overwrite passes (1 to 10)")
+                     ->check(CLI::Range(1, 10));
+    set.noZeros = command->add_flag("--no-zeros", noZeros, "Do not write zeros in the last pass");
+    set.hardLinks = command->add_flag(
+        "--hard-links", hardLinks,
+        "Also wipe files that have other names (their data goes under every name)");
+    return set;
+}
+
+// Wiping options after encrypting or decrypting mean nothing without --wipe; taking them quietly
+// would let a user believe they had an effect.
+void WipeOptionsNeed(const WipeOptionSet& set, CLI::Option* wipe) {
+    set.passes->needs(wipe);
+    set.noZeros->needs(wipe);
+    set.hardLinks->needs(wipe);
+}
+
+// Options the chosen cipher has no use for are refused rather than ignored.
+void CheckCipherOptions(CLI::App* encrypt, const EncryptOptions& enc, bool keyHex) {
+    if (enc.cipher != "3des" && encrypt->count("--order"))
+        throw CLI::ValidationError("--order", "applies only to Triple-DES (--cipher 3des)");
+    if (enc.cipher == "none" && encrypt->count("--mode"))
+        throw CLI::ValidationError("--mode", "does not apply to --cipher none");
+    for (const char* iv : {"--iv", "--iv-hex"})
+        if (enc.cipher == "none" && encrypt->count(iv))
+            throw CLI::ValidationError(iv, "does not apply to --cipher none");
+    if (enc.cipher == "none" && keyHex)
+        throw CLI::ValidationError("--key-hex",
+                                   "does not apply to --cipher none, which takes no key");
 }
 
 } // namespace
@@ -80,8 +128,9 @@ int main(int argc, char** argv) {
         ->add_option("--replace", enc.replace,
                      "An entry already in the container: ask, never, always, newer, older")
         ->check(CLI::IsMember({"ask", "never", "always", "newer", "older"}));
-    encrypt->add_flag("--wipe", enc.wipe, "Wipe each input after its output is complete");
-    AddWipeOptions(encrypt, enc.passes, enc.noZeros, enc.hardLinks);
+    auto* encryptWipe =
+        encrypt->add_flag("--wipe", enc.wipe, "Wipe each input after its output is complete");
+    WipeOptionsNeed(AddWipeOptions(encrypt, enc.passes, enc.noZeros, enc.hardLinks), encryptWipe);
     encrypt->add_flag("--recurse", enc.recurse, "Take the files of folders, at every level");
     encrypt->add_option("--filter", enc.filter, "Only files whose names match this pattern");
     encrypt->add_option("--list-file", enc.listFile, "Also take the paths listed in this file");
@@ -104,8 +153,9 @@ int main(int argc, char** argv) {
         ->add_option("--threads", dec.threads,
                      "Threads that decrypt and decompress files at once (default: one per core)")
         ->check(CLI::Range(1u, 64u));
-    decrypt->add_flag("--wipe", dec.wipe, "Wipe each container after it was decrypted");
-    AddWipeOptions(decrypt, dec.passes, dec.noZeros, dec.hardLinks);
+    auto* decryptWipe =
+        decrypt->add_flag("--wipe", dec.wipe, "Wipe each container after it was decrypted");
+    WipeOptionsNeed(AddWipeOptions(decrypt, dec.passes, dec.noZeros, dec.hardLinks), decryptWipe);
     AddKeyOptions(decrypt, common);
 
     std::vector<std::string> listed;
@@ -134,14 +184,20 @@ int main(int argc, char** argv) {
     std::string keyFilePath, dataFile;
     std::uint64_t count = 50000, number = 0;
     std::size_t length = 8;
+    bool replaceKeyFile = false;
     CLI::App* create = keyfile->add_subcommand("create", "Create a key file from a data file");
     create->add_option("FILE", keyFilePath, "The key file to create")->required();
     create->add_option("--data", dataFile, "The data the keys are drawn from")->required();
-    create->add_option("--count", count, "Number of 8-byte keys (1 to 100000000)");
+    create->add_option("--count", count, "Number of 8-byte keys (1 to 100000000)")
+        ->check(KeyNumberRange());
+    create->add_flag("--replace", replaceKeyFile,
+                     "Replace an existing key file (never a read-only one)");
     AddKeyOptions(create, common);
     CLI::App* get = keyfile->add_subcommand("get", "Print one key of a key file in hexadecimal");
     get->add_option("FILE", keyFilePath, "The key file")->required();
-    get->add_option("--number", number, "The key's number, from 1")->required();
+    get->add_option("--number", number, "The key's number, from 1")
+        ->required()
+        ->check(KeyNumberRange());
     get->add_option("--length", length, "Key length in bytes")
         ->check(CLI::IsMember({8, 16, 24, 56}));
 
@@ -166,6 +222,8 @@ int main(int argc, char** argv) {
             throw CLI::ValidationError("encrypt", "give --output ARCHIVE or --per-file");
         if (!common.key.keyFile.empty() && common.key.keyNumber == 0)
             throw CLI::ValidationError("--key-file", "needs --key-number");
+        if (encrypt->parsed())
+            CheckCipherOptions(encrypt, enc, common.key.hex);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return code == 0 ? kExitOk : kExitUsage;
@@ -186,7 +244,7 @@ int main(int argc, char** argv) {
     if (wipeCmd->parsed())
         return Wipe(common, wipe);
     if (create->parsed())
-        return KeyFileCreate(common, keyFilePath, dataFile, count);
+        return KeyFileCreate(common, keyFilePath, dataFile, count, replaceKeyFile);
     if (get->parsed())
         return KeyFileGet(common, keyFilePath, number, length);
     if (exportCmd->parsed())

@@ -16,10 +16,9 @@ int ImportSettings(const CommonOptions& common, const std::string& file) {
     TerminalHost host;
     host.verbose = common.verbose;
     ImportResult result;
-    if (!ImportRegistry(host, file, &result))
-        return kExitFailed;
-    // A file that held nothing of this program's leaves the settings as they were.
-    return result.values ? kExitOk : kExitFailed;
+    // A file that held nothing of this program's is refused by the engine, so success always
+    // means values went in.
+    return ImportRegistry(host, file, &result) && result.values ? kExitOk : kExitFailed;
 }
 
 } // namespace vaultine::cli

@@ -4,6 +4,7 @@
 #include "core/config/key_set.h"
 #include "core/container/entry_names.h"
 #include "core/io/hex_text.h"
+#include "core/io/last_error.h"
 
 #include <unistd.h>
 
@@ -84,7 +85,7 @@ std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o,
     // would not fit in it.
     if (!o.keyFile.empty()) {
         std::optional<std::string> key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
-        if (!key)
+        if (!key && GetLastErrorNumber() == 0) // otherwise the engine has said why
             host.Print("error: " + o.keyFile + " holds no key number " +
                        std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
         return key;

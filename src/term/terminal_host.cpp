@@ -101,7 +101,18 @@ void TerminalHost::ShowError(std::string_view, std::string_view text) {
 }
 
 void TerminalHost::ShowInfo(std::string_view, std::string_view text) {
-    Print(text);
+    PrintLines(text);
+}
+
+void TerminalHost::PrintLines(std::string_view text) {
+    // A message of several lines keeps its line breaks; only what a line holds is escaped.
+    for (;;) {
+        const std::size_t end = text.find('\n');
+        Print(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return;
+        text.remove_prefix(end + 1);
+    }
 }
 
 void TerminalHost::AddStatusLine(std::string_view line) {

@@ -49,6 +49,8 @@ class TerminalHost : public Host {
 
     // Writes a line to standard error, clearing the progress line first.
     void Print(std::string_view line);
+    // Each line of `text` as Print shows one.
+    void PrintLines(std::string_view text);
     // Shows the progress line (replaced in place).
     void Progress(std::string_view line);
 

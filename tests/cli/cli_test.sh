@@ -34,7 +34,11 @@ for cipher in none des 3des blowfish; do
     for order in ede eee; do
       [ "$cipher" != 3des ] && [ "$order" = eee ] && continue
       tag=$cipher-$mode-$order
-      "$CLI" encrypt tree --recurse -o "$tag.vaulx" --cipher $cipher --mode $mode --order $order \
+      # --mode and --order only where the cipher has them (cipher none runs twice, alike).
+      extra=()
+      [ "$cipher" != none ] && extra+=(--mode "$mode")
+      [ "$cipher" = 3des ] && extra+=(--order "$order")
+      "$CLI" encrypt tree --recurse -o "$tag.vaulx" --cipher $cipher "${extra[@]}" \
         --key-stdin -q <key
       check "$tag: encrypt exit 0" test $? -eq 0
       check "$tag: list shows four entries" test "$("$CLI" list "$tag.vaulx" | wc -l)" -eq 4
@@ -166,6 +170,89 @@ check "keyfile: key 2 of 16 bytes" test "$k" = "$(od -An -tx1 -j16 -N16 keys.key
 "$CLI" encrypt tree/a.txt -o kf.vaulx --cipher des --key-file keys.key --key-number 7 -q
 "$CLI" decrypt kf.vaulx --to out-kf --restore none --key-file keys.key --key-number 7 -q
 check "keyfile: a key-file key round trips" cmp -s tree/a.txt out-kf/a.txt
+mkdir -p ws
+cp keys.key keys-before.key
+"$CLI" keyfile create keys.key --data tree/sub/deeper/c.txt --count 5 --key-stdin <key 2>ws/err
+check "keyfile: an existing key file is not replaced unasked" test $? -eq 2
+check "keyfile: the refusal names --replace" grep -q -- "--replace" ws/err
+check "keyfile: the refused key file is untouched" cmp -s keys.key keys-before.key
+"$CLI" keyfile create keys.key --data tree/sub/deeper/c.txt --count 5 --key-stdin --replace <key
+check "keyfile: --replace replaces it" test $? -eq 0 -a "$(stat -c %s keys.key)" -eq 40
+cp keys-before.key keys.key
+cp keys.key readonly.key && chmod 0444 readonly.key
+"$CLI" keyfile create readonly.key --data tree/sub/deeper/c.txt --count 5 --key-stdin --replace <key 2>ws/err
+check "keyfile: a read-only key file is refused even with --replace" test $? -eq 1
+check "keyfile: the read-only refusal says so" grep -q "read-only" ws/err
+check "keyfile: the read-only key file is untouched" cmp -s readonly.key keys-before.key
+setsid "$CLI" keyfile create nokey.key --data tree/sub/b.bin --count 5 </dev/null 2>ws/err
+check "keyfile: no key without a terminal is a usage error" test $? -eq 2
+check "keyfile: no key writes nothing" test ! -e nokey.key
+for bad in -1 0 100000001 18446744073709551615 x; do
+  "$CLI" keyfile get keys.key --number "$bad" >/dev/null 2>ws/err
+  check "keyfile: --number $bad is a usage error" test $? -eq 2
+  check "keyfile: --number $bad names the real range" grep -q "1 to 100000000" ws/err
+done
+for bad in 0 -1 100000001; do
+  "$CLI" keyfile create count.key --data tree/sub/b.bin --count "$bad" --key-stdin <key 2>ws/err
+  check "keyfile: --count $bad is a usage error" test $? -eq 2 -a ! -e count.key
+  check "keyfile: --count $bad names the real range" grep -q "1 to 100000000" ws/err
+done
+"$CLI" decrypt kf.vaulx --to out-kf0 --key-file keys.key --key-number 0 -q 2>ws/err
+check "--key-number 0 is a usage error" test $? -eq 2
+check "--key-number 0 names the real range" grep -q "1 to 100000000" ws/err
+"$CLI" keyfile get keys.key --number 101 2>ws/err
+check "keyfile: a key past the end fails" test $? -eq 1
+check "keyfile: a key past the end says how many there are" grep -q "it holds 100" ws/err
+mkfifo keys.fifo
+"$CLI" keyfile get keys.fifo --number 1 </dev/null 2>ws/err
+check "keyfile: a pipe is refused, not waited on" test $? -eq 1
+check "keyfile: the pipe is called no regular file" grep -q "not a regular file" ws/err
+"$CLI" keyfile create folder.key --data tree --key-stdin <key 2>ws/err
+check "keyfile: a folder as data fails with exit 1" test $? -eq 1
+check "keyfile: a folder as data gives the system's text" grep -q "Is a directory" ws/err
+check "keyfile: a folder as data writes nothing" test ! -e folder.key
+# Ctrl-C while an existing key file is being replaced leaves the old one whole.
+"$CLI" keyfile create keys.key --data tree/sub/b.bin --count 5000000 --replace --key-stdin \
+  <key 2>/dev/null &
+pid=$!
+for _ in $(seq 1 400); do
+  ls -l /proc/$pid/fd 2>/dev/null | grep -q -e '(deleted)' -e '\.vaulx-' && break
+  sleep 0.05
+done
+kill -INT $pid
+wait $pid
+check "keyfile: Ctrl-C exits 130" test $? -eq 130
+check "keyfile: Ctrl-C leaves the old key file whole" cmp -s keys.key keys-before.key
+check "keyfile: Ctrl-C leaves nothing beside it" test -z "$(ls -A | grep '^\.vaulx-')"
+
+# One key source at a time, and no option the command cannot use.
+refuse() { # refuse NAME WORD ARGS...: a usage error whose message names WORD
+  local name=$1 word=$2
+  shift 2
+  "$CLI" "$@" <key >/dev/null 2>ws/err
+  check "$name is a usage error" test $? -eq 2
+  check "$name names $word" grep -q -e "$word" ws/err
+}
+refuse "--key-stdin with --key-file" --key-file encrypt tree/a.txt -o two.vaulx --key-stdin \
+  --key-file keys.key --key-number 1
+refuse "--key-stdin with --key-fd" --key-fd decrypt kf.vaulx --to out-two --key-stdin --key-fd 0
+refuse "--key-fd with --key-file" --key-file verify kf.vaulx --key-fd 0 --key-file keys.key \
+  --key-number 1
+refuse "--order with Blowfish" --order encrypt tree/a.txt -o two.vaulx --cipher blowfish \
+  --order ede --key-stdin
+refuse "--order with DES" --order encrypt tree/a.txt -o two.vaulx --cipher des --order eee \
+  --key-stdin
+refuse "--mode with cipher none" --mode encrypt tree/a.txt -o two.vaulx --cipher none --mode cbc
+refuse "--key-hex with cipher none" --key-hex encrypt tree/a.txt -o two.vaulx --cipher none \
+  --key-hex --key-stdin
+refuse "--iv-hex with cipher none" --iv-hex encrypt tree/a.txt -o two.vaulx --cipher none \
+  --iv-hex 0011223344556677
+refuse "--hard-links without a wipe" --hard-links encrypt tree/a.txt -o two.vaulx --hard-links \
+  --key-stdin
+refuse "--passes without a wipe" --passes decrypt kf.vaulx --to out-two --passes 2 --key-stdin
+refuse "--key-number without a key file" --key-number decrypt kf.vaulx --to out-two \
+  --key-number 2 --key-stdin
+check "refused options write nothing" test ! -e two.vaulx -a ! -e out-two
 
 # Wipe after success takes only what came back whole and checked.
 mkdir -p ws/out
@@ -378,6 +465,52 @@ cat key >&7
 wait "$waiting"
 check "the tool that waited for its key goes on with it" test $? -eq 0
 exec 7>&-
+
+# An export never replaces the store, a pipe or a device, and is for its owner alone.
+cp "$store_file" store-before
+XDG_CONFIG_HOME=$store_b "$CLI" settings export "$store_file" 2>ws/err
+check "export onto the store is refused" test $? -eq 1
+check "export onto the store says so" grep -q "is the settings store itself" ws/err
+ln -s "$store_file" store-link.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings export store-link.reg --all 2>ws/err
+check "export onto a link to the store is refused" test $? -eq 1
+check "refused exports leave the store as it was" cmp -s store-before "$store_file"
+mkfifo export.fifo
+XDG_CONFIG_HOME=$store_b "$CLI" settings export export.fifo 2>ws/err
+check "export onto a pipe is refused" test $? -eq 1 -a -p export.fifo
+check "export onto a pipe says why" grep -q "not a regular file" ws/err
+(umask 022 && XDG_CONFIG_HOME=$store_b "$CLI" settings export private.reg --all 2>/dev/null)
+check "an export is written 0600" test "$(stat -c %a private.reg)" = 600
+
+# Import: the login password that comes with a file is named; what cannot be one is refused.
+printf 'REGEDIT4\r\n\r\n[%s\\Passwords]\r\n"Login Key"="%s"\r\n' "$branch" \
+  0123456789ABCDEF0123456789ABCDEF >login.reg
+XDG_CONFIG_HOME=$store_b "$CLI" settings import login.reg 2>ws/err
+check "a login check value imports" test $? -eq 0
+check "the import says the login password changed" \
+  grep -q "^The login password is now the one of the imported file.$" ws/err
+check "import messages break lines, not print them as codes" test "$(grep -c '\\012' ws/err)" -eq 0
+cp "$store_file" store-before
+bad_import() { # bad_import NAME FILE WORDS: refused with exit 1, says WORDS, store unchanged
+  XDG_CONFIG_HOME=$store_b "$CLI" settings import "$2" 2>ws/err
+  check "$1: refused" test $? -eq 1
+  check "$1: says why" grep -q -e "$3" ws/err
+  check "$1: store as it was" cmp -s store-before "$store_file"
+}
+for value in '' 0123 0123456789ABCDEF0123456789ABCDEG; do
+  printf 'REGEDIT4\r\n\r\n[%s\\Passwords]\r\n"Login Key"="%s"\r\n' "$branch" "$value" >badlogin.reg
+  bad_import "login check value '$value'" badlogin.reg "not a stored key or login check value"
+done
+printf 'REGEDIT4\r\n\r\n[%s\\Passwords]\r\n"BF   CBC"="0011223344556677"\r\n' "$branch" >badkey.reg
+bad_import "a protected key of the wrong length" badkey.reg "BF   CBC a value that is not"
+printf 'REGEDIT4\r\n\r\n[%s\\General]\r\n"LogFile"="/tmp/a\0/b"\r\n' "$branch" >nul.reg
+bad_import "a NUL inside a text" nul.reg "NUL character"
+{ printf 'REGEDIT4\r\n\r\n[%s\\General]\r\n"LogFile"="/x"\r\n' "$branch"
+  head -c 2000000 /dev/zero | tr '\0' '\n'; } >huge.reg
+bad_import "a file over 1 MiB" huge.reg "larger than 1048576 bytes"
+printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"x"=dword:00000001\r\n' >other.reg
+bad_import "a file with no setting of this program" other.reg "holds no settings of this program"
+check "nothing of this program is no success" test "$(grep -c 'imported: 0' ws/err)" -eq 0
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

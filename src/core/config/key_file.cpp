@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,33 +26,46 @@ namespace {
 
 constexpr const char* kCreate = "CreateKeyFile";
 
-// The first 8 bytes of a text, zero-filled; an empty text becomes the current time in seconds,
-// right-aligned in 8 places and cut after the eighth character.
+// The first 8 bytes of a text, zero-filled.
 void GeneratorBytes(std::string_view text, std::uint8_t (&out)[8]) {
     std::memset(out, 0, 8);
-    std::string fallback;
-    if (text.empty()) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%8ld", static_cast<long>(std::time(nullptr)));
-        fallback.assign(buf, 8);
-        text = fallback;
-    }
     std::memcpy(out, text.data(), std::min<std::size_t>(8, text.size()));
+}
+
+// Whether the key file may go to `keyFile`: a new name, or with `target` Replace a writable
+// regular file. `existed` tells which.
+bool TargetAllowed(Host& host, std::string_view keyFile, KeyFileTarget target, bool& existed) {
+    struct stat st {};
+    existed = ::lstat(std::string(keyFile).c_str(), &st) == 0;
+    if (!existed)
+        return true;
+    if (!S_ISREG(st.st_mode))
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrNotRegularFile, {keyFile});
+    // The mode bits, not access(): the superuser may write anything, but a key file made
+    // read-only is one its owner means to keep.
+    if ((st.st_mode & S_IWUSR) == 0 || ::access(std::string(keyFile).c_str(), W_OK) != 0)
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrKeyFileReadOnly, {keyFile});
+    if (target != KeyFileTarget::Replace)
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrKeyFileExists, {keyFile});
+    return true;
 }
 
 } // namespace
 
 bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFile,
                    std::string_view keyText, std::string_view ivText, std::uint64_t count,
-                   const std::function<void(std::uint64_t)>& progress) {
-    // The keys go to a new file that replaces an old key file only at the end: a failure leaves
-    // the old keys as they were; an abort keeps the whole runs written so far.
+                   KeyFileTarget target, const std::function<void(std::uint64_t)>& progress) {
+    bool existed = false;
+    if (!TargetAllowed(host, keyFile, target, existed))
+        return false;
+    // The keys go to a new file that takes the name only at the end: a failure or an abort
+    // leaves an old key file as it was.
     AtomicFile out;
     if (int err = out.OpenFor(keyFile))
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrCreateFileWrite,
                              {keyFile, static_cast<long>(err)});
     std::string dataPath = dataFile.empty() ? App().programPath : std::string(dataFile);
-    UniqueFd in(::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(dataPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!in)
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrCreateFileRead,
                              {dataPath, static_cast<long>(errno)});
@@ -61,6 +73,11 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
     if (::fstat(in.get(), &st) != 0)
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrGetFileSize,
                              {static_cast<long>(errno)});
+    if (S_ISDIR(st.st_mode))
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrCreateFileRead,
+                             {dataPath, static_cast<long>(EISDIR)});
+    if (!S_ISREG(st.st_mode))
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrNotRegularFile, {dataPath});
     if (st.st_size <= 7)
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrRandomDataTooSmall,
                              {dataPath});
@@ -72,9 +89,23 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrReadFile,
                              {static_cast<unsigned long>(blockSize), static_cast<long>(errno)});
 
+    // Whoever knows the key and the data can make the file again, so the key is never guessed
+    // for the user (a clock's seconds would be found in moments).
+    if (keyText.empty())
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrKeyFileNoKey, {keyFile});
     std::uint8_t key[8], chain[8];
     GeneratorBytes(keyText, key);
-    GeneratorBytes(ivText, chain);
+    if (!ivText.empty()) {
+        GeneratorBytes(ivText, chain);
+    } else {
+        std::optional<std::vector<std::uint8_t>> iv = RandomKeyBytes(8);
+        if (!iv) {
+            ClearSecret(key);
+            return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrKeyFileNoRandom,
+                                 {keyFile});
+        }
+        std::copy(iv->begin(), iv->end(), chain);
+    }
     DesSchedule schedule{};
     des_set_key(key, schedule);
     ClearSecret(key);
@@ -113,7 +144,17 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
     explicit_bzero(&schedule, sizeof schedule);
     if (!ok)
         return false;
-    if (int err = out.Commit(keyFile, 0600))
+    if (aborted && existed) {
+        out.Discard();
+        SetLastErrorNumber(kUserAbort);
+        return false;
+    }
+    // Replacing was allowed only for the file seen at the start; a name taken meanwhile is kept.
+    const bool replace = existed && target == KeyFileTarget::Replace;
+    const int err = replace ? out.Commit(keyFile, 0600) : out.CommitNew(keyFile, 0600);
+    if (err == EEXIST)
+        return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrKeyFileExists, {keyFile});
+    if (err)
         return ReportFailure(host, kCreate, LogPolicy::Log, text::kErrCreateFileWrite,
                              {keyFile, static_cast<long>(err)});
     SetLastErrorNumber(aborted ? kUserAbort : 0);
@@ -123,7 +164,8 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
 std::optional<std::string> GetKeyFilePassword(Host& host, std::string_view keyFile, std::uint64_t k,
                                               std::size_t n) {
     const char* op = "GetKeyFilePassword";
-    UniqueFd fd(::open(std::string(keyFile).c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: opening a pipe would wait for a writer.
+    UniqueFd fd(::open(std::string(keyFile).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         ReportFailure(host, op, LogPolicy::Log, text::kErrCreateFileRead,
                       {keyFile, static_cast<long>(errno)});
@@ -134,8 +176,14 @@ std::optional<std::string> GetKeyFilePassword(Host& host, std::string_view keyFi
         ReportFailure(host, op, LogPolicy::Log, text::kErrGetFileSize, {static_cast<long>(errno)});
         return std::nullopt;
     }
-    if (k == 0 || n == 0 || static_cast<std::uint64_t>(st.st_size) / n < k)
+    if (!S_ISREG(st.st_mode)) {
+        ReportFailure(host, op, LogPolicy::Log, text::kErrNotRegularFile, {keyFile});
         return std::nullopt;
+    }
+    if (k == 0 || n == 0 || static_cast<std::uint64_t>(st.st_size) / n < k) {
+        SetLastErrorNumber(0); // no failure: the caller tells the key is missing
+        return std::nullopt;
+    }
     std::vector<std::uint8_t> bytes(n);
     off_t offset = static_cast<off_t>((k - 1) * n);
     if (::pread(fd.get(), bytes.data(), n, offset) != static_cast<ssize_t>(n)) {

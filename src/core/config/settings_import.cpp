@@ -2,9 +2,11 @@
 
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
+#include "core/io/hex_text.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -43,29 +45,54 @@ std::uint32_t NumberOf(const RegData& data) {
            static_cast<std::uint32_t>(data.bytes[3]) << 24;
 }
 
-// The value as the store keeps it, or false when it does not fit the setting.
-bool Normalised(const SettingField& field, const RegData& data, RegData& out) {
+enum class Fit { Fits, BadValue, BadKey, NulInText };
+
+// The texts of "Passwords" are hexadecimal: the login check value always 32 digits, a protected
+// key all the digits of its slot, or empty for no stored key. Anything else would replace the
+// login password or a key with one nobody can use.
+bool IsStoredKeyText(const SettingField& field, std::string_view text) {
+    if (field.section != std::string_view(kSectionPasswords) || field.type != ValueType::Text)
+        return true;
+    const bool isCheckValue = field.valueName == std::string_view("Login Key");
+    if (text.empty())
+        return !isCheckValue;
+    return text.size() + 1 == field.size && IsHexText(text);
+}
+
+// The value as the store keeps it in `out`, or why it does not fit the setting.
+Fit Normalised(const SettingField& field, const RegData& data, RegData& out) {
     if (data.type != field.regType())
-        return false;
+        return Fit::BadValue;
     switch (field.regType()) {
     case kRegSz: {
         const auto* chars = reinterpret_cast<const char*>(data.bytes.data());
         const std::string_view text(chars, ::strnlen(chars, data.bytes.size()));
+        // NULs may end the text, but one inside would cut it short without a word.
+        for (std::size_t i = text.size(); i < data.bytes.size(); ++i)
+            if (data.bytes[i] != 0)
+                return Fit::NulInText;
         if (text.size() + 1 > field.size)
-            return false;
+            return Fit::BadValue;
+        if (!IsStoredKeyText(field, text))
+            return Fit::BadKey;
         out = RegString(text);
-        return true;
+        // A password is confirmed by comparing check values as the program writes them, in
+        // upper case; the same digits in lower case would lock the user out.
+        if (field.valueName == std::string_view("Login Key"))
+            for (std::uint8_t& c : out.bytes)
+                c = static_cast<std::uint8_t>(std::toupper(c));
+        return Fit::Fits;
     }
     case kRegDword:
         if (data.bytes.size() != 4)
-            return false;
+            return Fit::BadValue;
         out = data;
-        return true;
+        return Fit::Fits;
     default:
         if (data.bytes.size() != field.size)
-            return false;
+            return Fit::BadValue;
         out = data;
-        return true;
+        return Fit::Fits;
     }
 }
 
@@ -110,9 +137,12 @@ SettingsImport CheckSettingsImport(std::string_view fileBytes) {
                 continue;
             }
             RegData stored;
-            if (!Normalised(*field, data, stored)) {
+            const Fit fit = Normalised(*field, data, stored);
+            if (fit != Fit::Fits) {
                 result = SettingsImport{};
-                result.outcome = SettingsImport::Outcome::BadValue;
+                result.outcome = fit == Fit::BadKey      ? SettingsImport::Outcome::BadKey
+                                 : fit == Fit::NulInText ? SettingsImport::Outcome::NulInText
+                                                         : SettingsImport::Outcome::BadValue;
                 result.where = std::string(section) + "\\" + std::string(field->valueName);
                 return result;
             }
@@ -128,6 +158,11 @@ SettingsImport CheckSettingsImport(std::string_view fileBytes) {
     }
     if (named == 0 && result.leftOut.empty()) {
         result.outcome = SettingsImport::Outcome::NoValues;
+        return result;
+    }
+    // Only keys of other programs: nothing would change, which must not read as an import.
+    if (result.valueCount == 0) {
+        result.outcome = SettingsImport::Outcome::NoSettings;
         return result;
     }
     result.outcome = SettingsImport::Outcome::Accepted;

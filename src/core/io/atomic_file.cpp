@@ -132,8 +132,16 @@ std::string AtomicFile::TempName() const {
     return folder + (tempName_.empty() ? "(new file)" : tempName_);
 }
 
-int AtomicFile::CommitAt(int folderFd, std::string_view nameView, mode_t mode,
-                         Durability durability) {
+int AtomicFile::CommitAt(int folderFd, std::string_view name, mode_t mode, Durability durability) {
+    return CommitTo(folderFd, name, mode, durability, true);
+}
+
+int AtomicFile::CommitNew(std::string_view target, mode_t mode) {
+    return CommitTo(AT_FDCWD, target, mode, Durability::Sync, false);
+}
+
+int AtomicFile::CommitTo(int folderFd, std::string_view nameView, mode_t mode,
+                         Durability durability, bool replace) {
     if (!fd_)
         return EBADF;
     std::string name(nameView);
@@ -158,7 +166,7 @@ int AtomicFile::CommitAt(int folderFd, std::string_view nameView, mode_t mode,
 
     if (tempName_.empty()) {
         int err = LinkUnnamed(fd_.get(), folderFd, name);
-        if (err == EEXIST) {
+        if (err == EEXIST && replace) {
             // Replacing: a hidden name first, then one rename over the old file.
             std::string hidden;
             for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
@@ -176,8 +184,17 @@ int AtomicFile::CommitAt(int folderFd, std::string_view nameView, mode_t mode,
             return err;
         }
     } else {
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(folder_.get(), tempName_.c_str(), folderFd, name.c_str(),
+                        replace ? 0 : RENAME_NOREPLACE) != 0)
+            return errno;
+#else
+        // The Windows stub's layer has no renameat2; nothing there commits without replacing.
+        if (!replace)
+            return ENOTSUP;
         if (::renameat(folder_.get(), tempName_.c_str(), folderFd, name.c_str()) != 0)
             return errno;
+#endif
         tempName_.clear();
     }
     fd_.reset();

@@ -57,10 +57,16 @@ class AtomicFile {
     int Commit(std::string_view target, mode_t mode, Durability durability = Durability::Sync) {
         return CommitAt(AT_FDCWD, target, mode, durability);
     }
+    // The same, but only where `target` names nothing yet: EEXIST (the file kept, nothing
+    // touched) when something has taken the name meanwhile.
+    int CommitNew(std::string_view target, mode_t mode);
     // Drops the new file (also what the destructor does).
     void Discard();
 
   private:
+    int CommitTo(int folderFd, std::string_view name, mode_t mode, Durability durability,
+                 bool replace);
+
     UniqueFd fd_;
     UniqueFd folder_; // where a named temporary file lives (an unnamed one needs none)
     std::string folderName_;

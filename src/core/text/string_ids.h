@@ -986,5 +986,16 @@ inline constexpr int kStrFormDate = 7845;
 inline constexpr int kStrOrderHeading = 7846;
 inline constexpr int kStrReportHeading = 7847;
 inline constexpr int kStrFormSaved = 7848;
+inline constexpr int kErrKeyFileExists = 6375;
+inline constexpr int kErrKeyFileReadOnly = 6376;
+inline constexpr int kErrKeyFileNoKey = 6377;
+inline constexpr int kErrKeyFileNoRandom = 6378;
+inline constexpr int kErrNotRegularFile = 6379;
+inline constexpr int kErrImportBadKey = 7607;
+inline constexpr int kErrImportNulInText = 7608;
+inline constexpr int kErrImportTooLarge = 7609;
+inline constexpr int kErrImportNoSettings = 7610;
+inline constexpr int kStrImportLoginChanged = 7611;
+inline constexpr int kErrExportOntoStore = 7612;
 
 } // namespace vaultine::text

@@ -102,12 +102,14 @@ class KeyFileCreationDialog : public QDialog {
     void Create() {
         ClearAbortRequest();
         running_ = true;
-        succeeded_ = CreateKeyFile(host_, job_.keyFile, job_.dataFile, job_.key, job_.iv,
-                                   job_.count, [this](std::uint64_t written) {
-                                       created_->setText(QString::number(written));
-                                       progress_->setValue(static_cast<int>(written / scale_));
-                                       QApplication::processEvents();
-                                   });
+        // The file dialog asked before an existing key file is replaced.
+        succeeded_ =
+            CreateKeyFile(host_, job_.keyFile, job_.dataFile, job_.key, job_.iv, job_.count,
+                          KeyFileTarget::Replace, [this](std::uint64_t written) {
+                              created_->setText(QString::number(written));
+                              progress_->setValue(static_cast<int>(written / scale_));
+                              QApplication::processEvents();
+                          });
         running_ = false;
         ClearAbortRequest();
         if (succeeded_) {

@@ -15,8 +15,13 @@
 #include "support/recording_host.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace vaultine {
@@ -391,13 +396,14 @@ TEST_F(SettingsStoreTest, ExportThenImportIntoAnEmptyStore) {
     EXPECT_EQ(result.skipped, 0U);
     EXPECT_EQ(ReadRegistryKeys(), original);
 
-    // A file naming another branch changes nothing there and says what it skipped.
+    // A file naming only other branches changes nothing there and is no import at all.
     testing::WriteFile(home_.dir() / "other.reg",
                        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=dword:1\n"
                        "[HKEY_LOCAL_MACHINE\\Software\\Holmcrest]\n\"y\"=\"z\"\n");
-    ASSERT_TRUE(ImportRegistry(host_, home_.dir() / "other.reg", &result));
+    result = {};
+    EXPECT_FALSE(ImportRegistry(host_, home_.dir() / "other.reg", &result));
+    EXPECT_EQ(GetLastErrorNumber(), 7610);
     EXPECT_EQ(result.values, 0U);
-    EXPECT_EQ(result.skipped, 2U);
     EXPECT_EQ(ReadRegistryKeys(), original);
 
     EXPECT_FALSE(ExportRegistry(host_, "", true));
@@ -490,6 +496,7 @@ TEST_F(SettingsStoreTest, ImportRefusesBadFilesAndLeavesTheStoreAsItWas) {
     const std::string general = "[" + SectionKeyPath("General") + "]\r\n";
     const std::string good =
         "REGEDIT4\r\n\r\n" + general + "\"LogFile\"=\"/elsewhere/VAULX.LOG\"\r\n\r\n";
+    const std::string passwords = "REGEDIT4\r\n\r\n[" + SectionKeyPath("Passwords") + "]\r\n";
     using O = SettingsImport::Outcome;
     const RefusedImport cases[] = {
         {"no header", general + "\"LogFile\"=\"/x\"\r\n", O::NotAnExport,
@@ -515,6 +522,28 @@ TEST_F(SettingsStoreTest, ImportRefusesBadFilesAndLeavesTheStoreAsItWas) {
          O::BadValue, "gives Filter Date\\From a value"},
         {"no values", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Holmcrest]\r\n", O::NoValues,
          "holds no registry values"},
+        {"only other programs' values",
+         "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"x\"=dword:1\r\n", O::NoSettings,
+         "holds no settings of this program"},
+        {"NUL inside a text",
+         "REGEDIT4\r\n\r\n" + general + "\"LogFile\"=hex(1):2f,61,00,62,00\r\n", O::NulInText,
+         "gives General\\LogFile a text with a NUL character inside it"},
+        {"NUL inside a quoted text",
+         "REGEDIT4\r\n\r\n" + general + "\"LogFile\"=\"/a" + std::string(1, '\0') + "b\"\r\n",
+         O::NulInText, "gives General\\LogFile a text with a NUL"},
+        {"empty login check value", passwords + "\"Login Key\"=\"\"\r\n", O::BadKey,
+         "gives Passwords\\Login Key a value that is not a stored key or login check value"},
+        {"login check value not hexadecimal",
+         passwords + "\"Login Key\"=\"" + std::string(32, 'g') + "\"\r\n", O::BadKey,
+         "gives Passwords\\Login Key a value that is not"},
+        {"login check value too short",
+         passwords + "\"Login Key\"=\"" + std::string(30, 'a') + "\"\r\n", O::BadKey,
+         "gives Passwords\\Login Key a value that is not"},
+        {"protected key too short", passwords + "\"DES  ECB\"=\"00112233\"\r\n", O::BadKey,
+         "gives Passwords\\DES  ECB a value that is not"},
+        {"protected key not hexadecimal",
+         passwords + "\"BF   CBC\"=\"" + std::string(112, 'x') + "\"\r\n", O::BadKey,
+         "gives Passwords\\BF   CBC a value that is not"},
     };
     const RegKeys before = ReadRegistryKeys();
     for (const RefusedImport& c : cases) {
@@ -533,6 +562,122 @@ TEST_F(SettingsStoreTest, ImportRefusesBadFilesAndLeavesTheStoreAsItWas) {
     }
     EXPECT_EQ(CheckSettingsImport(cases[4].text).line, 4U);
     EXPECT_EQ(CheckSettingsImport(good).outcome, O::Accepted);
+    // Stored keys that can be ones go in: of their full length in either case, or empty.
+    EXPECT_EQ(
+        CheckSettingsImport(passwords + "\"DES  ECB\"=\"00112233aabbCCDD\"\r\n\"BF   IV\"=\"\"\r\n")
+            .outcome,
+        O::Accepted);
+    // Trailing NULs end a text; they cut nothing.
+    EXPECT_EQ(
+        CheckSettingsImport("REGEDIT4\r\n\r\n" + general + "\"LogFile\"=hex(1):2f,61,00,00\r\n")
+            .outcome,
+        O::Accepted);
+}
+
+TEST_F(SettingsStoreTest, ImportTooLargeIsRefusedBeforeItIsRead) {
+    ASSERT_TRUE(Install("pw"));
+    const RegKeys before = ReadRegistryKeys();
+    const std::string file = home_.dir() / "huge.reg";
+    const std::string general = "[" + SectionKeyPath("General") + "]\r\n";
+    // A valid export but for its size: blank lines past the limit.
+    testing::WriteFile(file, "REGEDIT4\r\n\r\n" + general + "\"LogFile\"=\"/x\"\r\n" +
+                                 std::string(kMaxSettingsImportBytes, '\n'));
+    EXPECT_FALSE(ImportRegistry(host_, file));
+    EXPECT_NE(host_.errors.back().text.find("is larger than 1048576 bytes"), std::string::npos)
+        << host_.errors.back().text;
+    EXPECT_EQ(ReadRegistryKeys(), before);
+    // The same through a pipe, whose size is known only while reading it.
+    const std::string fifo = home_.dir() / "pipe.reg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that stops early must not kill the writer with SIGPIPE.
+    auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        const std::string head = "REGEDIT4\r\n\r\n";
+        out << head << std::string(kMaxSettingsImportBytes + 1 - head.size(), '\n');
+    });
+    EXPECT_FALSE(ImportRegistry(host_, fifo));
+    writer.join();
+    std::signal(SIGPIPE, oldPipe);
+    EXPECT_NE(host_.errors.back().text.find("is larger than"), std::string::npos);
+    EXPECT_EQ(ReadRegistryKeys(), before);
+}
+
+TEST_F(SettingsStoreTest, ImportOfANewLoginCheckValueSaysSo) {
+    ASSERT_TRUE(Install("pw"));
+    const std::string file = home_.dir() / "login.reg";
+    const std::string other = *LoginCheckValue(LoginKeyFromPassword("another password"));
+    const std::string own = *LoginCheckValue(LoginKeyFromPassword("pw"));
+    const std::string line = "The login password is now the one of the imported file.";
+    auto lowerCase = [](std::string text) {
+        for (char& ch : text)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    struct Case {
+        std::string checkValue;
+        bool changed;
+        std::string stored;
+    } const cases[] = {{own, false, own},
+                       {other, true, other},
+                       // The same check value in lower case is the same password.
+                       {lowerCase(other), false, other}};
+    for (const Case& c : cases) {
+        testing::WriteFile(file, "REGEDIT4\r\n\r\n[" + SectionKeyPath("Passwords") +
+                                     "]\r\n\"Login Key\"=\"" + c.checkValue + "\"\r\n");
+        ImportResult result;
+        ASSERT_TRUE(ImportRegistry(host_, file, &result)) << c.checkValue;
+        EXPECT_EQ(result.loginChanged, c.changed) << c.checkValue;
+        EXPECT_EQ(host_.infos.back().text.find(line) != std::string::npos, c.changed)
+            << host_.infos.back().text;
+        EXPECT_EQ(ReadRegistryKeys().at(SectionKeyPath("Passwords")).at("Login Key"),
+                  RegString(c.stored));
+    }
+}
+
+TEST_F(SettingsStoreTest, ExportGoesOnlyToARegularFileOrANewNameNeverTheStore) {
+    ASSERT_TRUE(Install("pw"));
+    const RegKeys before = ReadRegistryKeys();
+    const std::string storeText = ReadFile(RegistryFilePath());
+    const std::string fifo = home_.dir() / "fifo.reg", link = home_.dir() / "link.reg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(RegistryFilePath().c_str(), link.c_str()), 0);
+    struct Case {
+        std::string target;
+        const char* message;
+    } const cases[] = {
+        {RegistryFilePath(), "is the settings store itself"},
+        {link, "is the settings store itself"},
+        {fifo, "is not a regular file"},
+        {"/dev/null", "is not a regular file"},
+        {home_.dir().path(), "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        for (bool keysOnly : {true, false}) {
+            EXPECT_FALSE(ExportRegistry(host_, c.target, keysOnly)) << c.target;
+            EXPECT_NE(host_.errors.back().text.find(c.message), std::string::npos)
+                << c.target << ": " << host_.errors.back().text;
+        }
+    }
+    EXPECT_EQ(ReadFile(RegistryFilePath()), storeText);
+    EXPECT_EQ(ReadRegistryKeys(), before);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // A new name and an old export are written for their owner alone, whatever the umask.
+    const mode_t mask = ::umask(0022);
+    const std::string fresh = home_.dir() / "fresh.reg", old = home_.dir() / "old.reg";
+    testing::WriteFile(old, "old");
+    ::chmod(old.c_str(), 0644);
+    for (const std::string& target : {fresh, old}) {
+        ASSERT_TRUE(ExportRegistry(host_, target, false)) << target;
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600U) << target;
+    }
+    ::umask(mask);
 }
 
 TEST_F(SettingsStoreTest, ImportLeavesOutOtherProgramsAndTakesNamesInAnyCase) {

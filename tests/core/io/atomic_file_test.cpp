@@ -71,6 +71,21 @@ TEST(AtomicFile, DroppedOrFailedFileLeavesTheTargetAndNothingElse) {
     EXPECT_NE(AtomicFile().OpenFor(dir / "missing/x"), 0);
 }
 
+TEST(AtomicFile, CommitNewNeverTakesANameThatExists) {
+    TempDir dir;
+    WriteFile(dir / "taken", "first");
+    for (const char* name : {"taken", "free"}) {
+        const std::string target = dir / name;
+        AtomicFile file;
+        ASSERT_EQ(file.OpenFor(target), 0);
+        ASSERT_TRUE(WriteAll(file.fd(), "second", 6));
+        const bool taken = std::string(name) == "taken";
+        EXPECT_EQ(file.CommitNew(target, 0600), taken ? EEXIST : 0) << name;
+        EXPECT_EQ(ReadFile(target), taken ? "first" : "second") << name;
+    }
+    EXPECT_EQ(EntriesIn(dir.path()), 2U);
+}
+
 TEST(AtomicFile, ModeComesFromTheUmaskNeverFromTheOldFile) {
     TempDir dir;
     const std::string target = dir / "tool";
