@@ -310,6 +310,25 @@ check "adding to a file that is no container fails" test $? -eq 1
 check "adding to a file that is no container says so" grep -q "is not a container" ws/err
 check "the file that is no container is untouched" test "$(cat notes.txt)" = 'just text'
 
+# An output that is an input of the same job is never written over it, and the exit code says
+# not everything was done.
+mkdir clobber
+printf 'first input\n' >clobber/a
+printf 'precious, not a container\n' >clobber/a.vaulx
+"$CLI" encrypt clobber/a clobber/a.vaulx --per-file --on-exists new --key-stdin -q <key 2>ws/err
+check "per-file: an output that is an input exits 4" test $? -eq 4
+check "per-file: the input is not written over" \
+  test "$(cat clobber/a.vaulx)" = 'precious, not a container'
+check "per-file: the refusal names the input and its output" \
+  grep -q "clobber/a: not encrypted, its output .*clobber/a.vaulx is an input of this job" ws/err
+check "per-file: the other input is encrypted" test -s clobber/a.vaulx.vaulx
+printf 'plain text\n' >clobber/f.txt
+"$CLI" encrypt clobber/f.txt -o clobber/f.txt --on-exists new --key-stdin -q <key 2>ws/err
+check "a container over its only input exits 4" test $? -eq 4
+check "a container over its only input leaves it" test "$(cat clobber/f.txt)" = 'plain text'
+check "a container over its only input says so" \
+  grep -q "f.txt: not encrypted, it is .*f.txt, the output of this job" ws/err
+
 # Settings move between machines: export on one store, import on a fresh one.
 branch='HKEY_CURRENT_USER\Software\Holmcrest\Vaultine\CurrentVersion'
 store_a=$work/machine-a store_b=$work/machine-b

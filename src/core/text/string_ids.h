@@ -898,6 +898,7 @@ inline constexpr int kStrNotWipedEntries = 6476;
 inline constexpr int kStrNotWipedNoOutput = 6478;
 inline constexpr int kStrNotWipedIsOutput = 6479;
 inline constexpr int kStrNotWipedChanged = 6480;
+inline constexpr int kStrOutputIsInput = 6481;
 inline constexpr int kStrNotRegularLeftOut = 6565;
 inline constexpr int kStrFolderLinkLeftOut = 6566;
 inline constexpr int kStrDanglingLinkLeftOut = 6567;

@@ -114,8 +114,11 @@ TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
         s.modeReplace = 2; // always replace an entry of the same name
         ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select({container, input, link}), s))
             << (f.host.errors.empty() ? "" : f.host.errors.back().text);
-        EXPECT_TRUE(HasLine(f, container + ": the output of this job, not encrypted into it"));
-        EXPECT_TRUE(HasLine(f, link + ": the output of this job, not encrypted into it"));
+        EXPECT_TRUE(HasLine(f, container + ": not encrypted, it is " + container +
+                                   ", the output of this job"));
+        EXPECT_TRUE(
+            HasLine(f, link + ": not encrypted, it is " + container + ", the output of this job"));
+        EXPECT_EQ(f.ctx.outcome.notEncrypted, 2u); // the job tells it did not do everything
         EXPECT_EQ(StoredNames(f, container), std::vector<std::string>{input});
     }
 }
