@@ -88,6 +88,7 @@ int ExitFor(bool ok) {
     case text::kErrMalformedStream:
     case text::kErrGzread:
     case text::kErrInflatesPastSize:
+    case text::kErrLongerThanStated:
     case text::kErrReadFile: // a container that ends inside an entry
         return kExitBadData;
     default:

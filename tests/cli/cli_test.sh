@@ -329,6 +329,30 @@ check "a container over its only input leaves it" test "$(cat clobber/f.txt)" = 
 check "a container over its only input says so" \
   grep -q "f.txt: not encrypted, it is .*f.txt, the output of this job" ws/err
 
+# An enciphered entry longer than its header says: verify and decrypt both exit 3, and nothing
+# is written; compressed or stored.
+seq 1 30000 >long.txt
+for form in stored compressed; do
+  flag=; [ $form = stored ] && flag=--no-compress
+  "$CLI" encrypt long.txt -o "long-$form.vaulx" $flag --key-stdin -q <key
+  python3 - "long-$form.vaulx" <<'PY'
+import sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+old = b[51:55]
+b[51:55] = (10).to_bytes(4, 'little')
+b[2] = (b[2] - sum(old) + sum(b[51:55])) % 256
+open(p, 'wb').write(b)
+PY
+  "$CLI" verify "long-$form.vaulx" --key-stdin <key >ws/verified 2>ws/err
+  check "$form, longer than stated: verify exits 3" test $? -eq 3
+  check "$form, longer than stated: verify says FAILED" grep -q "^FAILED" ws/verified
+  "$CLI" decrypt "long-$form.vaulx" --to "long-out-$form" --key-stdin -q <key 2>ws/err
+  check "$form, longer than stated: decrypt exits 3" test $? -eq 3
+  check "$form, longer than stated: decrypt writes nothing" \
+    test -z "$(find "long-out-$form" -type f 2>/dev/null)"
+done
+
 # Settings move between machines: export on one store, import on a fresh one.
 branch='HKEY_CURRENT_USER\Software\Holmcrest\Vaultine\CurrentVersion'
 store_a=$work/machine-a store_b=$work/machine-b

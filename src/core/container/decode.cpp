@@ -54,7 +54,7 @@ struct EntryDecodeResult {
     bool ok = false;
     bool damaged = false; // the compressed stream broke; reported after the check value
     bool enciphered = false;
-    bool oversize = false; // decompressed past the original size in the header; stopped there
+    bool oversize = false; // past the original size in the header; stopped there
     std::uint32_t crc = 0;
     std::uint32_t plainCrc = 0;   // of the final bytes
     std::uint64_t size = 0;       // bytes the last stage produced
@@ -114,13 +114,16 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     const char* cipherName = DriverNameOf(h.encryptionType);
     Host& host = ctx.host;
 
+    // The predecessor's entries are not held to their stated size.
+    const bool bounded =
+        compressed || h.encryptionType == kEncNone || IsOwnCipherType(h.encryptionType);
     JobCounters& c = ctx.counters;
     c.stage.runningBytes = 0;
     c.stage.checkValue = 0;
     std::uint32_t crc = 0;
     ByteSink out = [&](const std::uint8_t* d, std::size_t n) {
         // A small entry must not fill the disk: data past the stated size means damage.
-        if (compressed && result.size + n > h.originalSize) {
+        if (bounded && result.size + n > h.originalSize) {
             result.oversize = true;
             return false;
         }
@@ -153,7 +156,7 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         crc = decoder ? decoder->record().crc : Crc32(crc, d, n);
         c.stage.checkValue = crc;
         if (!compressed)
-            return out(d, n);
+            return out(d, n) || result.oversize; // read on: the check value decides the message
 #ifndef VAULTINE_COMPACT
         if (whole) {
             t_whole.gathered.insert(t_whole.gathered.end(), d, d + n);
@@ -268,6 +271,27 @@ bool DamagedStream(Host& host) {
                          {static_cast<unsigned>(kCompressionStep)});
 }
 
+// Whether a decoded entry is whole and sound: its check value, its size against the header's, its
+// compressed stream. Decrypting and verifying both judge an entry here, so they agree; a fault is
+// reported (false). `shown` names the entry in the check value's message.
+bool CheckDecodedEntry(Host& host, const EntryHeader& h, const EntryDecodeResult& r,
+                       std::string_view shown) {
+    if (!r.ok)
+        return Failed(r);
+    if (IsChecked(h) && r.crc != h.checkValue)
+        return ReportFailure(host, "extract", LogPolicy::Log, text::kErrCrc,
+                             {r.crc, h.checkValue, shown});
+    if (r.oversize && h.compressionType == kCompZip)
+        return ReportFailure(host, "unzip", LogPolicy::Log, text::kErrInflatesPastSize,
+                             {h.name, static_cast<unsigned long>(h.originalSize)});
+    if (r.oversize)
+        return ReportFailure(host, "extract", LogPolicy::Log, text::kErrLongerThanStated,
+                             {h.name, static_cast<unsigned long>(h.originalSize)});
+    if (r.damaged)
+        return DamagedStream(host);
+    return true;
+}
+
 // The folder whose existing part the walk to an entry's folder may take as it is: the output
 // folder, or for a name restored to its full path outside it, that path's own folder.
 std::string WalkBase(const std::string& outputPath, const DecryptionSettings& s) {
@@ -314,16 +338,8 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
                    EntryOutcome* outcome, mode_t mode, bool attributesSet = false) {
     const char* op = "extract";
     int err = 0;
-    if (!r.ok)
-        return Failed(r);
-    if (IsChecked(h) && r.crc != h.checkValue)
-        return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCrc,
-                             {r.crc, h.checkValue, outputPath});
-    if (r.oversize)
-        return ReportFailure(ctx.host, "unzip", LogPolicy::Log, text::kErrInflatesPastSize,
-                             {h.name, static_cast<unsigned long>(h.originalSize)});
-    if (r.damaged)
-        return DamagedStream(ctx.host);
+    if (!CheckDecodedEntry(ctx.host, h, r, outputPath))
+        return false;
 
     timespec times[2];
     RestoredTimes(h, s, times);
@@ -957,20 +973,15 @@ bool VerifyContainer(JobContext& ctx, std::string_view container,
                                                   plainCrc = Crc32(plainCrc, p, n);
                                                   return true;
                                               });
-        if (!d.ok) {
-            const bool reported = Failed(d);
+        // The entry as decrypting would judge it; then an unenciphered one is held to the check
+        // value of its original bytes too (the predecessor's entries carry no usable one).
+        if (!CheckDecodedEntry(ctx.host, h, d, h.name)) {
+            const int error = GetLastErrorNumber();
             report(h, false);
-            return reported;
+            SetLastErrorNumber(error);
+            return false;
         }
-        // Enciphered entries check what left the cipher; plain ones check the original bytes;
-        // the predecessor's entries carry no usable check value.
-        bool good = IsChecked(h)                   ? d.crc == h.checkValue
-                    : h.encryptionType == kEncNone ? plainCrc == h.checkValue
-                                                   : true;
-        if (good && d.damaged) {
-            report(h, false);
-            return DamagedStream(ctx.host);
-        }
+        const bool good = h.encryptionType != kEncNone || plainCrc == h.checkValue;
         report(h, good);
         if (!good) {
             SetLastErrorNumber(text::kErrCrc);
