@@ -329,6 +329,19 @@ check "a container over its only input leaves it" test "$(cat clobber/f.txt)" = 
 check "a container over its only input says so" \
   grep -q "f.txt: not encrypted, it is .*f.txt, the output of this job" ws/err
 
+# Two entries restored to one name: the first stays, the second is not restored (exit 4).
+mkdir -p twice/a twice/b
+printf 'from a\n' >twice/a/x.txt
+printf 'from b\n' >twice/b/x.txt
+"$CLI" encrypt twice/a/x.txt -o twice-a.vaulx --key-stdin -q <key
+"$CLI" encrypt twice/b/x.txt -o twice-b.vaulx --key-stdin -q <key
+"$CLI" decrypt twice-a.vaulx twice-b.vaulx --to twice-out --restore none --overwrite always \
+  --key-stdin -q <key 2>ws/err
+check "two entries to one name exit 4" test $? -eq 4
+check "the first of two entries to one name stays" test "$(cat twice-out/x.txt)" = 'from a'
+check "the second of two entries to one name is named" \
+  grep -q "x.txt: not restored, .*twice-out/x.txt was written by an earlier entry" ws/err
+
 # An enciphered entry longer than its header says: verify and decrypt both exit 3, and nothing
 # is written; compressed or stored.
 seq 1 30000 >long.txt
@@ -352,6 +365,17 @@ PY
   check "$form, longer than stated: decrypt writes nothing" \
     test -z "$(find "long-out-$form" -type f 2>/dev/null)"
 done
+
+# A wrong key leaves no empty folder the job made, and keeps the ones that were there.
+mkdir -p nest/one/two nest/three kept-out/already
+printf 'x\n' >nest/one/two/x.txt
+printf 'y\n' >nest/three/y.txt
+"$CLI" encrypt nest --recurse -o nest.vaulx --key-stdin -q <key
+"$CLI" decrypt nest.vaulx --to kept-out --restore maximal --key-stdin -q <badkey 2>/dev/null
+check "a wrong key exits 3 (folders)" test $? -eq 3
+check "a wrong key leaves no folder it made" test "$(ls -A kept-out)" = already
+"$CLI" decrypt nest.vaulx --to new-out --key-stdin -q <badkey 2>/dev/null
+check "a wrong key leaves no output folder it made" test ! -e new-out
 
 # Settings move between machines: export on one store, import on a fresh one.
 branch='HKEY_CURRENT_USER\Software\Holmcrest\Vaultine\CurrentVersion'

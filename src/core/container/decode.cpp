@@ -27,6 +27,7 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -335,7 +336,8 @@ void RestoredTimes(const EntryHeader& h, const DecryptionSettings& s, timespec (
 bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& outputPath,
                    const DecryptionSettings& s, const std::string& base, AtomicFile& out,
                    int nearFolder, bool nearComplete, const EntryDecodeResult& r,
-                   EntryOutcome* outcome, mode_t mode, bool attributesSet = false) {
+                   EntryOutcome* outcome, DecodeJobState* job, mode_t mode,
+                   bool attributesSet = false) {
     const char* op = "extract";
     int err = 0;
     if (!CheckDecodedEntry(ctx.host, h, r, outputPath))
@@ -350,6 +352,8 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
     int folder = nearFolder;
     if (!nearComplete) {
         made = WalkToFolder(base, outputPath, true);
+        if (job)
+            job->NoteMade(FolderOf(outputPath), made.made);
         if (!made.refused.empty()) {
             ctx.Warn(text::FormatString(text::kStrNotRestoredLink, {h.name, made.refused}));
             SetLastErrorNumber(0);
@@ -435,10 +439,11 @@ bool Accepted(const EntryHeader& h, const EntryDecodeResult& r) {
 class ExtractQueue {
   public:
     ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads,
-                 off_t containerSize)
+                 off_t containerSize, DecodeJobState* shared)
         // Many small entries in flight, so the pool works on while the job's thread waits on one
         // large entry; each holds the descriptor of its file.
         : ctx_(ctx), s_(s), maxItems_(std::min(32 * threads, 128u)), containerSize_(containerSize),
+          shared_(shared),
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
 
@@ -617,6 +622,7 @@ class ExtractQueue {
             folder[base.size()] != '/') {
             // The base itself, or a folder the walk refuses.
             FolderWalk walk = WalkToFolder(job.base, job.outputPath, create);
+            NoteMade(folder, walk.made);
             if (!walk.refused.empty() || walk.error)
                 return std::nullopt;
             return Remember(folder, std::move(walk));
@@ -630,6 +636,7 @@ class ExtractQueue {
         }
         if (!from) {
             FolderWalk walk = WalkDownTo(job.base, base, create);
+            NoteMade(base, walk.made);
             if (!walk.refused.empty() || walk.error)
                 return std::nullopt;
             from = Remember(base, std::move(walk));
@@ -643,6 +650,7 @@ class ExtractQueue {
             if (name.empty())
                 continue;
             FolderWalk step = WalkOnFrom(from->fd->get(), name, create);
+            NoteMade(folder.substr(0, end), step.made);
             if (!step.refused.empty() || step.error)
                 return std::nullopt;
             if (!step.complete) // the deepest folder that exists
@@ -650,6 +658,11 @@ class ExtractQueue {
             from = Remember(folder.substr(0, end), std::move(step));
         }
         return from;
+    }
+
+    void NoteMade(std::string_view folder, int count) {
+        if (shared_)
+            shared_->NoteMade(folder, count);
     }
 
     bool FinishFront() {
@@ -677,8 +690,8 @@ class ExtractQueue {
         }
         EntryOutcome outcome = EntryOutcome::NotRestored;
         if (!FinishExtract(ctx_, job.header, job.outputPath, s_, job.base, job.out,
-                           job.near.fd->get(), job.near.complete, job.result, &outcome, mode_,
-                           job.attributesSet))
+                           job.near.fd->get(), job.near.complete, job.result, &outcome, shared_,
+                           mode_, job.attributesSet))
             return false;
         return item.then(outcome);
     }
@@ -687,6 +700,7 @@ class ExtractQueue {
     const DecryptionSettings& s_;
     const std::size_t maxItems_;
     const off_t containerSize_;
+    DecodeJobState* const shared_;
     std::deque<Item> items_;
     std::unordered_set<std::string> pending_; // output paths of the entries in flight
     ContainerWindow window_;
@@ -712,6 +726,40 @@ class ExtractQueue {
 
 } // namespace
 
+#ifndef VAULTINE_COMPACT
+bool DecodeJobState::Claimed(const std::string& outputPath) const {
+    return claimed_.contains(outputPath);
+}
+
+void DecodeJobState::Claim(const std::string& outputPath) {
+    claimed_.insert(outputPath);
+}
+
+void DecodeJobState::NoteMade(std::string_view folder, int count) {
+    for (; count > 0 && !folder.empty(); --count) {
+        made_.emplace_back(folder);
+        const std::size_t slash = folder.rfind('/');
+        folder = folder.substr(0, slash == std::string_view::npos ? 0 : slash);
+    }
+}
+
+void DecodeJobState::RemoveEmptyMade() {
+    // A folder's path is longer than that of any folder above it.
+    std::sort(made_.begin(), made_.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : made_)
+        ::rmdir(folder.c_str()); // fails, as it should, for a folder that holds anything
+    made_.clear();
+}
+#else
+bool DecodeJobState::Claimed(const std::string&) const {
+    return false;
+}
+void DecodeJobState::Claim(const std::string&) {}
+void DecodeJobState::NoteMade(std::string_view, int) {}
+void DecodeJobState::RemoveEmptyMade() {}
+#endif
+
 bool skip(Host& host, int container, std::uint32_t count) {
     if (::lseek(container, count, SEEK_CUR) < 0)
         return ReportFailure(host, "skip", LogPolicy::Log, text::kErrSetFilePointer,
@@ -720,7 +768,7 @@ bool skip(Host& host, int container, std::uint32_t count) {
 }
 
 bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::string& outputPath,
-             const DecryptionSettings& s, EntryOutcome* outcome) {
+             const DecryptionSettings& s, EntryOutcome* outcome, DecodeJobState* job) {
     const char* op = "extract";
     if (outcome)
         *outcome = EntryOutcome::NotRestored;
@@ -751,11 +799,11 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
         ctx, container, h, EntryCipher(ctx, h),
         [&](const std::uint8_t* d, std::size_t n) { return WriteAll(out.fd(), d, n); });
     return FinishExtract(ctx, h, outputPath, s, base, out, near.folder.get(), near.complete, r,
-                         outcome, CreationMode());
+                         outcome, job, CreationMode());
 }
 
 bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
-            ContainerOutcome* result, const OpenContainer* listed) {
+            ContainerOutcome* result, const OpenContainer* listed, DecodeJobState* job) {
     const char* op = "decode";
     UniqueFd own;
     if (!listed) {
@@ -784,7 +832,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     // At most 16, as for encoding: more only add memory on this class of machine.
     if (const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
         threads > 1)
-        queue.emplace(ctx, s, threads, containerStat.st_size);
+        queue.emplace(ctx, s, threads, containerStat.st_size, job);
 #endif
     // Views of the group's own names, which outlive the decoding.
     std::unordered_map<std::string_view, std::int32_t> chosen;
@@ -847,6 +895,12 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             if (!outputPath)
                 ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
         }
+        // A file an earlier entry of this job wrote stays as that entry left it (two names that
+        // differ only in a part the restore mode drops).
+        if (outputPath && job && job->Claimed(*outputPath)) {
+            ctx.Warn(text::FormatString(text::kStrNotRestoredTwice, {h.name, *outputPath}));
+            outputPath.reset();
+        }
 #ifndef VAULTINE_COMPACT
         if (queue && outputPath && queue->Takes(h, *outputPath)) {
             bool inPlace = false;
@@ -864,6 +918,8 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             // follows it.
             const off_t at = listed ? dataAt : ::lseek(fd, 0, SEEK_CUR);
             if (at >= 0 && queue->Add(fd, at, h, *outputPath, then, inPlace)) {
+                if (job)
+                    job->Claim(*outputPath);
                 if (listed || ::lseek(fd, at + static_cast<off_t>(h.storedSize), SEEK_SET) >= 0)
                     continue;
                 return ReportFailure(
@@ -926,7 +982,9 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         }
         EntryOutcome entryOutcome = EntryOutcome::NotRestored;
         if (write) {
-            if (!extract(ctx, fd, h, *outputPath, s, &entryOutcome))
+            if (job)
+                job->Claim(*outputPath);
+            if (!extract(ctx, fd, h, *outputPath, s, &entryOutcome, job))
                 return false;
         } else {
             if (!skip(ctx.host, fd, h.storedSize))

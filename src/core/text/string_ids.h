@@ -899,6 +899,7 @@ inline constexpr int kStrNotWipedNoOutput = 6478;
 inline constexpr int kStrNotWipedIsOutput = 6479;
 inline constexpr int kStrNotWipedChanged = 6480;
 inline constexpr int kStrOutputIsInput = 6481;
+inline constexpr int kStrNotRestoredTwice = 6483;
 inline constexpr int kErrLongerThanStated = 6484;
 inline constexpr int kStrNotRegularLeftOut = 6565;
 inline constexpr int kStrFolderLinkLeftOut = 6566;
