@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -66,21 +65,21 @@ bool WipeStored(JobContext& ctx, const EncryptionSettings& s,
 }
 
 // The groups whose output is an input of this job (the same path, or the same file under another
-// name), each with that input: writing the output would replace an input before or after it is
-// read. Found before anything is written. Inputs are looked at by identity only when an output
-// exists already, so a job making new outputs costs one stat per output.
-std::unordered_map<const OutputGroup*, std::string> OutputsOverInputs(const OutputGroups& groups,
-                                                                      const EncryptionSettings& s) {
+// name): writing the output would replace an input before or after it is read. Found before
+// anything is written. Inputs are looked at by identity only when an output exists already, so a
+// job making new outputs costs one stat per output.
+std::unordered_set<const OutputGroup*> OutputsOverInputs(const OutputGroups& groups,
+                                                         const EncryptionSettings& s) {
     std::unordered_set<std::string_view> inputs;
     for (const OutputGroup& g : groups)
         for (const GroupName& n : g.names)
             inputs.insert(n.name);
-    std::unordered_map<const OutputGroup*, std::string> clashes;
+    std::unordered_set<const OutputGroup*> clashes;
     std::map<std::pair<dev_t, ino_t>, const OutputGroup*> existing;
     for (const OutputGroup& g : groups) {
-        std::string output = OutputPathOf(g.name, s);
+        const std::string output = OutputPathOf(g.name, s);
         if (inputs.contains(output))
-            clashes.emplace(&g, std::move(output));
+            clashes.insert(&g);
         else if (std::optional<FileIdentity> id = IdentityOf(output))
             existing.emplace(std::pair{id->device, id->inode}, &g);
     }
@@ -89,11 +88,12 @@ std::unordered_map<const OutputGroup*, std::string> OutputsOverInputs(const Outp
             for (const GroupName& n : g.names)
                 if (std::optional<FileIdentity> id = IdentityOf(n.name))
                     if (auto at = existing.find({id->device, id->inode}); at != existing.end())
-                        clashes.emplace(at->second, n.name);
+                        clashes.insert(at->second);
     return clashes;
 }
 
-// Counts the inputs of a group that was not written as done with, and as left undone.
+// Counts the inputs of a group whose output is not written: done with for the progress, left
+// undone for the job's outcome.
 void PassOverGroup(JobContext& ctx, const OutputGroup& group) {
     const auto count = static_cast<std::uint32_t>(group.names.size());
     ctx.outcome.notEncrypted += count;
@@ -112,13 +112,12 @@ bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettin
     // be another group's input) is wiped.
     std::vector<std::pair<const OutputGroup*, std::vector<std::string>>> done;
     std::vector<FileIdentity> outputs;
-    const std::unordered_map<const OutputGroup*, std::string> clashes =
-        OutputsOverInputs(groups, s);
+    const std::unordered_set<const OutputGroup*> clashes = OutputsOverInputs(groups, s);
     for (const OutputGroup& group : groups) {
         if (AbortSeen())
             return false;
         std::string output = OutputPathOf(group.name, s);
-        if (auto clash = clashes.find(&group); clash != clashes.end()) {
+        if (clashes.contains(&group)) {
             for (const GroupName& input : group.names)
                 ctx.Warn(text::FormatString(text::kStrOutputIsInput, {input.name, output}));
             PassOverGroup(ctx, group);
