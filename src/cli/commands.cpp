@@ -61,7 +61,8 @@ Settings& Defaults() {
 int ExitFor(bool ok);
 
 // The exit code after a job, telling what it left undone: each item left in place by a wipe is
-// named; a decryption that did not restore every chosen entry has a code of its own.
+// named; a job that did not restore every chosen entry, or left out an input whose output is an
+// input too, has a code of its own (an encryption whose wipe left items in place fails first).
 int ExitAfter(TerminalHost& host, const JobContext& ctx, bool ok) {
     for (const std::string& path : ctx.outcome.notWiped)
         host.Print(text::FormatString(text::kStrNotWiped, {path}));
@@ -69,7 +70,9 @@ int ExitAfter(TerminalHost& host, const JobContext& ctx, bool ok) {
         return ExitFor(false);
     if (ctx.outcome.notRestored)
         return kExitIncomplete;
-    return ctx.outcome.notWiped.empty() ? kExitOk : kExitFailed;
+    if (!ctx.outcome.notWiped.empty())
+        return kExitFailed;
+    return ctx.outcome.notEncrypted ? kExitIncomplete : kExitOk;
 }
 
 int ExitFor(bool ok) {

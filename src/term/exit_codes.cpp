@@ -15,6 +15,7 @@ int ExitForFailure(int lastError) {
     case text::kErrMalformedStream:
     case text::kErrGzread:
     case text::kErrInflatesPastSize:
+    case text::kErrLongerThanStated:
     case text::kErrReadFile: // a container that ends inside an entry
         return kExitBadData;
     default:

@@ -8,7 +8,7 @@ enum Exit : int {
     kExitFailed = 1,
     kExitUsage = 2,
     kExitBadData = 3,    // wrong key or corrupted data
-    kExitIncomplete = 4, // decryption: some chosen entries were not restored
+    kExitIncomplete = 4, // some chosen entries not restored, or inputs not encrypted
     kExitAborted = 130,
 };
 

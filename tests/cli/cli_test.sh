@@ -397,6 +397,73 @@ check "adding to a file that is no container fails" test $? -eq 1
 check "adding to a file that is no container says so" grep -q "is not a container" ws/err
 check "the file that is no container is untouched" test "$(cat notes.txt)" = 'just text'
 
+# An output that is an input of the same job is never written over it, and the exit code says
+# not everything was done.
+mkdir clobber
+printf 'first input\n' >clobber/a
+printf 'precious, not a container\n' >clobber/a.vaulx
+"$CLI" encrypt clobber/a clobber/a.vaulx --per-file --on-exists new --key-stdin -q <key 2>ws/err
+check "per-file: an output that is an input exits 4" test $? -eq 4
+check "per-file: the input is not written over" \
+  test "$(cat clobber/a.vaulx)" = 'precious, not a container'
+check "per-file: the refusal names the input and its output" \
+  grep -q "clobber/a: not encrypted, its output .*clobber/a.vaulx is an input of this job" ws/err
+check "per-file: the other input is encrypted" test -s clobber/a.vaulx.vaulx
+printf 'plain text\n' >clobber/f.txt
+"$CLI" encrypt clobber/f.txt -o clobber/f.txt --on-exists new --key-stdin -q <key 2>ws/err
+check "a container over its only input exits 4" test $? -eq 4
+check "a container over its only input leaves it" test "$(cat clobber/f.txt)" = 'plain text'
+check "a container over its only input says so" \
+  grep -q "f.txt: not encrypted, it is .*f.txt, the output of this job" ws/err
+
+# Two entries restored to one name: the first stays, the second is not restored (exit 4).
+mkdir -p twice/a twice/b
+printf 'from a\n' >twice/a/x.txt
+printf 'from b\n' >twice/b/x.txt
+"$CLI" encrypt twice/a/x.txt -o twice-a.vaulx --key-stdin -q <key
+"$CLI" encrypt twice/b/x.txt -o twice-b.vaulx --key-stdin -q <key
+"$CLI" decrypt twice-a.vaulx twice-b.vaulx --to twice-out --restore none --overwrite always \
+  --key-stdin -q <key 2>ws/err
+check "two entries to one name exit 4" test $? -eq 4
+check "the first of two entries to one name stays" test "$(cat twice-out/x.txt)" = 'from a'
+check "the second of two entries to one name is named" \
+  grep -q "x.txt: not restored, .*twice-out/x.txt was written by an earlier entry" ws/err
+
+# An enciphered entry longer than its header says: verify and decrypt both exit 3, and nothing
+# is written; compressed or stored.
+seq 1 30000 >long.txt
+for form in stored compressed; do
+  flag=; [ $form = stored ] && flag=--no-compress
+  "$CLI" encrypt long.txt -o "long-$form.vaulx" $flag --key-stdin -q <key
+  python3 - "long-$form.vaulx" <<'PY'
+import sys
+p = sys.argv[1]
+b = bytearray(open(p, 'rb').read())
+old = b[51:55]
+b[51:55] = (10).to_bytes(4, 'little')
+b[2] = (b[2] - sum(old) + sum(b[51:55])) % 256
+open(p, 'wb').write(b)
+PY
+  "$CLI" verify "long-$form.vaulx" --key-stdin <key >ws/verified 2>ws/err
+  check "$form, longer than stated: verify exits 3" test $? -eq 3
+  check "$form, longer than stated: verify says FAILED" grep -q "^FAILED" ws/verified
+  "$CLI" decrypt "long-$form.vaulx" --to "long-out-$form" --key-stdin -q <key 2>ws/err
+  check "$form, longer than stated: decrypt exits 3" test $? -eq 3
+  check "$form, longer than stated: decrypt writes nothing" \
+    test -z "$(find "long-out-$form" -type f 2>/dev/null)"
+done
+
+# A wrong key leaves no empty folder the job made, and keeps the ones that were there.
+mkdir -p nest/one/two nest/three kept-out/already
+printf 'x\n' >nest/one/two/x.txt
+printf 'y\n' >nest/three/y.txt
+"$CLI" encrypt nest --recurse -o nest.vaulx --key-stdin -q <key
+"$CLI" decrypt nest.vaulx --to kept-out --restore maximal --key-stdin -q <badkey 2>/dev/null
+check "a wrong key exits 3 (folders)" test $? -eq 3
+check "a wrong key leaves no folder it made" test "$(ls -A kept-out)" = already
+"$CLI" decrypt nest.vaulx --to new-out --key-stdin -q <badkey 2>/dev/null
+check "a wrong key leaves no output folder it made" test ! -e new-out
+
 # Settings move between machines: export on one store, import on a fresh one.
 branch='HKEY_CURRENT_USER\Software\Holmcrest\Vaultine\CurrentVersion'
 store_a=$work/machine-a store_b=$work/machine-b

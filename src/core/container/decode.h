@@ -10,7 +10,12 @@
 #include "core/host/job_context.h"
 #include "core/io/file_info.h"
 
+#include <string>
 #include <string_view>
+#ifndef VAULTINE_COMPACT
+#include <unordered_set>
+#include <vector>
+#endif
 
 namespace vaultine {
 
@@ -21,11 +26,32 @@ struct ContainerOutcome {
     FileIdentity container{};  // the file that was read
 };
 
+// What the containers of one decryption job share: the output paths its entries were written to,
+// so a later entry of the job never overwrites one, and the folders it made, which a failed job
+// removes again while they are empty. The self-extractor (one container, one thread) keeps
+// neither: its stub has no room for them.
+class DecodeJobState {
+  public:
+    bool Claimed(const std::string& outputPath) const;
+    void Claim(const std::string& outputPath);
+    // `count` folders were made: `folder` and the ones above it.
+    void NoteMade(std::string_view folder, int count);
+    // Removes the folders the job made that are empty, the deepest first.
+    void RemoveEmptyMade();
+
+  private:
+#ifndef VAULTINE_COMPACT
+    std::unordered_set<std::string> claimed_;
+    std::vector<std::string> made_;
+#endif
+};
+
 // Extracts the chosen entries of one container.
 // `listed`, when given, is the container as its listing opened it, read instead of opening the
 // name again.
 bool decode(JobContext& ctx, const OutputGroup& container, DecryptionSettings& s,
-            ContainerOutcome* outcome = nullptr, const OpenContainer* listed = nullptr);
+            ContainerOutcome* outcome = nullptr, const OpenContainer* listed = nullptr,
+            DecodeJobState* job = nullptr);
 
 enum class EntryOutcome { NotRestored, Unchecked, Checked };
 
@@ -33,7 +59,7 @@ enum class EntryOutcome { NotRestored, Unchecked, Checked };
 // its types cannot be decoded or a link stands on its way below the output folder.
 bool extract(JobContext& ctx, int container, const EntryHeader& header,
              const std::string& outputPath, const DecryptionSettings& s,
-             EntryOutcome* outcome = nullptr);
+             EntryOutcome* outcome = nullptr, DecodeJobState* job = nullptr);
 
 // Moves the read position forward by `count` bytes.
 bool skip(Host& host, int container, std::uint32_t count);

@@ -572,8 +572,15 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     for (const GroupName& item : group.names) {
         const std::string& input = item.name;
         auto passOver = [&](int line) {
-            return queue.Then([&ctx, text = text::FormatString(line, {input})] {
+            // The output among the inputs: it is not encrypted into itself, and the job tells
+            // that not everything was done.
+            const bool isOutput = line == text::kStrInputIsOutput;
+            std::string said = isOutput ? text::FormatString(line, {input, outputPath})
+                                        : text::FormatString(line, {input});
+            return queue.Then([&ctx, isOutput, text = std::move(said)] {
                 ctx.Warn(text);
+                if (isOutput)
+                    ++ctx.outcome.notEncrypted;
                 if (ctx.counters.filesLeft)
                     --ctx.counters.filesLeft;
                 ctx.ShowFilesLeft();

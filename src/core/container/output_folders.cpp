@@ -37,7 +37,9 @@ void WalkParts(FolderWalk& walk, int from, const std::vector<std::string_view>& 
             return;
         }
         const int at = walk.folder ? walk.folder.get() : from;
-        if (create && ::mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (create && ::mkdirat(at, name.c_str(), 0777) == 0) {
+            ++walk.made;
+        } else if (create && errno != EEXIST) {
             walk.error = errno;
             return;
         }

@@ -14,6 +14,7 @@ struct FolderWalk {
     bool complete = false; // it is the file's own folder (else the deepest one that exists)
     std::string refused;   // the component that is a link or no folder; the walk stopped there
     int error = 0;         // a system error that stopped the walk
+    int made = 0;          // folders the walk created: the last ones it passed
 };
 
 // Walks to the folder of `path`, which lies below `base`. The part of `base` that exists is

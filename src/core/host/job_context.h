@@ -40,6 +40,7 @@ struct JobCounters {
 // it while it runs).
 struct JobOutcome {
     std::uint32_t notRestored = 0;     // decryption: chosen entries that were not written
+    std::uint32_t notEncrypted = 0;    // encryption: inputs whose output would replace an input
     std::vector<std::string> notWiped; // items a wipe left in place
 };
 

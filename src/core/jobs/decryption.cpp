@@ -52,15 +52,21 @@ std::size_t FirstKeyBytes(const std::vector<OpenContainer>& files) {
 
 bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s,
                 const std::vector<OpenContainer>* listed) {
+    DecodeJobState state;
+    // A failed job leaves no empty folder of its own making behind.
+    auto failed = [&state] {
+        state.RemoveEmptyMade();
+        return false;
+    };
     std::size_t index = 0;
     for (const OutputGroup& group : selection) {
         if (AbortSeen())
-            return false;
+            return failed();
         ContainerOutcome done;
         const OpenContainer* file = listed && index < listed->size() ? &(*listed)[index] : nullptr;
         ++index;
-        if (!decode(ctx, group, s, &done, file))
-            return false;
+        if (!decode(ctx, group, s, &done, file, &state))
+            return failed();
 #ifdef VAULTINE_COMPACT
         // The self-extractor never wipes (its own file is the container); leaving the wiping
         // out keeps its stub within the size the format fixes.
@@ -88,7 +94,7 @@ bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettin
         WipeOnSuccess(ctx, {group.name}, WipeParamsOf(s));
     }
     if (AbortSeen())
-        return false;
+        return failed();
     SetLastErrorNumber(0);
     return true;
 }

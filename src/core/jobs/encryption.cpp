@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,43 @@ bool WipeStored(JobContext& ctx, const EncryptionSettings& s,
     return !AbortSeen();
 }
 
+// The groups whose output is an input of this job (the same path, or the same file under another
+// name): writing the output would replace an input before or after it is read. Found before
+// anything is written. Inputs are looked at by identity only when an output exists already, so a
+// job making new outputs costs one stat per output.
+std::unordered_set<const OutputGroup*> OutputsOverInputs(const OutputGroups& groups,
+                                                         const EncryptionSettings& s) {
+    std::unordered_set<std::string_view> inputs;
+    for (const OutputGroup& g : groups)
+        for (const GroupName& n : g.names)
+            inputs.insert(n.name);
+    std::unordered_set<const OutputGroup*> clashes;
+    std::map<std::pair<dev_t, ino_t>, const OutputGroup*> existing;
+    for (const OutputGroup& g : groups) {
+        const std::string output = OutputPathOf(g.name, s);
+        if (inputs.contains(output))
+            clashes.insert(&g);
+        else if (std::optional<FileIdentity> id = IdentityOf(output))
+            existing.emplace(std::pair{id->device, id->inode}, &g);
+    }
+    if (!existing.empty())
+        for (const OutputGroup& g : groups)
+            for (const GroupName& n : g.names)
+                if (std::optional<FileIdentity> id = IdentityOf(n.name))
+                    if (auto at = existing.find({id->device, id->inode}); at != existing.end())
+                        clashes.insert(at->second);
+    return clashes;
+}
+
+// Counts the inputs of a group whose output is not written: done with for the progress, left
+// undone for the job's outcome.
+void PassOverGroup(JobContext& ctx, const OutputGroup& group) {
+    const auto count = static_cast<std::uint32_t>(group.names.size());
+    ctx.outcome.notEncrypted += count;
+    ctx.counters.filesLeft -= std::min(ctx.counters.filesLeft.load(), count);
+    ctx.ShowFilesLeft();
+}
+
 } // namespace
 
 bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
@@ -73,10 +112,18 @@ bool EncryptPerFile(JobContext& ctx, const FileList& selection, EncryptionSettin
     // be another group's input) is wiped.
     std::vector<std::pair<const OutputGroup*, std::vector<std::string>>> done;
     std::vector<FileIdentity> outputs;
+    const std::unordered_set<const OutputGroup*> clashes = OutputsOverInputs(groups, s);
     for (const OutputGroup& group : groups) {
         if (AbortSeen())
             return false;
         std::string output = OutputPathOf(group.name, s);
+        if (clashes.contains(&group)) {
+            for (const GroupName& input : group.names)
+                ctx.Warn(text::FormatString(text::kStrOutputIsInput, {input.name, output}));
+            PassOverGroup(ctx, group);
+            done.emplace_back(&group, std::vector<std::string>());
+            continue;
+        }
         std::vector<std::string> stored;
         if (!encode(ctx, output, group, s, &stored))
             return false;

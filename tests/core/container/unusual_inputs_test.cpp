@@ -114,8 +114,11 @@ TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
         s.modeReplace = 2; // always replace an entry of the same name
         ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select({container, input, link}), s))
             << (f.host.errors.empty() ? "" : f.host.errors.back().text);
-        EXPECT_TRUE(HasLine(f, container + ": the output of this job, not encrypted into it"));
-        EXPECT_TRUE(HasLine(f, link + ": the output of this job, not encrypted into it"));
+        EXPECT_TRUE(HasLine(f, container + ": not encrypted, it is " + container +
+                                   ", the output of this job"));
+        EXPECT_TRUE(
+            HasLine(f, link + ": not encrypted, it is " + container + ", the output of this job"));
+        EXPECT_EQ(f.ctx.outcome.notEncrypted, 2u); // the job tells it did not do everything
         EXPECT_EQ(StoredNames(f, container), std::vector<std::string>{input});
     }
 }
@@ -197,6 +200,65 @@ TEST(UnusualInputs, AnEntryThatInflatesPastItsSizeIsRefusedAsDamaged) {
                   });
     ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out")));
     EXPECT_EQ(fs::file_size(dir / "out/bomb.bin"), big.size());
+}
+
+// Gives the container's first entry another original size in its header (with a matching sum).
+void StateOriginalSize(JobFixture& f, const std::string& container, std::uint32_t size) {
+    UniqueFd fd(::open(container.c_str(), O_RDWR));
+    EntryHeader h;
+    std::uint32_t length = 0;
+    ASSERT_EQ(read_header(f.host, fd.get(), h, length, kKindPlain), ReadHeaderResult::Entry);
+    h.originalSize = size;
+    const std::vector<std::uint8_t> bytes = BuildHeaderBytes(h);
+    ASSERT_EQ(bytes.size(), 3 + length); // the length and the sum, then the body
+    ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+// An enciphered entry whose data comes out longer than its header says is damaged, compressed or
+// not: verifying and decrypting refuse it alike, with the same message, and nothing is written.
+TEST(UnusualInputs, AnEntryLongerThanItsStatedSizeFailsVerifyingAndDecrypting) {
+    struct Case {
+        const char* name;
+        std::uint32_t compression;
+        int error;
+    };
+    const Case cases[] = {
+        {"stored", 0, text::kErrLongerThanStated},
+        {"compressed", 1, text::kErrInflatesPastSize},
+    };
+    for (const Case& c : cases)
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", threads " << threads);
+            TempDir dir;
+            const std::string input = dir / "data.bin", container = dir / "c.vaulx";
+            WriteFile(input, testing::Content(100000, 7, true));
+            {
+                JobFixture e;
+                e.SetKey(kKey);
+                EncryptionSettings s = Enc(3, 1, 0, c.compression);
+                s.archiveName = container;
+                ASSERT_TRUE(EncryptToArchive(e.ctx, e.Select({input}), s));
+            }
+            JobFixture v;
+            StateOriginalSize(v, container, 10);
+            v.SetKey(kKey);
+            std::vector<bool> verdicts;
+            EXPECT_FALSE(VerifyContainer(v.ctx, container, [&](const EntryHeader&, bool good) {
+                verdicts.push_back(good);
+            }));
+            EXPECT_EQ(GetLastErrorNumber(), c.error);
+            EXPECT_EQ(verdicts, std::vector<bool>{false});
+            JobFixture d;
+            d.SetKey(kKey);
+            d.ctx.threads = threads;
+            EXPECT_FALSE(DecryptAll(d, container, Dec(dir / "out")));
+            EXPECT_EQ(GetLastErrorNumber(), c.error);
+            EXPECT_FALSE(fs::exists(dir / "out/data.bin"));
+            ASSERT_FALSE(v.host.errors.empty());
+            ASSERT_FALSE(d.host.errors.empty());
+            EXPECT_EQ(v.host.errors.back().text, d.host.errors.back().text);
+        }
 }
 
 TEST(UnusualInputs, CipherChoicesThatCannotBeWrittenAreRefused) {

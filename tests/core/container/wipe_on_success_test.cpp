@@ -153,10 +153,13 @@ TEST(WipeOnSuccess, EncryptionWipesOnlyInputsStoredInAFinishedOutput) {
     EXPECT_FALSE(fs::exists(dir / "out/archive.vaulx"));
 }
 
-TEST(WipeOnSuccess, PerFileOutputThatIsAnotherInputIsNotWiped) {
+// An output that is another input of the job is never written: the input it belongs to stays,
+// and is not wiped, as no output holds it; the input it would have replaced is stored and then
+// wiped as asked.
+TEST(WipeOnSuccess, PerFileOutputThatIsAnotherInputIsNotWritten) {
     TempDir dir;
     WriteFile(dir / "a", "first");
-    WriteFile(dir / "a.vaulx", "an input that the output of a replaces");
+    WriteFile(dir / "a.vaulx", "an input that the output of a would replace");
     JobFixture f;
     f.SetKey(kKey);
     EncryptionSettings s = Enc(1, 1, 0, 0);
@@ -164,13 +167,14 @@ TEST(WipeOnSuccess, PerFileOutputThatIsAnotherInputIsNotWiped) {
     s.wipePasses = 1;
     FileList sel = f.Select({dir / "a.vaulx", dir / "a"});
     ASSERT_TRUE(EncryptPerFile(f.ctx, sel, s));
-    EXPECT_FALSE(fs::exists(dir / "a"));
-    ASSERT_TRUE(fs::exists(dir / "a.vaulx"));
-    EXPECT_TRUE(fs::exists(dir / "a.vaulx.vaulx"));
+    EXPECT_EQ(ReadFile(dir / "a"), "first");
+    EXPECT_EQ(f.ctx.outcome.notEncrypted, 1U);
+    EXPECT_EQ(f.ctx.outcome.notWiped, std::vector<std::string>{dir / "a"});
+    EXPECT_FALSE(fs::exists(dir / "a.vaulx")); // stored in a.vaulx.vaulx, then wiped
     JobFixture g;
     g.SetKey(kKey);
-    ASSERT_TRUE(DecryptAll(g, dir / "a.vaulx", Dec(dir / "out")));
-    EXPECT_EQ(ReadFile(dir / "out/a"), "first");
+    ASSERT_TRUE(DecryptAll(g, dir / "a.vaulx.vaulx", Dec(dir / "out")));
+    EXPECT_EQ(ReadFile(dir / "out/a.vaulx"), "an input that the output of a would replace");
 }
 
 TEST(ContainerLock, ASecondRunWaitsAndGivesUpInTimeWithoutWriting) {

@@ -1,6 +1,8 @@
 #include "core/jobs/decryption.h"
 
 #include "core/io/fd_io.h"
+#include "core/io/last_error.h"
+#include "core/jobs/encryption.h"
 #include "support/containers.h"
 #include "support/job_fixture.h"
 #include "support/temp_dir.h"
@@ -13,9 +15,12 @@
 namespace vaultine {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::Dec;
+using testing::Enc;
 using testing::HandContainer;
 using testing::JobFixture;
+using testing::kKey;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -242,6 +247,88 @@ TEST(DecryptContainers, ReadsNoHeaderTwice) {
     // Read by name, as before, the same container is refused at its first header.
     JobFixture g;
     EXPECT_FALSE(DecryptJob(g.ctx, plan->groups, s));
+}
+
+// A file this job wrote is never overwritten by a later entry of the same job, even where files
+// that existed are overwritten: names that differ only in the folders the restore mode drops, in
+// one container or two, decoded one after the other or in flight together.
+TEST(DecryptContainers, ALaterEntryToANameThisJobWroteIsNotRestored) {
+    for (const bool twoContainers : {false, true})
+        for (const bool existed : {false, true})
+            for (const unsigned threads : {1u, 4u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "two containers " << twoContainers << ", existed " << existed
+                             << ", threads " << threads);
+                TempDir dir;
+                std::vector<std::string> containers = {dir / "a.vaulx"};
+                if (twoContainers) {
+                    HandContainer(dir / "a.vaulx", {{"a/x.txt", "first"}, {"a/y.txt", "y"}});
+                    HandContainer(dir / "b.vaulx", {{"b/x.txt", "second"}});
+                    containers.push_back(dir / "b.vaulx");
+                } else {
+                    HandContainer(dir / "a.vaulx",
+                                  {{"a/x.txt", "first"}, {"a/y.txt", "y"}, {"b/x.txt", "second"}});
+                }
+                const std::string out = dir / "out";
+                if (existed) {
+                    fs::create_directories(out);
+                    WriteFile(out + "/x.txt", "there before, overwritten");
+                }
+                JobFixture f;
+                f.ctx.threads = threads;
+                std::optional<DecryptionPlan> plan =
+                    PlanDecryption(f.host, containers, kRestoreNone);
+                ASSERT_TRUE(plan);
+                DecryptionSettings s = Dec(out); // overwrites what exists
+                ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
+                EXPECT_EQ(ReadFile(out + "/x.txt"), "first");
+                EXPECT_EQ(ReadFile(out + "/y.txt"), "y");
+                EXPECT_TRUE(f.HasLine("b/x.txt: not restored, " + out +
+                                      "/x.txt was written by an earlier entry of this job"));
+                EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
+            }
+}
+
+// A job that fails removes the folders it made and left empty; a folder that was there before
+// stays though empty, and one the job made and filled before the failure stays with its file.
+TEST(DecryptContainers, AFailedJobRemovesTheEmptyFoldersItMade) {
+    for (const bool outExisted : {false, true})
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "output folder existed " << outExisted << ", threads " << threads);
+            TempDir dir;
+            fs::create_directories(dir.path() / "src/p");
+            fs::create_directories(dir.path() / "src/pre/new/deeper");
+            WriteFile(dir / "src/p/x.txt", "restored before the failure");
+            WriteFile(dir / "src/pre/new/deeper/y.txt", "enciphered");
+            {
+                JobFixture e;
+                EncryptionSettings plain = Enc(0, 0, 0, 1);
+                plain.archiveName = dir / "plain.vaulx";
+                ASSERT_TRUE(EncryptToArchive(e.ctx, e.Select({dir / "src/p/x.txt"}), plain));
+                e.SetKey(kKey);
+                EncryptionSettings bf = Enc(3, 1, 0, 1);
+                bf.archiveName = dir / "bf.vaulx";
+                ASSERT_TRUE(
+                    EncryptToArchive(e.ctx, e.Select({dir / "src/pre/new/deeper/y.txt"}), bf));
+            }
+            const std::string out = dir / "out";
+            if (outExisted)
+                fs::create_directories(out + "/pre");
+            JobFixture f;
+            f.ctx.threads = threads;
+            f.SetKey(std::string(112, 'B')); // not the key it was enciphered with
+            const std::vector<std::string> containers = {dir / "plain.vaulx", dir / "bf.vaulx"};
+            std::optional<DecryptionPlan> plan =
+                PlanDecryption(f.host, containers, kRestoreMinimal);
+            ASSERT_TRUE(plan);
+            DecryptionSettings s = Dec(out, kRestoreMinimal);
+            EXPECT_FALSE(DecryptContainers(f.ctx, *plan, s));
+            EXPECT_NE(GetLastErrorNumber(), 0);
+            EXPECT_EQ(ReadFile(out + "/p/x.txt"), "restored before the failure");
+            EXPECT_FALSE(fs::exists(out + "/pre/new"));
+            EXPECT_EQ(fs::exists(out + "/pre"), outExisted);
+        }
 }
 
 } // namespace
