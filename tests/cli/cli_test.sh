@@ -415,6 +415,13 @@ check "a container over its only input exits 4" test $? -eq 4
 check "a container over its only input leaves it" test "$(cat clobber/f.txt)" = 'plain text'
 check "a container over its only input says so" \
   grep -q "f.txt: not encrypted, it is .*f.txt, the output of this job" ws/err
+printf 'another\n' >clobber/g.txt
+"$CLI" encrypt clobber/f.txt clobber/g.txt -o clobber/f.txt --on-exists new --key-stdin -q \
+  <key 2>ws/err
+check "a new container over one of its inputs exits 4" test $? -eq 4
+check "a new container over one of its inputs leaves it" test "$(cat clobber/f.txt)" = 'plain text'
+check "a new container over one of its inputs names the others too" \
+  grep -q "g.txt: not encrypted, its output .*f.txt is an input of this job" ws/err
 
 # Two entries restored to one name: the first stays, the second is not restored (exit 4).
 mkdir -p twice/a twice/b

@@ -557,6 +557,27 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         }
     }
 
+    // A new container in place of a file that is one of its own inputs would destroy that input:
+    // nothing is written, each input says why, and the job tells that not everything was done.
+    if (!adding && outputStat.st_ino != 0 &&
+        std::any_of(group.names.begin(), group.names.end(), [&](const GroupName& item) {
+            return LeftOutLine(item.name, outputPath, outputStat) == text::kStrInputIsOutput;
+        })) {
+        for (const GroupName& item : group.names) {
+            const bool isOutput =
+                LeftOutLine(item.name, outputPath, outputStat) == text::kStrInputIsOutput;
+            ctx.Warn(
+                text::FormatString(isOutput ? text::kStrInputIsOutput : text::kStrOutputIsInput,
+                                   {item.name, outputPath}));
+            ++ctx.outcome.notEncrypted;
+            if (ctx.counters.filesLeft)
+                --ctx.counters.filesLeft;
+        }
+        ctx.ShowFilesLeft();
+        SetLastErrorNumber(0);
+        return true;
+    }
+
     AtomicFile temp;
     if (int err = temp.OpenFor(outputPath))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,

@@ -89,8 +89,8 @@ TEST(UnusualInputs, ATreeWithLinksAndAPipeEncryptsWhatIsAFile) {
 }
 
 // The container a job writes, named among its inputs itself or through a link, is passed over
-// with a line saying so (it would be read while it is replaced), for a new container as when
-// adding to an existing one; the other inputs go in.
+// with a line saying so when the job adds to it, and the other inputs go in; made anew, it would
+// replace one of its inputs, so it is not written at all and every input says why.
 TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
     for (std::uint32_t rule : {1u, 2u}) { // add to the existing container, or make it anew
         SCOPED_TRACE(::testing::Message() << "rule " << rule);
@@ -106,6 +106,7 @@ TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
             ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select({input}), s));
         }
         fs::create_symlink(container, link);
+        const std::string before = ReadFile(container);
         JobFixture f;
         f.SetKey(kKey);
         EncryptionSettings s = Enc(3, 1, 0, 1);
@@ -118,8 +119,17 @@ TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
                                    ", the output of this job"));
         EXPECT_TRUE(
             HasLine(f, link + ": not encrypted, it is " + container + ", the output of this job"));
-        EXPECT_EQ(f.ctx.outcome.notEncrypted, 2u); // the job tells it did not do everything
-        EXPECT_EQ(StoredNames(f, container), std::vector<std::string>{input});
+        if (rule == 1) {
+            EXPECT_EQ(f.ctx.outcome.notEncrypted, 2u); // the job tells it did not do everything
+            EXPECT_EQ(StoredNames(f, container), std::vector<std::string>{input});
+        } else {
+            // A new container would replace an input: nothing is written, and every input says
+            // why it was not encrypted.
+            EXPECT_TRUE(HasLine(f, input + ": not encrypted, its output " + container +
+                                       " is an input of this job"));
+            EXPECT_EQ(f.ctx.outcome.notEncrypted, 3u);
+            EXPECT_EQ(ReadFile(container), before);
+        }
     }
 }
 
