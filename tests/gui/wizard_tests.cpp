@@ -164,6 +164,31 @@ bool DeleteEntryEnabled(ItemListView* view, const QString& entry) {
     return enabled;
 }
 
+// Pages 2 and 3 of the encryption wizard as the tool encrypts by default: one container named
+// `archive`, Blowfish CBC under "a key of ours" with the IV "12345678", no confirmation; `starting`
+// runs just before the job is started.
+void ChooseContainerAndKey(ModalDriver& driver, const QString& archive,
+                           std::function<void()> starting = {}) {
+    driver.actions.push_back([archive](QWidget* d) {
+        auto* page = As<OutputPage>(d);
+        page->singleRadio()->click();
+        page->sfxBox()->setChecked(false);
+        page->nameField()->setText(archive);
+        page->nextButton()->click();
+    });
+    driver.actions.push_back([starting](QWidget* d) {
+        auto* page = As<EncryptKeyPage>(d);
+        page->typeCombo()->setCurrentIndex(3);
+        page->modeCombo()->setCurrentIndex(1);
+        d->findChild<QCheckBox*>("confirm")->setChecked(false);
+        page->key()->field()->setText("a key of ours");
+        page->ivField()->setText("12345678");
+        if (starting)
+            starting();
+        page->nextButton()->click();
+    });
+}
+
 // The lines of a log file (CR LF ends each).
 QStringList LogLines(const std::string& path) {
     return QString::fromUtf8(Read(QString::fromStdString(path)))
@@ -239,22 +264,7 @@ class WizardTests : public QObject {
             QVERIFY(page->nextButton()->isEnabled());
             page->nextButton()->click();
         });
-        driver.actions.push_back([&](QWidget* d) {
-            auto* page = As<OutputPage>(d);
-            page->singleRadio()->click();
-            page->sfxBox()->setChecked(false);
-            page->nameField()->setText(archive);
-            page->nextButton()->click();
-        });
-        driver.actions.push_back([&](QWidget* d) {
-            auto* page = As<EncryptKeyPage>(d);
-            page->typeCombo()->setCurrentIndex(3);
-            page->modeCombo()->setCurrentIndex(1);
-            d->findChild<QCheckBox*>("confirm")->setChecked(false);
-            page->key()->field()->setText("a key of ours");
-            page->ivField()->setText("12345678");
-            page->nextButton()->click();
-        });
+        ChooseContainerAndKey(driver, archive);
         bool encrypted = false;
         driver.actions.push_back([&](QWidget* d) { FinishRun(d, &encrypted); });
         App().current.encryption.compressionType = 1;
@@ -708,23 +718,7 @@ class WizardTests : public QObject {
             QVERIFY(WaitFor([page] { return page->view()->rowCount() == 5000; }, 60000));
             page->nextButton()->click();
         });
-        driver.actions.push_back([&](QWidget* d) {
-            auto* page = As<OutputPage>(d);
-            page->singleRadio()->click();
-            page->sfxBox()->setChecked(false);
-            page->nameField()->setText(archive);
-            page->nextButton()->click();
-        });
-        driver.actions.push_back([&](QWidget* d) {
-            auto* page = As<EncryptKeyPage>(d);
-            page->typeCombo()->setCurrentIndex(3);
-            page->modeCombo()->setCurrentIndex(1);
-            d->findChild<QCheckBox*>("confirm")->setChecked(false);
-            page->key()->field()->setText("a key of ours");
-            page->ivField()->setText("12345678");
-            clock.start();
-            page->nextButton()->click();
-        });
+        ChooseContainerAndKey(driver, archive, [&clock] { clock.start(); });
         driver.actions.push_back([&](QWidget* d) {
             auto* run = As<RunPage>(d);
             QVERIFY(WaitFor([run] { return run->ended(); }, 120000));
