@@ -127,6 +127,12 @@ bool SelectPath(TerminalHost& host, const std::string& path, FileList& selection
         return true;
     }
     if (!S_ISDIR(st.st_mode) || (wipe && S_ISLNK(st.st_mode))) {
+        // A filter chooses among a folder's files; a file named directly was chosen already.
+        if (!pattern.empty()) {
+            host.Print("error: --filter chooses among the files of folders; " + path +
+                       " is named directly");
+            return false;
+        }
         AddFileListItem(full, selection, false);
         return true;
     }

@@ -528,6 +528,13 @@ stub=$?
 "$CLI" verify cut.vaulx.run --key-stdin <key >/dev/null 2>&1
 check "sfx: a cut payload exits as the tool's verify does (3)" test "$stub" -eq 3 -a $? -eq 3
 
+# A filter chooses among the files of folders: with a file named directly it is refused.
+"$CLI" encrypt tree/a.txt -o filtered.vaulx --filter '*.txt' --key-stdin -q <key 2>ws/err
+check "--filter with a file named directly is a usage error" test $? -eq 2 -a ! -e filtered.vaulx
+check "--filter with a file named directly says why" grep -q "is named directly" ws/err
+"$CLI" encrypt tree --recurse -o filtered.vaulx --filter '*.txt' --key-stdin -q <key
+check "--filter takes the matching files of a folder" test "$("$CLI" list filtered.vaulx | wc -l)" -eq 2
+
 # A running tool that waits for its key may leave no core file: the limit is zero, for good.
 mkfifo waitkey
 exec 7<>waitkey
