@@ -152,22 +152,22 @@ bool JobRun::Start(Routine routine, std::function<void()> ended) {
     std::promise<void> go;
     std::shared_future<void> gate = go.get_future().share();
     try {
-        worker_ = std::thread([this, routine = std::move(routine), ended = std::move(ended),
-                               started, gate] {
-            started->set_value(CurrentThreadId());
-            gate.wait();
-            StopScope stop(context_.stop.get_token());
-            ApplyThreadLevel(threadLevel_);
-            bool ok = routine(context_);
-            result_ = ok ? 1 : 0;
-            {
-                std::lock_guard lock(finishedMutex_);
-                finished_ = true;
-                finishedSignal_.notify_all();
-            }
-            if (ended)
-                ended();
-        });
+        worker_ = std::thread(
+            [this, routine = std::move(routine), ended = std::move(ended), started, gate] {
+                started->set_value(CurrentThreadId());
+                gate.wait();
+                StopScope stop(context_.stop.get_token());
+                ApplyThreadLevel(threadLevel_);
+                bool ok = routine(context_);
+                result_ = ok ? 1 : 0;
+                {
+                    std::lock_guard lock(finishedMutex_);
+                    finished_ = true;
+                    finishedSignal_.notify_all();
+                }
+                if (ended)
+                    ended();
+            });
     } catch (const std::system_error&) {
         return false;
     }
