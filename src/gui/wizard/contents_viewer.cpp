@@ -25,7 +25,8 @@ namespace vaultine::gui {
 
 ItemListView* NewEntryListView(QWidget* parent, bool viewer) {
     using C = ItemListView::Compare;
-    const int name = viewer ? 180 : 140, date = viewer ? 90 : 110, size = viewer ? 60 : 50;
+    // The date takes its whole text in both lists ("12/18/26  06:40:18").
+    const int name = viewer ? 180 : 140, date = 110, size = viewer ? 60 : 50;
     auto* view = new ItemListView({{text::kStrColName, name},
                                    {text::kStrColModified, date, false, C::Number},
                                    {text::kStrColOrgSize, size, true, C::Number},
