@@ -48,14 +48,6 @@ namespace {
 
 const char* kKey = "a key of ours";
 
-template <class Page> Page* As(QWidget* w) {
-    auto* page = qobject_cast<Page*>(w);
-    if (!page)
-        qFatal("expected %s, got %s", Page::staticMetaObject.className(),
-               w ? w->metaObject()->className() : "nothing");
-    return page;
-}
-
 void WaitFor(const std::function<bool()>& done, const char* what) {
     QElapsedTimer t;
     t.start();

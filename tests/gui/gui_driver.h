@@ -89,6 +89,15 @@ class ModalDriver : public QObject {
     QElapsedTimer since_;
 };
 
+// The window in front as the page or dialog a step expects; ends the run when it is another.
+template <class Page> Page* As(QWidget* w) {
+    auto* page = qobject_cast<Page*>(w);
+    if (!page)
+        qFatal("expected %s, got %s", Page::staticMetaObject.className(),
+               w ? w->metaObject()->className() : "nothing");
+    return page;
+}
+
 // Ends the test run when a step that must return does not, rather than hanging with it.
 class Watchdog {
   public:

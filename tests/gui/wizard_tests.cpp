@@ -50,14 +50,6 @@ using namespace vaultine::testing;
 
 namespace {
 
-template <class Page> Page* As(QWidget* w) {
-    auto* page = qobject_cast<Page*>(w);
-    if (!page)
-        qFatal("expected %s, got %s", Page::staticMetaObject.className(),
-               w ? w->metaObject()->className() : "nothing");
-    return page;
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer t;
     t.start();

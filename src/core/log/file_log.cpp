@@ -123,30 +123,36 @@ bool AddMsgToLog(Host& host, FileLog* log, std::string_view message) {
     return true;
 }
 
+namespace {
+
+// Closes the working copy; no line can be added after.
+void CloseWorkingCopy(FileLog& log) {
+    std::lock_guard guard(log.lock);
+    if (log.fd >= 0)
+        ::close(log.fd);
+    log.fd = -1;
+}
+
+void DeleteWorkingCopy(Host& host, const FileLog& log, const char* op) {
+    if (::unlink(log.workingName.c_str()) != 0 && errno != ENOENT)
+        ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrDeleteFile,
+                      {log.workingName, static_cast<long>(errno)});
+}
+
+} // namespace
+
 void DiscardFileLog(Host& host, std::unique_ptr<FileLog> log) {
     if (!log)
         return;
-    {
-        std::lock_guard guard(log->lock);
-        if (log->fd >= 0)
-            ::close(log->fd);
-        log->fd = -1;
-    }
-    if (::unlink(log->workingName.c_str()) != 0 && errno != ENOENT)
-        ReportFailure(host, "DiscardFileLog", LogPolicy::ShowOnly, text::kErrDeleteFile,
-                      {log->workingName, static_cast<long>(errno)});
+    CloseWorkingCopy(*log);
+    DeleteWorkingCopy(host, *log, "DiscardFileLog");
 }
 
 bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_view target,
                           LogKind kind, bool loggedIn, const StoreMergedName& store) {
     if (!log)
         return true;
-    {
-        std::lock_guard guard(log->lock);
-        if (log->fd >= 0)
-            ::close(log->fd);
-        log->fd = -1;
-    }
+    CloseWorkingCopy(*log);
     std::string name(target);
     for (;;) {
         int err = !log->seededFrom.empty() && name == log->seededFrom
@@ -180,9 +186,7 @@ bool MergeAndCloseLogFile(Host& host, std::unique_ptr<FileLog> log, std::string_
             break;
         name = *chosen;
     }
-    if (::unlink(log->workingName.c_str()) != 0 && errno != ENOENT)
-        ReportFailure(host, "MergeAndCloseLogFile", LogPolicy::ShowOnly, text::kErrDeleteFile,
-                      {log->workingName, static_cast<long>(errno)});
+    DeleteWorkingCopy(host, *log, "MergeAndCloseLogFile");
     SetLastErrorNumber(0);
     return true;
 }

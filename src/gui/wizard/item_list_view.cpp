@@ -267,25 +267,27 @@ int ItemListView::selectedCount() const {
     return static_cast<int>(tree_->selectionModel()->selectedRows().size());
 }
 
-QStringList ItemListView::NamesWhere(bool selected, bool all) const {
-    ShowAdded();
+namespace {
+
+QStringList NamesOf(const std::vector<ItemRow>& rows) {
     QStringList names;
-    const QItemSelectionModel* selection = tree_->selectionModel();
-    const std::vector<ItemRow>& rows = model_->rows();
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row)
-        if (all || selection->isRowSelected(row, QModelIndex()) == selected)
-            names << RowName(rows[static_cast<std::size_t>(row)]);
+    names.reserve(static_cast<qsizetype>(rows.size()));
+    for (const ItemRow& row : rows)
+        names << RowName(row);
     return names;
 }
 
+} // namespace
+
 QStringList ItemListView::names() const {
-    return NamesWhere(false, true);
+    ShowAdded();
+    return NamesOf(model_->rows());
 }
 QStringList ItemListView::selectedNames() const {
-    return NamesWhere(true, false);
+    return NamesOf(rows(true));
 }
 QStringList ItemListView::unselectedNames() const {
-    return NamesWhere(false, false);
+    return NamesOf(rows(false));
 }
 
 int ItemListView::RowOf(const QString& name) const {

@@ -86,7 +86,6 @@ class ItemListView : public QWidget {
 
   private:
     int RowOf(const QString& name) const;
-    QStringList NamesWhere(bool selected, bool all) const;
     void RemoveWhere(const std::vector<bool>& gone);
 
     std::vector<Column> columns_;
