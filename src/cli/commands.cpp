@@ -171,6 +171,7 @@ bool Interrupted() {
 int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     TerminalHost host;
     SetupHost(host, common);
+    host.mixedKeys = o.mixedKeys;
     Settings& settings = Defaults();
     EncryptionSettings s = settings.encryption;
     s.encryptionType = Choice(o.cipher, {"none", "des", "3des", "blowfish"});
@@ -257,6 +258,8 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     }
     bool ok = RunJob(host, run, common.quiet,
                      [&](JobContext& c) { return EncryptSelection(c, selection, s); });
+    if (!ok && GetLastErrorNumber() == text::kErrKeyDoesNotOpen)
+        host.Print("hint: give --mixed-keys to add under this key anyway");
     if (ok && !common.quiet)
         for (const std::string& out : created)
             std::cout << EscapeForTerminal(out) << '\n';

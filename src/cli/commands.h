@@ -31,6 +31,7 @@ struct EncryptOptions {
     std::string ivText, ivHex;
     std::string onExists = "ask";
     std::string replace = "ask";
+    bool mixedKeys = false;
     bool wipe = false;
     std::uint32_t passes = 3;
     bool noZeros = false;

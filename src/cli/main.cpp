@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
         ->add_option("--replace", enc.replace,
                      "An entry already in the container: ask, never, always, newer, older")
         ->check(CLI::IsMember({"ask", "never", "always", "newer", "older"}));
+    encrypt->add_flag("--mixed-keys", enc.mixedKeys,
+                      "Add to a container even when the key does not open the entries already in "
+                      "it (the container then needs two keys)");
     auto* encryptWipe =
         encrypt->add_flag("--wipe", enc.wipe, "Wipe each input after its output is complete");
     WipeOptionsNeed(AddWipeOptions(encrypt, enc.passes, enc.noZeros, enc.hardLinks), encryptWipe);

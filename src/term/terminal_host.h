@@ -29,6 +29,7 @@ class TerminalHost : public Host {
     bool verbose = false;     // show the per-file status lines
     bool interactive = false; // questions go to the terminal
     bool assumeYes = false;   // wipe questions answered yes
+    bool mixedKeys = false;   // adding under a key the container's entries do not take is allowed
 
     void ShowError(std::string_view caption, std::string_view text) override;
     void ShowInfo(std::string_view caption, std::string_view text) override;
@@ -40,6 +41,9 @@ class TerminalHost : public Host {
     bool ShowsStatusLines() const override { return verbose; }
     bool AskQuestion(std::string_view caption, std::string_view message) override;
     bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) override;
+    // Not a question: a typing slip would split a container between two keys, and a script must
+    // not depend on a terminal being there. The option is the answer.
+    bool AskAddUnderOtherKey(std::string_view) override { return mixedKeys; }
     bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) override;
     bool AskOverwriteFile(const ItemQuestion& q, std::uint32_t& modeOverwrite) override;
     bool AskWipeItem(const ItemQuestion& q, std::uint32_t& confirmWipe) override;

@@ -593,5 +593,29 @@ printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"x"=dword:000000
 bad_import "a file with no setting of this program" other.reg "holds no settings of this program"
 check "nothing of this program is no success" test "$(grep -c 'imported: 0' ws/err)" -eq 0
 
+# Adding under a key that does not open the entries already there is refused unless asked for.
+echo 'another key' >key2
+"$CLI" encrypt tree/a.txt -o twokeys.vaulx --key-stdin -q <key
+cp twokeys.vaulx twokeys-before
+"$CLI" encrypt tree/sub/deeper/c.txt -o twokeys.vaulx --on-exists add --key-stdin -q <key2 2>ws/err
+check "adding under another key is refused" test $? -eq 1
+check "the refusal names the container and the way on" \
+  bash -c "grep -q 'does not open the files already in' ws/err && grep -q -- '--mixed-keys' ws/err"
+check "a refused add leaves the container as it was" cmp -s twokeys-before twokeys.vaulx
+"$CLI" encrypt tree/sub/deeper/c.txt -o twokeys.vaulx --on-exists add --key-stdin -q <key
+check "adding under the same key is not asked" test $? -eq 0 -a "$("$CLI" list twokeys.vaulx | wc -l)" -eq 2
+"$CLI" encrypt tree/sub/b.bin -o twokeys.vaulx --on-exists add --mixed-keys --key-stdin -q <key2
+check "--mixed-keys adds under another key" test $? -eq 0 -a "$("$CLI" list twokeys.vaulx | wc -l)" -eq 3
+
+# Adding to a self-extracting file keeps its stub, its execute bit and its name.
+"$CLI" encrypt tree/a.txt -o keep.run --sfx --key-stdin -q <key
+head -c 169472 keep.run >keep-stub
+"$CLI" encrypt tree/sub/deeper/c.txt -o keep.run --on-exists add --key-stdin -q <key
+check "adding to a self-extracting file keeps it executable" test $? -eq 0 -a -x keep.run -a ! -e keep.run.run
+check "adding to a self-extracting file keeps its stub" cmp -s keep-stub <(head -c 169472 keep.run)
+./keep.run --to out-keep --restore none --key-stdin -q <key
+check "the self-extracting file still extracts everything" \
+  bash -c "cmp -s tree/a.txt out-keep/a.txt && cmp -s tree/sub/deeper/c.txt out-keep/c.txt"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

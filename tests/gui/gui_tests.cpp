@@ -346,6 +346,35 @@ class GuiTests : public QObject {
         }
     }
 
+    // Adding under a key that does not open a container's entries: the question names the
+    // container, and Enter, the default, keeps the container as it is.
+    void theOtherKeyQuestionNamesTheContainerAndDefaultsToNo() {
+        GuiHost host;
+        for (bool clickYes : {false, true}) {
+            ModalDriver driver;
+            QString shown;
+            driver.actions.push_back([&](QWidget* d) {
+                for (QLabel* l : d->findChildren<QLabel*>())
+                    shown += l->text();
+                if (clickYes)
+                    Click(d, "yes");
+                else
+                    QTest::keyClick(d, Qt::Key_Return);
+            });
+            std::atomic<bool> answered{false};
+            std::atomic<bool> result{!clickYes};
+            std::thread worker([&] {
+                result = host.AskAddUnderOtherKey("/data/a.vaulx");
+                answered = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(answered.load(), 5000);
+            worker.join();
+            QCOMPARE(result.load(), clickYes);
+            QVERIFY2(shown.contains("The key does not open the files already in /data/a.vaulx."),
+                     qPrintable(shown));
+        }
+    }
+
     void aQuestionFromAWorkerBlocksItUntilAnswered() {
         GuiHost host;
         ModalDriver driver;

@@ -68,6 +68,9 @@ class RecordingHost : public Host {
     bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) override {
         return YesNo("confirm-cancel", std::string(message), &confirmCancel);
     }
+    bool AskAddUnderOtherKey(std::string_view container) override {
+        return YesNo("other-key", std::string(container), nullptr);
+    }
     bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) override {
         return YesNo("replace", q.path, &modeReplace);
     }

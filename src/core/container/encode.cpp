@@ -4,6 +4,7 @@
 #include "core/config/setting_codes.h"
 #include "core/container/compression.h"
 #include "core/container/entry_encoder.h"
+#include "core/container/existing_key.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/listing.h"
@@ -469,6 +470,23 @@ std::optional<EntryJob> PrepareEntry(JobContext& ctx, EntryHeader& header, Uniqu
     return job;
 }
 
+// `count` bytes from one file's read position to the other's write position.
+bool CopyBytes(JobContext& ctx, int from, int to, std::uint64_t count) {
+    std::vector<std::uint8_t> buffer(kCopyPiece);
+    std::uint64_t left = count;
+    while (left) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
+        if (ReadFull(from, buffer.data(), piece) != static_cast<ssize_t>(piece))
+            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrReadFile,
+                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
+        if (!WriteAll(to, buffer.data(), piece))
+            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrWriteFile,
+                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
+        left -= piece;
+    }
+    return true;
+}
+
 } // namespace
 
 bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader& header) {
@@ -480,21 +498,8 @@ bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader
         out.extraLength = 0;
         out.extra.clear();
     }
-    if (!write_header(ctx.host, newContainer, out))
-        return false;
-    std::vector<std::uint8_t> buffer(kCopyPiece);
-    std::uint64_t left = header.storedSize;
-    while (left) {
-        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
-        if (ReadFull(oldContainer, buffer.data(), piece) != static_cast<ssize_t>(piece))
-            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrReadFile,
-                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
-        if (!WriteAll(newContainer, buffer.data(), piece))
-            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrWriteFile,
-                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
-        left -= piece;
-    }
-    return true;
+    return write_header(ctx.host, newContainer, out) &&
+           CopyBytes(ctx, oldContainer, newContainer, header.storedSize);
 }
 
 bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup& group,
@@ -556,6 +561,22 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             adding = true;
         }
     }
+    UniqueFd old;
+    if (adding) {
+        old.reset(::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!old)
+            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
+                                 {outputPath, static_cast<long>(errno)});
+        // Entries under two keys open for no one key: adding under another key is asked first.
+        if (s.encryptionType != kEncNone) {
+            KeyFit fit = TryKeyOnEntries(ctx, old.get(), oldKind, s.encryptionType);
+            if (fit == KeyFit::Failed)
+                return false;
+            if (fit == KeyFit::DoesNotOpen && !ctx.host.AskAddUnderOtherKey(outputPath))
+                return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrKeyDoesNotOpen,
+                                     {outputPath});
+        }
+    }
 
     // A new container in place of a file that is one of its own inputs would destroy that input:
     // nothing is written, each input says why, and the job tells that not everything was done.
@@ -582,10 +603,20 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     if (int err = temp.OpenFor(outputPath))
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileWrite,
                              {temp.TempName(), static_cast<long>(err)});
-    const bool sfx = s.convertToSfx != 0;
-    if (sfx && !AppendSfxStub(temp.fd(), CodeAs<SfxTarget>(s.sfxTarget)))
+    // Adding keeps the kind of the file: a self-extracting one keeps the stub it has unless a
+    // new one is asked for.
+    const bool keepStub = adding && !s.convertToSfx && oldKind.kind == kKindSfx;
+    const bool sfx = s.convertToSfx != 0 || keepStub;
+    if (keepStub) {
+        if (::lseek(old.get(), 0, SEEK_SET) < 0)
+            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,
+                                 {0UL, static_cast<long>(errno)});
+        if (!CopyBytes(ctx, old.get(), temp.fd(), oldKind.offset))
+            return false;
+    } else if (sfx && !AppendSfxStub(temp.fd(), CodeAs<SfxTarget>(s.sfxTarget))) {
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCannotCreateSfx,
                              {temp.TempName()});
+    }
 
     std::vector<std::string> written;
     EntryQueue queue(ctx, temp.fd(),
@@ -671,10 +702,6 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
 
     // The kept entries of the old container follow the new ones, in their old order.
     if (adding) {
-        UniqueFd old(::open(outputPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!old)
-            return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                                 {outputPath, static_cast<long>(errno)});
         if (::lseek(old.get(), static_cast<off_t>(oldKind.offset), SEEK_SET) < 0)
             return ReportFailure(
                 ctx.host, op, LogPolicy::Log, text::kErrSetFilePointer,

@@ -65,6 +65,9 @@ class Host {
     // "Do you want to abort ...?": true for yes. `confirmCancel` is the context's "Confirm
     // Cancel" setting, which the dialog may switch off on the spot.
     virtual bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) = 0;
+    // Adding to `container` under a key that does not open the entries already in it: true to
+    // add anyway, which leaves a container no one key opens.
+    virtual bool AskAddUnderOtherKey(std::string_view container) = 0;
     // True to replace the entry; `modeReplace` may be changed to the user's future choice.
     virtual bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) = 0;
     // True to overwrite the file; `modeOverwrite` may be changed to the user's future choice.

@@ -20,6 +20,7 @@ class QuietHost : public Host {
     bool ShowsStatusLines() const override { return false; }
     bool AskQuestion(std::string_view, std::string_view) override { return false; }
     bool AskConfirmCancel(std::string_view, std::uint32_t&) override { return false; }
+    bool AskAddUnderOtherKey(std::string_view) override { return false; }
     bool AskReplaceItem(const ItemQuestion&, std::uint32_t&) override { return false; }
     bool AskOverwriteFile(const ItemQuestion&, std::uint32_t&) override { return false; }
     bool AskWipeItem(const ItemQuestion&, std::uint32_t&) override { return false; }

@@ -1000,5 +1000,7 @@ inline constexpr int kErrImportTooLarge = 7609;
 inline constexpr int kErrImportNoSettings = 7610;
 inline constexpr int kStrImportLoginChanged = 7611;
 inline constexpr int kErrExportOntoStore = 7612;
+inline constexpr int kStrKeyDoesNotOpenAsk = 6490;
+inline constexpr int kErrKeyDoesNotOpen = 6491;
 
 } // namespace vaultine::text

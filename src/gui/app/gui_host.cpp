@@ -1,5 +1,7 @@
 #include "gui/app/gui_host.h"
 
+#include "core/text/string_ids.h"
+#include "gui/app/texts.h"
 #include "gui/ui/question_dialogs.h"
 
 #include <QApplication>
@@ -11,12 +13,6 @@
 #include <condition_variable>
 
 namespace vaultine::gui {
-
-namespace {
-QString Q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-} // namespace
 
 struct GuiHost::Waiter {
     std::mutex mutex;
@@ -182,6 +178,15 @@ bool GuiHost::AskQuestion(std::string_view caption, std::string_view message) {
                      [caption = Q(caption), message = Q(message)](QWidget* owner, std::uint32_t&) {
                          return gui::AskQuestion(owner, caption, message);
                      });
+}
+
+bool GuiHost::AskAddUnderOtherKey(std::string_view container) {
+    // No is the default: yes leaves a container that no one key opens.
+    return Ask<bool>(
+        false, nullptr,
+        [question = F(text::kStrKeyDoesNotOpenAsk, {container})](QWidget* owner, std::uint32_t&) {
+            return gui::AskQuestion(owner, S(text::kStrProductName), question, false);
+        });
 }
 
 bool GuiHost::AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) {

@@ -41,6 +41,7 @@ class GuiHost : public QObject, public Host {
     void SetRunText(RunText which, std::string_view text) override;
     bool AskQuestion(std::string_view caption, std::string_view message) override;
     bool AskConfirmCancel(std::string_view message, std::uint32_t& confirmCancel) override;
+    bool AskAddUnderOtherKey(std::string_view container) override;
     bool AskReplaceItem(const ItemQuestion& q, std::uint32_t& modeReplace) override;
     bool AskOverwriteFile(const ItemQuestion& q, std::uint32_t& modeOverwrite) override;
     bool AskWipeItem(const ItemQuestion& q, std::uint32_t& confirmWipe) override;

@@ -147,12 +147,13 @@ class QuestionDialog : public QDialog {
 
 } // namespace
 
-bool AskQuestion(QWidget* owner, const QString& caption, const QString& message) {
+bool AskQuestion(QWidget* owner, const QString& caption, const QString& message,
+                 bool yesByDefault) {
     QuestionDialog d(owner, caption, 270, 120);
     d.AddText(message);
-    d.AddButton(S(text::kStrNoAmp), "no", kNo);
+    QPushButton* no = d.AddButton(S(text::kStrNoAmp), "no", kNo);
     QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
-    return d.Run(yes) == kYes;
+    return d.Run(yesByDefault ? yes : no) == kYes;
 }
 
 bool AskConfirmCancel(QWidget* owner, const QString& message, std::uint32_t& confirmCancel) {

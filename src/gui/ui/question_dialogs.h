@@ -12,7 +12,9 @@ class QWidget;
 
 namespace vaultine::gui {
 
-bool AskQuestion(QWidget* owner, const QString& caption, const QString& message);
+// `yesByDefault` false makes No the default button, for a question whose yes loses something.
+bool AskQuestion(QWidget* owner, const QString& caption, const QString& message,
+                 bool yesByDefault = true);
 bool AskConfirmCancel(QWidget* owner, const QString& message, std::uint32_t& confirmCancel);
 bool AskReplaceItem(QWidget* owner, const ItemQuestion& q, std::uint32_t& modeReplace);
 bool AskOverwriteFile(QWidget* owner, const ItemQuestion& q, std::uint32_t& modeOverwrite);

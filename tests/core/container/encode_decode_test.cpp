@@ -1,3 +1,4 @@
+#include "core/config/setting_codes.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
 #include "core/container/file_kind.h"
@@ -259,6 +260,102 @@ TEST(EncodeDecode, ReplaceAlwaysPutsTheNewEntryFirst) {
     EXPECT_NE(std::find_if(f.host.statusLines.begin(), f.host.statusLines.end(),
                            [](const std::string& l) { return l.starts_with("Replacing y ("); }),
               f.host.statusLines.end());
+}
+
+// Adding to a container under a key that does not open its entries of that type is asked first
+// (No keeps the container as it was); the same key, or entries of another type, ask nothing.
+TEST(EncodeDecode, AddingUnderAnotherKeyIsAskedFirst) {
+    struct Case {
+        std::uint32_t type, mode, order, compression;
+    } const cases[] = {{1, 1, 0, 0}, {2, 0, 1, 1}, {2, 1, 0, 0}, {3, 1, 0, 1}, {3, 0, 0, 0}};
+    const std::string otherKey(112, 'C');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << c.type << " mode " << c.mode << " zip " << c.compression);
+        TempDir dir;
+        JobFixture f;
+        f.SetKey(kKey);
+        WriteFile(dir / "big", Content(300000, 1, false));
+        WriteFile(dir / "small", Content(700, 2, true));
+        WriteFile(dir / "empty", "");
+        WriteFile(dir / "new", "new");
+        EncryptionSettings s = Enc(c.type, c.mode, c.order, c.compression);
+        s.archiveName = dir / "a.vaulx";
+        // An empty entry decodes under any key; it must not be the one tried.
+        FileList first = f.Select({dir / "big", dir / "small", dir / "empty"});
+        ASSERT_TRUE(EncryptToArchive(f.ctx, first, s));
+        const std::string before = ReadFile(s.archiveName);
+
+        s.modeOverwrite = StoredCode(ExistingOutputRule::Add);
+        f.SetKey(otherKey);
+        FileList added = f.Select({dir / "new"});
+        f.host.yesNoAnswers = {false};
+        EXPECT_FALSE(EncryptToArchive(f.ctx, added, s));
+        EXPECT_EQ(GetLastErrorNumber(), text::kErrKeyDoesNotOpen);
+        EXPECT_EQ(f.host.questions, std::vector<std::string>{s.archiveName});
+        EXPECT_EQ(ReadFile(s.archiveName), before);
+
+        // The same key as the entries': no question.
+        f.SetKey(kKey);
+        f.host.questions.clear();
+        ASSERT_TRUE(EncryptToArchive(f.ctx, added, s));
+        EXPECT_TRUE(f.host.questions.empty());
+        EXPECT_EQ(EntryNames(f, s.archiveName).size(), 4U);
+
+        // Yes adds: the container then holds entries under two keys.
+        WriteFile(dir / "newer", "newer");
+        FileList more = f.Select({dir / "newer"});
+        f.SetKey(otherKey);
+        f.host.yesNoAnswers = {true};
+        ASSERT_TRUE(EncryptToArchive(f.ctx, more, s));
+        EXPECT_EQ(f.host.questions.size(), 1U);
+        EXPECT_EQ(EntryNames(f, s.archiveName).size(), 5U);
+
+        // Entries of another type are not tried: that key was never theirs.
+        EncryptionSettings blowfish = Enc(c.type == 3 ? 1 : 3, 1, 0, 0);
+        blowfish.archiveName = s.archiveName;
+        blowfish.modeOverwrite = s.modeOverwrite;
+        WriteFile(dir / "last", "last");
+        FileList last = f.Select({dir / "last"});
+        f.host.questions.clear();
+        ASSERT_TRUE(EncryptToArchive(f.ctx, last, blowfish));
+        EXPECT_TRUE(f.host.questions.empty());
+    }
+}
+
+// Adding without asking for a new stub keeps the one the file has, and its execute permission;
+// the file stays self-extracting.
+TEST(EncodeDecode, AddingToASelfExtractingFileKeepsItsStub) {
+    StubScope stub;
+    for (SfxTarget target : {SfxTarget::Linux, SfxTarget::Windows}) {
+        SCOPED_TRACE(StoredCode(target));
+        TempDir dir;
+        JobFixture f;
+        f.SetKey(kKey);
+        WriteFile(dir / "a", Content(3000, 5, true));
+        WriteFile(dir / "b", Content(2000, 6, true));
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.convertToSfx = 1;
+        s.sfxTarget = StoredCode(target);
+        s.archiveName = dir / (target == SfxTarget::Windows ? "x.exe" : "x.run");
+        FileList a = f.Select({dir / "a"});
+        ASSERT_TRUE(EncryptToArchive(f.ctx, a, s));
+        const std::string stubBytes = ReadFile(s.archiveName).substr(0, kSfxStubSize);
+
+        s.convertToSfx = 0;
+        s.modeOverwrite = StoredCode(ExistingOutputRule::Add);
+        FileList b = f.Select({dir / "b"});
+        ASSERT_TRUE(EncryptToArchive(f.ctx, b, s));
+        EXPECT_EQ(GetArcFileKind(s.archiveName), 2);
+        EXPECT_TRUE(ReadFile(s.archiveName).substr(0, kSfxStubSize) == stubBytes);
+        struct stat st {};
+        ASSERT_EQ(::stat(s.archiveName.c_str(), &st), 0);
+        EXPECT_NE(st.st_mode & S_IXUSR, 0U);
+        EXPECT_EQ(EntryNames(f, s.archiveName), (std::vector<std::string>{dir / "b", dir / "a"}));
+        ASSERT_TRUE(DecryptAll(f, s.archiveName, Dec(dir / "out")));
+        EXPECT_TRUE(ReadFile(dir / "out/a") == ReadFile(dir / "a"));
+        EXPECT_TRUE(ReadFile(dir / "out/b") == ReadFile(dir / "b"));
+    }
 }
 
 TEST(EncodeDecode, ReplaceNeverLeavesTheArchiveUntouched) {
