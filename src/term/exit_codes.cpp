@@ -16,7 +16,8 @@ int ExitForFailure(int lastError) {
     case text::kErrGzread:
     case text::kErrInflatesPastSize:
     case text::kErrLongerThanStated:
-    case text::kErrReadFile: // a container that ends inside an entry
+    case text::kErrReadFile:
+    case text::kErrFileEndsEarly: // a container that ends inside an entry
         return kExitBadData;
     default:
         return kExitFailed;

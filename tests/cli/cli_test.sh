@@ -523,10 +523,20 @@ check "sfx: a control character in a name is escaped when verifying" \
   bash -c "./odd.vaulx.run --verify --key-stdin <key | grep -q 'bell\\\\007end.txt'"
 head -c -10 self.vaulx.run >cut.vaulx.run
 chmod +x cut.vaulx.run
-./cut.vaulx.run --verify --key-stdin <key >/dev/null 2>&1
+./cut.vaulx.run --verify --key-stdin <key >/dev/null 2>ws/stub-err
 stub=$?
-"$CLI" verify cut.vaulx.run --key-stdin <key >/dev/null 2>&1
+"$CLI" verify cut.vaulx.run --key-stdin <key >/dev/null 2>ws/err
 check "sfx: a cut payload exits as the tool's verify does (3)" test "$stub" -eq 3 -a $? -eq 3
+for who in stub-err err; do
+  check "$who: a cut payload is called cut short, not an error number 0" \
+    bash -c "grep -q 'cut short' ws/$who && ! grep -q 'errno 0' ws/$who"
+done
+# Cut inside an entry's data rather than in the end marker.
+head -c $((169472 + 5000)) self.vaulx.run >cut-data.vaulx.run
+chmod +x cut-data.vaulx.run
+./cut-data.vaulx.run --to out-cut --key-stdin -q <key 2>ws/stub-err
+check "sfx: a payload cut inside the data exits 3" test $? -eq 3
+check "sfx: a payload cut inside the data is called cut short" grep -q 'cut short' ws/stub-err
 
 # A filter chooses among the files of folders: with a file named directly it is refused.
 "$CLI" encrypt tree/a.txt -o filtered.vaulx --filter '*.txt' --key-stdin -q <key 2>ws/err

@@ -476,9 +476,10 @@ bool CopyBytes(JobContext& ctx, int from, int to, std::uint64_t count) {
     std::uint64_t left = count;
     while (left) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
-        if (ReadFull(from, buffer.data(), piece) != static_cast<ssize_t>(piece))
-            return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrReadFile,
-                                 {static_cast<unsigned long>(piece), static_cast<long>(errno)});
+        if (const ssize_t got = ReadFull(from, buffer.data(), piece);
+            got != static_cast<ssize_t>(piece))
+            return Report(ctx.host, ReadFailure("copy", static_cast<unsigned long>(piece),
+                                                got < 0 ? static_cast<long>(errno) : 0));
         if (!WriteAll(to, buffer.data(), piece))
             return ReportFailure(ctx.host, "copy", LogPolicy::Log, text::kErrWriteFile,
                                  {static_cast<unsigned long>(piece), static_cast<long>(errno)});

@@ -157,8 +157,14 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         } else {
             if (AbortSeen())
                 return result;
-            if (ReadFull(container, buffer.data(), piece, offset) != static_cast<ssize_t>(piece))
-                return fail("CopyArcFile2TmpFile", text::kErrReadFile, piece);
+            const ssize_t got = ReadFull(container, buffer.data(), piece, offset);
+            if (got != static_cast<ssize_t>(piece)) {
+                const long err = got < 0 ? errno : 0;
+                result.report = [&host, piece, err] {
+                    return Report(host, ReadFailure("CopyArcFile2TmpFile", piece, err));
+                };
+                return result;
+            }
             if (offset >= 0)
                 offset += static_cast<off_t>(piece);
             data = buffer.data();

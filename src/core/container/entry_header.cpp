@@ -81,9 +81,8 @@ template <class Read>
 Result<ReadHeaderResult> ReadHeaderWith(Read&& read, EntryHeader& header,
                                         std::uint32_t& headerLength, int kind) {
     auto shortRead = [&](std::size_t wanted, ssize_t got) {
-        return MakeFailure(
-            kReadHeader, LogPolicy::Log, text::kErrReadFile,
-            {static_cast<unsigned long>(wanted), static_cast<long>(got < 0 ? errno : 0)});
+        return ReadFailure(kReadHeader, static_cast<unsigned long>(wanted),
+                           got < 0 ? static_cast<long>(errno) : 0);
     };
     const std::size_t lengthBytes = kind == kKindLegacy ? 1 : 2;
     std::uint8_t prefix[2] = {0, 0};

@@ -153,12 +153,12 @@ class ExtractQueue::Impl {
             job->stored.resize(h.storedSize);
         }
         if (!streamed && !window_.Read(container, at, job->stored.data(), job->stored.size())) {
-            const long err = errno;
-            return Flush() && ReportFailure(ctx_.host, "CopyArcFile2TmpFile", LogPolicy::Log,
-                                            text::kErrReadFile,
-                                            {static_cast<unsigned long>(
-                                                 std::min<std::uint64_t>(h.storedSize, kCopyPiece)),
-                                             err});
+            const long err = errno; // 0: the container ends before the entry's data
+            return Flush() &&
+                   Report(ctx_.host, ReadFailure("CopyArcFile2TmpFile",
+                                                 static_cast<unsigned long>(std::min<std::uint64_t>(
+                                                     h.storedSize, kCopyPiece)),
+                                                 err));
         }
         job->header = h;
         job->cipher = EntryCipher(ctx_, h);

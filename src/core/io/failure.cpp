@@ -1,5 +1,6 @@
 #include "core/io/failure.h"
 
+#include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 
 #include <vector>
@@ -23,6 +24,12 @@ Failure MakeFailure(std::string_view operation, LogPolicy policy, int number,
                     std::initializer_list<text::FormatArg> details) {
     return Failure{std::string(operation), number, policy,
                    FormatFailure(operation, number, details)};
+}
+
+Failure ReadFailure(std::string_view operation, unsigned long wanted, long err) {
+    if (err == 0)
+        return MakeFailure(operation, LogPolicy::Log, text::kErrFileEndsEarly, {wanted});
+    return MakeFailure(operation, LogPolicy::Log, text::kErrReadFile, {wanted, err});
 }
 
 } // namespace vaultine

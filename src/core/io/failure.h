@@ -30,6 +30,10 @@ std::string FormatFailure(std::string_view operation, int number,
 Failure MakeFailure(std::string_view operation, LogPolicy policy, int number,
                     std::initializer_list<text::FormatArg> details = {});
 
+// A read of `wanted` bytes that failed with `err`, or with 0 that met the end of the file first:
+// a file cut short is said so, not shown as an error number 0.
+Failure ReadFailure(std::string_view operation, unsigned long wanted, long err);
+
 // A value, or the failure that kept it from being made.
 template <class T> class [[nodiscard]] Result {
   public:

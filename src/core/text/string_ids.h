@@ -1002,5 +1002,6 @@ inline constexpr int kStrImportLoginChanged = 7611;
 inline constexpr int kErrExportOntoStore = 7612;
 inline constexpr int kStrKeyDoesNotOpenAsk = 6490;
 inline constexpr int kErrKeyDoesNotOpen = 6491;
+inline constexpr int kErrFileEndsEarly = 6492;
 
 } // namespace vaultine::text

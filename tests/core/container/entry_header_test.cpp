@@ -1,4 +1,5 @@
 #include "core/container/entry_header.h"
+#include "core/text/string_ids.h"
 
 #include "core/config/settings.h"
 #include "core/io/fd_io.h"
@@ -101,9 +102,10 @@ TEST(EntryHeader, DamagedHeadersAreRejectedWithTheirMessage) {
     auto sumOff = good;
     sumOff[2] = static_cast<std::uint8_t>(sumOff[2] + 1);
     cases.push_back({"sum off by one", sumOff, 2550});
-    cases.push_back({"truncated body", {good.begin(), good.end() - 1}, 2007});
-    cases.push_back({"one length byte", {good.begin(), good.begin() + 1}, 2007});
-    cases.push_back({"no sum byte", {good.begin(), good.begin() + 2}, 2007});
+    // A header the file ends inside is called cut short, not a read error "errno 0".
+    cases.push_back({"truncated body", {good.begin(), good.end() - 1}, text::kErrFileEndsEarly});
+    cases.push_back({"one length byte", {good.begin(), good.begin() + 1}, text::kErrFileEndsEarly});
+    cases.push_back({"no sum byte", {good.begin(), good.begin() + 2}, text::kErrFileEndsEarly});
     // Re-summed bodies whose lengths contradict each other.
     auto resum = [](std::vector<std::uint8_t> b) {
         b[2] = calc_headersum({b.data() + 3, b.size() - 3});
