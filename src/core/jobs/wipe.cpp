@@ -231,6 +231,10 @@ class FileWiper {
             case Outcome::Aborted:
                 return;
             case Outcome::Failed:
+                // Writing over data in place takes no new room, except on file systems that
+                // write elsewhere (copies, compression): that is said as it is.
+                if (failure_.number == text::kErrWriteFile && failure_.error == ENOSPC)
+                    return Fail(text::kErrWipeNoSpace, {path_});
                 return Fail(failure_.number, {static_cast<unsigned long>(failure_.count),
                                               static_cast<long>(failure_.error)});
             }

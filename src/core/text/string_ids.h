@@ -1003,5 +1003,6 @@ inline constexpr int kErrExportOntoStore = 7612;
 inline constexpr int kStrKeyDoesNotOpenAsk = 6490;
 inline constexpr int kErrKeyDoesNotOpen = 6491;
 inline constexpr int kErrFileEndsEarly = 6492;
+inline constexpr int kErrWipeNoSpace = 6493;
 
 } // namespace vaultine::text
