@@ -361,9 +361,23 @@ class SettingsTests : public QObject {
         QCOMPARE(frame.findChild<QLineEdit*>("current")->text(), keys);
         QCOMPARE(frame.findChild<QLabel*>("keys")->text(), QString("2500"));
 
-        // A data file that is gone: the message, and the key file of before stays whole.
+        // A name typed over an existing key file is asked about, No by default: Enter keeps it.
         QVERIFY(QFile::remove(data));
         Type(&frame, "count", "1000");
+        QString asked;
+        driver.actions.push_back([&asked](QWidget* question) {
+            for (QLabel* l : question->findChildren<QLabel*>())
+                asked += l->text();
+            QTest::keyClick(question, Qt::Key_Return);
+        });
+        Click(&frame, "create");
+        QVERIFY(driver.actions.empty());
+        QVERIFY2(asked.contains(keys + " exists. Replace it?"), qPrintable(asked));
+        QCOMPARE(QFileInfo(keys).size(), 20000);
+
+        // Yes goes on. A data file that is gone: the message, and the key file of before stays
+        // whole.
+        driver.actions.push_back([](QWidget* question) { Click(question, "yes"); });
         driver.actions.push_back([](QWidget* creation) {
             QTRY_COMPARE(creation->findChild<QPushButton*>("abort")->text(), QString("OK"));
             Click(creation, "abort");

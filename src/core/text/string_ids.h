@@ -1004,5 +1004,6 @@ inline constexpr int kStrKeyDoesNotOpenAsk = 6490;
 inline constexpr int kErrKeyDoesNotOpen = 6491;
 inline constexpr int kErrFileEndsEarly = 6492;
 inline constexpr int kErrWipeNoSpace = 6493;
+inline constexpr int kStrReplaceKeyFileAsk = 6380;
 
 } // namespace vaultine::text

@@ -9,12 +9,14 @@
 #include "gui/app/texts.h"
 #include "gui/app/window_utils.h"
 #include "gui/settings/settings_pages.h"
+#include "gui/ui/question_dialogs.h"
 #include "gui/wizard/page_controls.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -266,8 +268,10 @@ class KeyFilePage : public SettingsPage {
                            FileDialogFilter(text::kStrFilterKeyFile));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("key"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             newFile_->setText(dialog.selectedFiles().front());
+            confirmedNew_ = newFile_->text(); // the dialog asked before an existing file
+        }
     }
 
     void BrowseData() {
@@ -299,6 +303,13 @@ class KeyFilePage : public SettingsPage {
             return Refuse(count_, text::kErrKeyCountInvalid);
         if (count < 0 || static_cast<std::uint64_t>(count) > kMaxKeyFileKeys)
             return Refuse(count_, text::kErrKeyCountTooLarge);
+        // A name typed over an existing key file is asked about as the file dialog asks (a
+        // read-only one is refused by the creation itself).
+        const QString target = newFile_->text();
+        if (target != confirmedNew_ && QFileInfo::exists(target) &&
+            !AskQuestion(this, S(text::kStrTitleNewKeyFile),
+                         F(text::kStrReplaceKeyFileAsk, {target.toStdString()}), false))
+            return;
         Remember();
         // The generator's key and IV are text bytes, one byte per character.
         KeyFileCreationDialog::Job job{
@@ -317,6 +328,7 @@ class KeyFilePage : public SettingsPage {
     QLineEdit* hash_;
     QPushButton* compute_ = nullptr;
     QLineEdit* newFile_;
+    QString confirmedNew_; // the name whose replacement the file dialog confirmed
     QLineEdit* dataFile_;
     QLineEdit* key_;
     QLineEdit* iv_;
