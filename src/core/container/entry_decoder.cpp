@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef VAULTINE_COMPACT
+#include <fcntl.h>
+#endif
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,6 +328,12 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
     if ((err = PlaceFile(out, folder, FileNameOf(outputPath), times, mode, attributesSet)) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
                              {out.TempName(), outputPath, static_cast<long>(err)});
+#ifndef VAULTINE_COMPACT
+    // The file as named is the job's own from now on: no later entry of the job replaces it.
+    struct stat placed {};
+    if (job && ::fstatat(folder, FileNameOf(outputPath).c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
+        job->Claim(FileIdentity{placed.st_dev, placed.st_ino});
+#endif
     ctx.counters.bytesDone += r.size;
     if (outcome) {
         // Only a matched check value confirms an entry; the predecessor's entries carry none.
