@@ -1,6 +1,10 @@
 #include "core/container/entry_decoder.h"
 
 #include "core/container/compression.h"
+#ifndef VAULTINE_COMPACT
+#include "core/container/decipher_ahead.h"
+#include "core/container/work_pool.h"
+#endif
 #include "core/container/entry_names.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/output_folders.h"
@@ -151,6 +155,30 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     std::vector<std::uint8_t> buffer(stored ? 0 : kCopyPiece);
     std::uint64_t left = h.storedSize;
     std::size_t at = 0;
+#ifndef VAULTINE_COMPACT
+    // A large entry read by position has its blocks deciphered ahead on every thread; the decoder
+    // is then given them deciphered, and the stored count byte after them as the loop below reads
+    // it, so the stream's shape, the check value and what follows are judged as always.
+    const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
+    if (decoder && !stored && offset >= 0 && threads > 1 &&
+        h.storedSize >= DecipherAhead::kMinimum && (h.storedSize - 1) % 8 == 0) {
+        decoder = std::make_unique<CipherStreamDecoder>(afterCipher);
+        DecipherAhead ahead(*cipher, h.encryptionMode == kModeCbc, h.iv.data(), container, offset,
+                            h.storedSize - 1, threads);
+        std::vector<std::uint8_t> slice;
+        bool failed = false;
+        while (!AbortSeen() && ahead.Next(slice, failed)) {
+            left -= slice.size();
+            offset += static_cast<off_t>(slice.size());
+            if (decoder->Write(slice.data(), slice.size()) != CipherStreamDecoder::Status::Ok)
+                return stageError();
+        }
+        if (AbortSeen())
+            return result;
+        if (failed)
+            return fail("CopyArcFile2TmpFile", text::kErrReadFile, kCopyPiece);
+    }
+#endif
     while (left) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
         const std::uint8_t* data = nullptr;
