@@ -23,7 +23,7 @@ unsigned SlicesAhead(unsigned threads) {
 } // namespace
 
 std::uint64_t DecipherAhead::Cost(unsigned threads) {
-    return SlicesAhead(threads) * (kSlice + 8);
+    return (SlicesAhead(threads) + 1) * (kSlice + 8); // and the one handed out
 }
 
 DecipherAhead::DecipherAhead(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv,
@@ -45,44 +45,50 @@ void DecipherAhead::Start() {
     const std::uint64_t at = started_;
     const std::uint64_t length = std::min(kSlice, size_ - at);
     started_ += length;
-    ahead_.push_back(std::async(std::launch::async, [this, at, length] {
-        Slice slice;
-        // The chain of a slice starts from the stored block before it (the IV for the first).
-        const std::uint64_t before = at == 0 ? 0 : 8;
-        slice.data.resize(before + length);
-        const ssize_t got = ReadFull(container_, slice.data.data(), slice.data.size(),
-                                     offset_ + static_cast<off_t>(at - before));
-        if (got != static_cast<ssize_t>(slice.data.size())) {
-            slice.err = got < 0 ? errno : 0;
+    std::vector<std::uint8_t> buffer;
+    if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    ahead_.push_back(
+        std::async(std::launch::async, [this, at, length, buffer = std::move(buffer)]() mutable {
+            Slice slice;
+            slice.data = std::move(buffer);
+            // The chain of a slice starts from the stored block before it (the IV for the first).
+            slice.from = at == 0 ? 0 : 8;
+            slice.data.resize(slice.from + length);
+            const ssize_t got = ReadFull(container_, slice.data.data(), slice.data.size(),
+                                         offset_ + static_cast<off_t>(at - slice.from));
+            if (got != static_cast<ssize_t>(slice.data.size())) {
+                slice.err = got < 0 ? errno : 0;
+                return slice;
+            }
+            BlockCipher cipher(keyed_, cbc_, slice.from ? slice.data.data() : iv_);
+            cipher.Decrypt(slice.data.data() + slice.from, length);
+            slice.ok = true;
             return slice;
-        }
-        std::uint8_t chain[8];
-        std::memcpy(chain, before ? slice.data.data() : iv_, 8);
-        BlockCipher cipher(keyed_, cbc_, chain);
-        cipher.Decrypt(slice.data.data() + before, length);
-        slice.data.erase(slice.data.begin(),
-                         slice.data.begin() + static_cast<std::ptrdiff_t>(before));
-        slice.ok = true;
-        return slice;
-    }));
+        }));
 }
 
-bool DecipherAhead::Next(std::vector<std::uint8_t>& out, bool& failed) {
+bool DecipherAhead::Next(const std::uint8_t*& data, std::size_t& size, bool& failed) {
     failed = false;
+    if (!current_.data.empty()) {
+        explicit_bzero(current_.data.data(), current_.data.size());
+        spare_.push_back(std::move(current_.data));
+    }
     if (ahead_.empty())
         return false;
-    Slice slice = ahead_.front().get();
+    current_ = ahead_.front().get();
     ahead_.pop_front();
     if (started_ < size_)
         Start();
-    if (!slice.ok) {
+    if (!current_.ok) {
         failed = true;
-        errno = slice.err;
+        errno = current_.err;
         return false;
     }
-    if (!out.empty())
-        explicit_bzero(out.data(), out.size());
-    out = std::move(slice.data);
+    data = current_.data.data() + current_.from;
+    size = current_.data.size() - current_.from;
     return true;
 }
 

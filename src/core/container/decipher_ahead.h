@@ -25,9 +25,9 @@ class DecipherAhead {
     DecipherAhead(const DecipherAhead&) = delete;
     DecipherAhead& operator=(const DecipherAhead&) = delete;
 
-    // The next deciphered slice, in order; false at the end, or with `failed` set when a read
-    // failed (errno then set, 0 for a container that ends early).
-    bool Next(std::vector<std::uint8_t>& slice, bool& failed);
+    // The next deciphered slice, in order, valid until the next call; false at the end, or with
+    // `failed` set when a read failed (errno then set, 0 for a container that ends early).
+    bool Next(const std::uint8_t*& data, std::size_t& size, bool& failed);
 
     // The stored size from which an entry is deciphered this way, and the bytes it holds in memory
     // at most while it is.
@@ -36,7 +36,8 @@ class DecipherAhead {
 
   private:
     struct Slice {
-        std::vector<std::uint8_t> data;
+        std::vector<std::uint8_t> data; // the stored block before it, then the slice
+        std::size_t from = 0;           // where the slice begins in `data`
         bool ok = false;
         int err = 0;
     };
@@ -51,6 +52,10 @@ class DecipherAhead {
     const unsigned threads_;
     std::uint64_t started_ = 0; // bytes handed to slices so far
     std::deque<std::future<Slice>> ahead_;
+    Slice current_; // the slice Next handed out last
+    // Buffers of slices handed out, made again for the next ones: a buffer new each time costs a
+    // mapping, its pages' faults and its unmapping on every thread.
+    std::vector<std::vector<std::uint8_t>> spare_;
 };
 
 } // namespace vaultine

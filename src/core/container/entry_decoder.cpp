@@ -165,12 +165,13 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
         decoder = std::make_unique<CipherStreamDecoder>(afterCipher);
         DecipherAhead ahead(*cipher, h.encryptionMode == kModeCbc, h.iv.data(), container, offset,
                             h.storedSize - 1, threads);
-        std::vector<std::uint8_t> slice;
+        const std::uint8_t* slice = nullptr;
+        std::size_t size = 0;
         bool failed = false;
-        while (!AbortSeen() && ahead.Next(slice, failed)) {
-            left -= slice.size();
-            offset += static_cast<off_t>(slice.size());
-            if (decoder->Write(slice.data(), slice.size()) != CipherStreamDecoder::Status::Ok)
+        while (!AbortSeen() && ahead.Next(slice, size, failed)) {
+            left -= size;
+            offset += static_cast<off_t>(size);
+            if (decoder->Write(slice, size) != CipherStreamDecoder::Status::Ok)
                 return stageError();
         }
         if (AbortSeen())
