@@ -370,6 +370,28 @@ TEST(DecryptContainers, ALaterEntryToANameThisJobWroteIsNotRestored) {
                 }
 }
 
+// The files a job wrote, by identity: every one claimed is found again, across the growth of the
+// table and on two devices, inode 0 included, and nothing else is.
+TEST(DecodeJobState, FindsEveryFileItClaimedAndNoOther) {
+    DecodeJobState state;
+    std::vector<FileIdentity> claimed, other;
+    for (std::uint64_t i = 0; i < 5000; ++i) {
+        const dev_t device = i % 3 == 0 ? 7 : 9;
+        // Inodes that differ only in their high bits or are far apart.
+        const ino_t inode = static_cast<ino_t>(i % 2 ? i << 40 : i * 977);
+        (i % 4 == 3 ? other : claimed).push_back({device, inode});
+    }
+    other.push_back({8, claimed.front().inode}); // a device nothing was claimed on
+    for (const FileIdentity& f : claimed) {
+        state.Claim(f);
+        state.Claim(f); // twice changes nothing
+    }
+    for (const FileIdentity& f : claimed)
+        EXPECT_TRUE(state.Claimed(f)) << f.device << ":" << f.inode;
+    for (const FileIdentity& f : other)
+        EXPECT_FALSE(state.Claimed(f)) << f.device << ":" << f.inode;
+}
+
 // A job that fails removes the folders it made and left empty; a folder that was there before
 // stays though empty, and one the job made and filled before the failure stays with its file.
 TEST(DecryptContainers, AFailedJobRemovesTheEmptyFoldersItMade) {
