@@ -51,23 +51,28 @@ void DecipherAhead::Start() {
         spare_.pop_back();
     }
     ahead_.push_back(
-        std::async(std::launch::async, [this, at, length, buffer = std::move(buffer)]() mutable {
-            Slice slice;
-            slice.data = std::move(buffer);
-            // The chain of a slice starts from the stored block before it (the IV for the first).
-            slice.from = at == 0 ? 0 : 8;
-            slice.data.resize(slice.from + length);
-            const ssize_t got = ReadFull(container_, slice.data.data(), slice.data.size(),
-                                         offset_ + static_cast<off_t>(at - slice.from));
-            if (got != static_cast<ssize_t>(slice.data.size())) {
-                slice.err = got < 0 ? errno : 0;
-                return slice;
-            }
-            BlockCipher cipher(keyed_, cbc_, slice.from ? slice.data.data() : iv_);
-            cipher.Decrypt(slice.data.data() + slice.from, length);
-            slice.ok = true;
-            return slice;
-        }));
+        // On a thread of its own, or (when no thread can be made) on the entry's thread as it
+        // is taken.
+        std::async(std::launch::async | std::launch::deferred,
+                   [this, at, length, buffer = std::move(buffer)]() mutable {
+                       Slice slice;
+                       slice.data = std::move(buffer);
+                       // The chain of a slice starts from the stored block before it (the IV for
+                       // the first).
+                       slice.from = at == 0 ? 0 : 8;
+                       slice.data.resize(slice.from + length);
+                       const ssize_t got =
+                           ReadFull(container_, slice.data.data(), slice.data.size(),
+                                    offset_ + static_cast<off_t>(at - slice.from));
+                       if (got != static_cast<ssize_t>(slice.data.size())) {
+                           slice.err = got < 0 ? errno : 0;
+                           return slice;
+                       }
+                       BlockCipher cipher(keyed_, cbc_, slice.from ? slice.data.data() : iv_);
+                       cipher.Decrypt(slice.data.data() + slice.from, length);
+                       slice.ok = true;
+                       return slice;
+                   }));
 }
 
 bool DecipherAhead::Next(const std::uint8_t*& data, std::size_t& size, bool& failed) {
