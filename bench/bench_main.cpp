@@ -1,9 +1,11 @@
 // Runs the benchmarks and ends with a table that sets each of our benchmarks beside the references
-// measured in the same run. A benchmark named "<case>/vaultine" is ours; "<case>/<anything else>"
-// is a reference for the same case (OpenSSL, a command-line pipeline...), one row each, with the
-// output sizes when the runs report them ("output_MiB") and the threads ours ran on ("threads").
-// Runs with a "peak_rss_MiB" counter (measured in a child process, see child_task.h) are listed
-// after it, and runs with "stored_MiB" and "gzip6_per_file_MiB" counters in a table of sizes.
+// measured in the same run. A benchmark named "<case>/vaultine" is ours (the engine), and
+// "<case>/vaultine-cli" ours too (the tool as a process), each set beside every reference of its
+// case in a row of its own; "<case>/<anything else>" is a reference for the same case (OpenSSL, a
+// command-line pipeline...), one row each, with the output sizes when the runs report them
+// ("output_MiB") and the threads ours ran on ("threads"). Runs with a "peak_rss_MiB" counter
+// (measured in a child process, see child_task.h) are listed after it, and runs with "stored_MiB"
+// and "gzip6_per_file_MiB" counters in a table of sizes.
 
 #include "child_task.h"
 
@@ -53,7 +55,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             Row& row = rows_[name.substr(0, slash)];
             const std::string who = name.substr(slash + 1);
-            Measure& m = who == "vaultine" ? row.ours : row.references[who];
+            Measure& m = who == "vaultine"       ? row.ours
+                         : who == "vaultine-cli" ? row.tool
+                                                 : row.references[who];
             if (median || !m.fromMedian) {
                 m.bytesPerSecond = rate->second.value;
                 m.fromMedian = median;
@@ -77,17 +81,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("\n%-38s %-18s %10s %10s %7s %9s %9s\n", "case", "reference", "ours MB/s",
                     "ref MB/s", "ratio", "ours MiB", "ref MiB");
         for (const auto& [name, row] : rows_) {
-            for (const auto& [who, ref] : row.references) {
-                if (row.ours.bytesPerSecond <= 0 || ref.bytesPerSecond <= 0) {
-                    continue;
+            for (const auto& [ours, label] :
+                 {std::pair{&row.ours, name}, std::pair{&row.tool, name + " (tool)"}}) {
+                for (const auto& [who, ref] : row.references) {
+                    if (ours->bytesPerSecond <= 0 || ref.bytesPerSecond <= 0) {
+                        continue;
+                    }
+                    std::printf("%-38s %-18s %10.1f %10.1f %7.2f", label.c_str(), who.c_str(),
+                                ours->bytesPerSecond / 1e6, ref.bytesPerSecond / 1e6,
+                                ours->bytesPerSecond / ref.bytesPerSecond);
+                    if (ours->outputMiB > 0 && ref.outputMiB > 0) {
+                        std::printf(" %9.2f %9.2f", ours->outputMiB, ref.outputMiB);
+                    }
+                    std::printf("\n");
                 }
-                std::printf("%-38s %-18s %10.1f %10.1f %7.2f", name.c_str(), who.c_str(),
-                            row.ours.bytesPerSecond / 1e6, ref.bytesPerSecond / 1e6,
-                            row.ours.bytesPerSecond / ref.bytesPerSecond);
-                if (row.ours.outputMiB > 0 && ref.outputMiB > 0) {
-                    std::printf(" %9.2f %9.2f", row.ours.outputMiB, ref.outputMiB);
-                }
-                std::printf("\n");
             }
         }
         if (!sizes_.empty()) {
@@ -114,6 +121,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     struct Row {
         Measure ours;
+        Measure tool;
         std::map<std::string, Measure> references;
     };
     std::map<std::string, Row> rows_;

@@ -106,4 +106,18 @@ ChildRun SpawnChildTask(const std::string& task, const std::vector<std::string>&
     return run;
 }
 
+bool MeasureChildTask(benchmark::State& state, const std::string& task,
+                      const std::vector<std::string>& args, const char* failure) {
+    for (auto _ : state) {
+        ChildRun run = SpawnChildTask(task, args);
+        if (!run.ok) {
+            state.SkipWithError(failure);
+            return false;
+        }
+        state.SetIterationTime(run.seconds);
+        state.counters["peak_rss_MiB"] = run.peakRssKiB / 1024.0;
+    }
+    return true;
+}
+
 } // namespace vaultine::bench

@@ -8,6 +8,8 @@
 // child of the (large) benchmark process: that child, `vaultine_bench --measure <task> ...`, is
 // fresh and small; it forks and executes `vaultine_bench --child <task> ...`, waits for it, and
 // writes its ru_maxrss and time to its standard output.
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
 
@@ -31,5 +33,11 @@ struct ChildRun {
 
 // Runs a registered task in a fresh process of this program and waits for it.
 ChildRun SpawnChildTask(const std::string& task, const std::vector<std::string>& args);
+
+// Each iteration of `state`, the task in a fresh process: its time and its peak memory as the
+// benchmark's ("peak_rss_MiB"). False, with the benchmark skipped with `failure`, when a run
+// failed.
+bool MeasureChildTask(benchmark::State& state, const std::string& task,
+                      const std::vector<std::string>& args, const char* failure);
 
 } // namespace vaultine::bench

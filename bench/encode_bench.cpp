@@ -1,15 +1,18 @@
 // The whole encode and decode paths of the engine beside the command-line pipelines a user would
 // run instead, in the same run: Blowfish CBC with and without compression, on a real tree (a copy
 // of /usr/include taken with `cp -rL`), on 256 MiB of real binaries (the programs and libraries
-// installed here), on a synthetic 256 MiB corpus (half word-like text, half incompressible, in
-// 16 MiB files) and on 10,000 small files.
+// installed here), on the same 256 MiB as one file, on a synthetic 256 MiB corpus (half
+// word-like text, half incompressible, in 16 MiB files) and on 10,000 small files.
 //
 // The engine writes one container of the folder's files with EncryptSelection and extracts it
-// again with DecryptContainers, on one thread per core. The pipelines bundle the same folder with
-// tar, then run `gzip -6 | openssl enc -bf-cbc` or `openssl enc -bf-cbc` alone, and with
-// compression also `gpg -c` (AES-256, zlib) and `zstd | age`, and the reverse. The pipelines sync
-// what the engine syncs, inside the timing: the container it writes (extracted files are synced by
-// neither). Times are wall-clock, since the pipelines run in other processes.
+// again with DecryptContainers, on one thread per core. Beside it the tool as a user runs it, a
+// process from its start to its exit: `vaultine-cli encrypt FOLDER --recurse -o X`, its own walk
+// of the folder, the key from standard input, and `vaultine-cli decrypt X --to FOLDER`. The
+// pipelines bundle the same folder with tar, then run `gzip -6 | openssl enc -bf-cbc` or `openssl
+// enc -bf-cbc` alone, and with compression also `gpg -c` (AES-256, zlib) and `zstd | age`, and the
+// reverse. The pipelines sync what the engine syncs, inside the timing: the container it writes
+// (extracted files are synced by neither). Times are wall-clock, since the pipelines run in other
+// processes.
 //
 // Also the peak memory of encoding a 2 GiB sparse file and the real tree, each measured in a
 // process of its own.
@@ -215,6 +218,23 @@ Corpus& Binaries() {
     return corpus;
 }
 
+// The same bytes as one file: an entry as large as a disk image or a video, which only
+// spreads over the cores inside itself.
+Corpus& OneFile() {
+    static Corpus corpus("binaries-one-file", [](Corpus& c) {
+        const Corpus& parts = Binaries();
+        const fs::path path = c.input / "binaries.img";
+        {
+            std::ofstream out(path, std::ios::binary);
+            for (const std::string& part : parts.files)
+                out << std::ifstream(part, std::ios::binary).rdbuf();
+        }
+        c.files.push_back(path.string());
+        c.bytes = fs::file_size(path);
+    });
+    return corpus;
+}
+
 // An empty one, for the sparse file.
 Corpus& Scratch() {
     static Corpus corpus("scratch", [](Corpus&) {});
@@ -253,9 +273,8 @@ std::optional<std::string> EngineDecode(const std::string& container, const fs::
     ctx.key = SecretBytes::FromHex(kKeyHex, kMaxKeyBytes);
     HexToBytes(kIvHex, ctx.iv);
     const std::string containers[] = {container};
-    // As the tool plans it: without the entry list, which only the windows show.
-    std::optional<DecryptionPlan> plan =
-        PlanDecryption(host, containers, kRestoreMinimal, {}, {}, false);
+    // As the tool plans it: without the entry list, which only the windows show, nor the names.
+    std::optional<DecryptionPlan> plan = PlanDecryptionAsRead(host, containers, kRestoreMinimal);
     if (!plan)
         return "PlanDecryption failed: " + host.lastError;
     DecryptionSettings s;
@@ -266,6 +285,15 @@ std::optional<std::string> EngineDecode(const std::string& container, const fs::
     if (!DecryptContainers(ctx, *plan, s))
         return "DecryptContainers failed: " + host.lastError;
     return std::nullopt;
+}
+
+// ---- the tool, as a process ----
+
+// The key goes to the tool's standard input as hexadecimal digits: the same 56 bytes the engine
+// takes.
+std::string Tool(const std::string& command) {
+    return "printf '%s\\n' " + kKeyHex + " | " + VAULTINE_CLI + " " + command +
+           " --key-stdin --key-hex -q";
 }
 
 // ---- the pipelines ----
@@ -288,6 +316,15 @@ bool RunShell(const std::string& script) {
 std::string OpensslEnc(bool decrypt) {
     return std::string("openssl enc ") + (decrypt ? "-d " : "-e ") +
            "-bf-cbc -provider legacy -provider default -K " + kOpensslKeyHex + " -iv " + kIvHex;
+}
+
+bool ToolEncode(const Corpus& c, const fs::path& output, bool compress) {
+    return RunShell(Tool("encrypt " + Quoted(c.input) + " --recurse -o " + Quoted(output) +
+                         " --iv-hex " + kIvHex + (compress ? "" : " --no-compress")));
+}
+
+bool ToolDecode(const fs::path& encrypted, const fs::path& output) {
+    return RunShell(Tool("decrypt " + Quoted(encrypted) + " --to " + Quoted(output)));
 }
 
 bool PipelineEncode(const Corpus& c, const fs::path& output, bool compress) {
@@ -360,7 +397,7 @@ std::pair<std::size_t, std::uint64_t> Contents(const fs::path& folder) {
 
 // ---- the cases ----
 
-enum class Who { Engine, Pipeline, Gpg, ZstdAge };
+enum class Who { Engine, Pipeline, Gpg, ZstdAge, Tool };
 
 struct Case {
     Corpus& (*corpus)();
@@ -368,16 +405,21 @@ struct Case {
     Who who;
 
     std::string Tag() const {
-        static const char* const kTags[] = {"-engine", "-pipe", "-gpg", "-zstd-age"};
+        static const char* const kTags[] = {"-engine", "-pipe", "-gpg", "-zstd-age", "-tool"};
         return std::string(compress ? "zip" : "plain") + kTags[static_cast<int>(who)];
     }
     fs::path Encrypted() const {
-        return corpus().work / (Tag() + (who == Who::Engine ? ".vaulx" : ".out"));
+        return corpus().work /
+               (Tag() + (who == Who::Engine || who == Who::Tool ? ".vaulx" : ".out"));
     }
     std::optional<std::string> Encode() const {
         Corpus& c = corpus();
         if (who == Who::Engine)
             return EngineEncode(c.files, Encrypted().string(), compress);
+        if (who == Who::Tool) // the tool syncs its container itself
+            return ToolEncode(c, Encrypted(), compress)
+                       ? std::nullopt
+                       : std::optional<std::string>("the tool failed");
         const bool ok = who == Who::Gpg       ? GpgEncode(c, Encrypted())
                         : who == Who::ZstdAge ? ZstdAgeEncode(c, Encrypted())
                                               : PipelineEncode(c, Encrypted(), compress);
@@ -391,6 +433,7 @@ struct Case {
         Corpus& c = corpus();
         const bool ok = who == Who::Gpg       ? GpgDecode(c, Encrypted(), output)
                         : who == Who::ZstdAge ? ZstdAgeDecode(c, Encrypted(), output)
+                        : who == Who::Tool    ? ToolDecode(Encrypted(), output)
                                               : PipelineDecode(Encrypted(), output, compress);
         if (!ok)
             return "pipeline failed";
@@ -451,7 +494,7 @@ void BM_Encode(benchmark::State& state, Case c) {
     state.counters["output_MiB"] = static_cast<double>(fs::file_size(c.Encrypted())) / kMiB;
     if (c.who == Who::Engine)
         state.counters["threads"] = DefaultThreadCount();
-    if (c.who == Who::Engine && c.compress) {
+    if ((c.who == Who::Engine || c.who == Who::Tool) && c.compress) {
         state.counters["stored_MiB"] = StoredMiB(c.Encrypted());
         state.counters["gzip6_per_file_MiB"] = Gzip6PerFileMiB(corpus);
     }
@@ -525,16 +568,9 @@ void BM_PeakMemoryIdle(benchmark::State& state) {
 // iteration, and records the time and the peak memory; the container is removed afterwards.
 void EncodeInChildProcess(benchmark::State& state, const fs::path& input, const fs::path& container,
                           bool compress) {
-    for (auto _ : state) {
-        bench::ChildRun run = bench::SpawnChildTask(
-            "encode", {input.string(), container.string(), compress ? "1" : "0"});
-        if (!run.ok) {
-            state.SkipWithError("encoding in the child process failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-        state.counters["peak_rss_MiB"] = run.peakRssKiB / 1024.0;
-    }
+    bench::MeasureChildTask(state, "encode",
+                            {input.string(), container.string(), compress ? "1" : "0"},
+                            "encoding in the child process failed");
     std::error_code ec;
     fs::remove(container, ec);
 }
@@ -565,17 +601,21 @@ const bool kRegistered = [] {
     };
     // The two real corpora, whose ratios are the ones to watch, get five runs each.
     for (const Set& set : {Set{"usr-include", Tree, 5}, Set{"binaries-256MiB", Binaries, 5},
+                           Set{"binaries-one-256MiB-file", OneFile, 5},
                            Set{"mixed-256MiB", Mixed, 3}, Set{"small-10000", Small, 3}}) {
         for (bool compress : {true, false}) {
             const std::string cipher = compress ? "/BF-CBC+zip" : "/BF-CBC";
             for (bool encode : {true, false}) {
                 const std::string name = set.name + cipher + (encode ? "/encode/" : "/decode/");
-                for (Who who : {Who::Engine, Who::Pipeline, Who::Gpg, Who::ZstdAge}) {
+                for (Who who : {Who::Engine, Who::Tool, Who::Pipeline, Who::Gpg, Who::ZstdAge}) {
                     // gpg and zstd compress: they stand beside our compressed runs.
                     if (!compress && (who == Who::Gpg || who == Who::ZstdAge))
                         continue;
+                    // The tool's rows are for the real corpora, whose goals are the tool's.
+                    if (who == Who::Tool && set.repetitions < 5)
+                        continue;
                     static const char* const kNames[] = {"vaultine", nullptr, "tar-gpg",
-                                                         "tar-zstd-age"};
+                                                         "tar-zstd-age", "vaultine-cli"};
                     const std::string whoName =
                         who == Who::Pipeline ? (compress ? "tar-gzip-openssl" : "tar-openssl")
                                              : kNames[static_cast<int>(who)];

@@ -302,9 +302,10 @@ int Decrypt(const CommonOptions& common, const DecryptOptions& o) {
         }
         containers.push_back(full);
     }
-    // No entry list: nothing here shows one.
+    // No entry list, no names kept: nothing here shows them, and a container of a million
+    // entries is decrypted in the memory of one.
     std::optional<DecryptionPlan> plan =
-        PlanDecryption(host, containers, s.createFolder, o.only, {}, false);
+        PlanDecryptionAsRead(host, containers, s.createFolder, o.only);
     if (!plan)
         return ExitFor(false);
 
@@ -397,19 +398,20 @@ int Verify(const CommonOptions& common, const std::vector<std::string>& containe
     JobContext ctx{host, counters};
     bool keyRead = false;
     for (const std::string& c : containers) {
-        ArcEntryList list;
         if (int err = Unreadable(c)) {
             host.Print("error: " + c + ": " + std::strerror(err));
             return kExitFailed;
         }
-        if (!GetArcFiles(host, list, c, false)) {
+        // The headers are read once before the data only to learn whether a key is needed; no
+        // list of them is kept.
+        bool needsKey = false;
+        if (!ForEachArcEntry(host, c, [&](const ArcEntry& e) {
+                needsKey = needsKey || e.encryptionType != 0;
+            })) {
             if (GetLastErrorNumber() == 0)
                 host.Print("error: " + c + " is not a container this program can read");
             return ExitFor(false);
         }
-        bool needsKey = false;
-        for (const ArcEntry& e : list)
-            needsKey = needsKey || e.encryptionType != 0;
         if (needsKey && !keyRead) {
             std::optional<SecretBytes> key = ObtainKey(host, common.key, 56, false);
             if (!key)

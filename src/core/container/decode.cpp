@@ -47,12 +47,60 @@
 namespace vaultine {
 
 #ifndef VAULTINE_COMPACT
-bool DecodeJobState::Claimed(const std::string& outputPath) const {
-    return claimed_.contains(outputPath);
+namespace {
+
+std::size_t InodeSlot(std::uint64_t inode, std::size_t mask) {
+    return static_cast<std::size_t>((inode * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
 }
 
-void DecodeJobState::Claim(const std::string& outputPath) {
-    claimed_.insert(outputPath);
+} // namespace
+
+bool DecodeJobState::Claimed(const FileIdentity& file) const {
+    const std::uint64_t inode = file.inode;
+    for (const Inodes& on : claimed_) {
+        if (on.device != file.device)
+            continue;
+        if (inode == 0)
+            return on.zero;
+        const std::size_t mask = on.slots.size() - 1;
+        for (std::size_t i = InodeSlot(inode, mask); on.slots[i] != 0; i = (i + 1) & mask)
+            if (on.slots[i] == inode)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+void DecodeJobState::Claim(const FileIdentity& file) {
+    auto on = std::find_if(claimed_.begin(), claimed_.end(),
+                           [&](const Inodes& d) { return d.device == file.device; });
+    if (on == claimed_.end()) {
+        on = claimed_.insert(claimed_.end(), Inodes{file.device, {}, 0, false});
+        on->slots.assign(64, 0);
+    }
+    if (file.inode == 0) {
+        on->zero = true;
+        return;
+    }
+    auto insert = [](std::vector<std::uint64_t>& slots, std::uint64_t inode) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = InodeSlot(inode, mask);
+        for (; slots[i] != 0; i = (i + 1) & mask)
+            if (slots[i] == inode)
+                return false;
+        slots[i] = inode;
+        return true;
+    };
+    // At most three quarters full, so a probe ends soon at a free slot.
+    if ((on->used + 1) * 4 > on->slots.size() * 3) {
+        std::vector<std::uint64_t> grown(on->slots.size() * 2, 0);
+        for (std::uint64_t inode : on->slots)
+            if (inode != 0)
+                insert(grown, inode);
+        on->slots.swap(grown);
+    }
+    if (insert(on->slots, file.inode))
+        ++on->used;
 }
 
 void DecodeJobState::NoteMade(std::string_view folder, int count) {
@@ -72,10 +120,10 @@ void DecodeJobState::RemoveEmptyMade() {
     made_.clear();
 }
 #else
-bool DecodeJobState::Claimed(const std::string&) const {
+bool DecodeJobState::Claimed(const FileIdentity&) const {
     return false;
 }
-void DecodeJobState::Claim(const std::string&) {}
+void DecodeJobState::Claim(const FileIdentity&) {}
 void DecodeJobState::NoteMade(std::string_view, int) {}
 void DecodeJobState::RemoveEmptyMade() {}
 #endif
@@ -123,21 +171,28 @@ bool extract(JobContext& ctx, int container, const EntryHeader& h, const std::st
 }
 
 bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
-            ContainerOutcome* result, const OpenContainer* listed, DecodeJobState* job) {
+            ContainerOutcome* result, const OpenContainer* opened, DecodeJobState* job,
+            const EntryChoice* choose) {
     const char* op = "decode";
+#ifdef VAULTINE_COMPACT
+    // The self-extractor chooses by its groups' names, one container of its own.
+    choose = nullptr;
+#endif
+    // Headers from the listing, or read here (from the listed file when there is one).
+    const OpenContainer* listed = choose ? nullptr : opened;
     UniqueFd own;
-    if (!listed) {
+    if (!opened) {
         own.reset(::open(group.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (!own)
             return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
                                  {group.name, static_cast<long>(errno)});
     }
-    const int fd = listed ? listed->fd.get() : own.get();
+    const int fd = opened ? opened->fd.get() : own.get();
     struct stat containerStat {};
     if (::fstat(fd, &containerStat) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrGetFileSize,
                              {static_cast<long>(errno)});
-    const ContainerKind kind = listed ? listed->kind : ClassifyContainer(fd);
+    const ContainerKind kind = opened ? opened->kind : ClassifyContainer(fd);
     if (kind.kind == kKindUnknown)
         return false;
     // A listed container is read at its entries' places; one opened here from its first entry.
@@ -156,8 +211,15 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
 #endif
     // Views of the group's own names, which outlive the decoding.
     std::unordered_map<std::string_view, std::int32_t> chosen;
-    for (const GroupName& n : group.names)
-        chosen.emplace(n.name, n.keptOffset);
+    if (!choose)
+        for (const GroupName& n : group.names)
+            chosen.emplace(n.name, n.keptOffset);
+    auto choice = [&](std::string_view name) -> std::optional<std::int32_t> {
+        if (choose)
+            return (*choose)(name);
+        auto it = chosen.find(name);
+        return it == chosen.end() ? std::nullopt : std::optional<std::int32_t>(it->second);
+    };
     ContainerOutcome counts;
     counts.container = FileIdentity{containerStat.st_dev, containerStat.st_ino};
 
@@ -207,19 +269,13 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             return false;
         const EntryHeader& h = *current;
         ++counts.entries;
-        auto it = chosen.find(h.name);
+        const std::optional<std::int32_t> kept = choice(h.name);
         std::optional<std::string> outputPath;
-        if (it != chosen.end()) {
-            outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), it->second,
+        if (kept) {
+            outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), *kept,
                                       CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete);
             if (!outputPath)
                 ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
-        }
-        // A file an earlier entry of this job wrote stays as that entry left it (two names that
-        // differ only in a part the restore mode drops).
-        if (outputPath && job && job->Claimed(*outputPath)) {
-            ctx.Warn(text::FormatString(text::kStrNotRestoredTwice, {h.name, *outputPath}));
-            outputPath.reset();
         }
 #ifndef VAULTINE_COMPACT
         if (queue && outputPath && queue->Takes(h, *outputPath)) {
@@ -238,8 +294,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             // follows it.
             const off_t at = listed ? dataAt : ::lseek(fd, 0, SEEK_CUR);
             if (at >= 0 && queue->Add(fd, at, h, *outputPath, then, inPlace)) {
-                if (job)
-                    job->Claim(*outputPath);
                 if (listed || ::lseek(fd, at + static_cast<off_t>(h.storedSize), SEEK_SET) >= 0)
                     continue;
                 return ReportFailure(
@@ -257,8 +311,15 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             return false;
         bool write = outputPath.has_value();
         struct stat st {};
-        if (write && ::stat(outputPath->c_str(), &st) == 0 && st.st_dev == containerStat.st_dev &&
-            st.st_ino == containerStat.st_ino) {
+        if (write && job && ::lstat(outputPath->c_str(), &st) == 0 &&
+            job->Claimed(FileIdentity{st.st_dev, st.st_ino})) {
+            // A file an earlier entry of this job wrote stays as that entry left it (two names
+            // that differ only in a part the restore mode drops). A new file is never one: the
+            // extract queue takes those, and an entry to a file in flight comes here after it.
+            ctx.Warn(text::FormatString(text::kStrNotRestoredTwice, {h.name, *outputPath}));
+            write = false;
+        } else if (write && ::stat(outputPath->c_str(), &st) == 0 &&
+                   st.st_dev == containerStat.st_dev && st.st_ino == containerStat.st_ino) {
             // Writing there would replace the container while it is read, and a later wipe
             // would take the restored file with it.
             ctx.Warn(text::FormatString(text::kStrNotRestoredContainer, {h.name}));
@@ -302,8 +363,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         }
         EntryOutcome entryOutcome = EntryOutcome::NotRestored;
         if (write) {
-            if (job)
-                job->Claim(*outputPath);
             if (!extract(ctx, fd, h, *outputPath, s, &entryOutcome, job))
                 return false;
         } else {
@@ -313,7 +372,7 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         }
         if (entryOutcome == EntryOutcome::Checked)
             ++counts.checked;
-        if (entryOutcome == EntryOutcome::NotRestored && it != chosen.end())
+        if (entryOutcome == EntryOutcome::NotRestored && kept)
             ++ctx.outcome.notRestored;
         if (ctx.counters.filesLeft)
             --ctx.counters.filesLeft;

@@ -10,10 +10,11 @@
 #include "core/host/job_context.h"
 #include "core/io/file_info.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #ifndef VAULTINE_COMPACT
-#include <unordered_set>
 #include <vector>
 #endif
 
@@ -26,14 +27,16 @@ struct ContainerOutcome {
     FileIdentity container{};  // the file that was read
 };
 
-// What the containers of one decryption job share: the output paths its entries were written to,
-// so a later entry of the job never overwrites one, and the folders it made, which a failed job
-// removes again while they are empty. The self-extractor (one container, one thread) keeps
-// neither: its stub has no room for them.
+// What the containers of one decryption job share: the files its entries wrote, so a later entry
+// of the job never overwrites one, and the folders it made, which a failed job removes again while
+// they are empty. The self-extractor (one container, one thread) keeps neither: its stub has no
+// room for them.
 class DecodeJobState {
   public:
-    bool Claimed(const std::string& outputPath) const;
-    void Claim(const std::string& outputPath);
+    // Whether the job wrote the file of this identity (its device and inode, links not followed):
+    // what stands at an output path now tells whether an earlier entry put it there.
+    bool Claimed(const FileIdentity& file) const;
+    void Claim(const FileIdentity& file);
     // `count` folders were made: `folder` and the ones above it.
     void NoteMade(std::string_view folder, int count);
     // Removes the folders the job made that are empty, the deepest first.
@@ -41,17 +44,31 @@ class DecodeJobState {
 
   private:
 #ifndef VAULTINE_COMPACT
-    std::unordered_set<std::string> claimed_;
+    // The inodes written on one device, in open addressing: eight bytes a file, so a job of a
+    // million entries keeps a few MiB where a set of their paths took hundreds.
+    struct Inodes {
+        dev_t device = 0;
+        std::vector<std::uint64_t> slots; // 0 is free
+        std::size_t used = 0;
+        bool zero = false; // inode 0, which a free slot cannot hold
+    };
+    std::vector<Inodes> claimed_;
     std::vector<std::string> made_;
 #endif
 };
 
+// Which entries a decoding restores, decided as each header is read: where the kept part of the
+// entry's stored name begins, or nothing to pass over the entry. Holds no list of names, so a
+// container of any number of entries is decoded in the same memory.
+using EntryChoice = std::function<std::optional<std::int32_t>(std::string_view name)>;
+
 // Extracts the chosen entries of one container.
 // `listed`, when given, is the container as its listing opened it, read instead of opening the
-// name again.
+// name again. With `choose` the entries are chosen by it, not by the group's names, and the
+// headers are read here (`listed` then gives only the open file).
 bool decode(JobContext& ctx, const OutputGroup& container, DecryptionSettings& s,
             ContainerOutcome* outcome = nullptr, const OpenContainer* listed = nullptr,
-            DecodeJobState* job = nullptr);
+            DecodeJobState* job = nullptr, const EntryChoice* choose = nullptr);
 
 enum class EntryOutcome { NotRestored, Unchecked, Checked };
 

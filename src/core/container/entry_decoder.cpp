@@ -1,6 +1,10 @@
 #include "core/container/entry_decoder.h"
 
 #include "core/container/compression.h"
+#ifndef VAULTINE_COMPACT
+#include "core/container/decipher_ahead.h"
+#include "core/container/work_pool.h"
+#endif
 #include "core/container/entry_names.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/output_folders.h"
@@ -18,6 +22,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef VAULTINE_COMPACT
+#include <fcntl.h>
+#endif
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +155,31 @@ EntryDecodeResult DecodeEntryData(JobContext& ctx, int container, const EntryHea
     std::vector<std::uint8_t> buffer(stored ? 0 : kCopyPiece);
     std::uint64_t left = h.storedSize;
     std::size_t at = 0;
+#ifndef VAULTINE_COMPACT
+    // A large entry read by position has its blocks deciphered ahead on every thread; the decoder
+    // is then given them deciphered, and the stored count byte after them as the loop below reads
+    // it, so the stream's shape, the check value and what follows are judged as always.
+    const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
+    if (decoder && !stored && offset >= 0 && threads > 1 &&
+        h.storedSize >= DecipherAhead::kMinimum && (h.storedSize - 1) % 8 == 0) {
+        decoder = std::make_unique<CipherStreamDecoder>(afterCipher);
+        DecipherAhead ahead(*cipher, h.encryptionMode == kModeCbc, h.iv.data(), container, offset,
+                            h.storedSize - 1, threads);
+        const std::uint8_t* slice = nullptr;
+        std::size_t size = 0;
+        bool failed = false;
+        while (!AbortSeen() && ahead.Next(slice, size, failed)) {
+            left -= size;
+            offset += static_cast<off_t>(size);
+            if (decoder->Write(slice, size) != CipherStreamDecoder::Status::Ok)
+                return stageError();
+        }
+        if (AbortSeen())
+            return result;
+        if (failed)
+            return fail("CopyArcFile2TmpFile", text::kErrReadFile, kCopyPiece);
+    }
+#endif
     while (left) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, kCopyPiece));
         const std::uint8_t* data = nullptr;
@@ -331,6 +363,12 @@ bool FinishExtract(JobContext& ctx, const EntryHeader& h, const std::string& out
     if ((err = PlaceFile(out, folder, FileNameOf(outputPath), times, mode, attributesSet)) != 0)
         return ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCopyFile,
                              {out.TempName(), outputPath, static_cast<long>(err)});
+#ifndef VAULTINE_COMPACT
+    // The file as named is the job's own from now on: no later entry of the job replaces it.
+    struct stat placed {};
+    if (job && ::fstatat(folder, FileNameOf(outputPath).c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0)
+        job->Claim(FileIdentity{placed.st_dev, placed.st_ino});
+#endif
     ctx.counters.bytesDone += r.size;
     if (outcome) {
         // Only a matched check value confirms an entry; the predecessor's entries carry none.

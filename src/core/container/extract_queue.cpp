@@ -1,5 +1,6 @@
 #include "core/container/extract_queue.h"
 
+#include "core/container/decipher_ahead.h"
 #include "core/container/entry_decoder.h"
 #include "core/container/output_folders.h"
 #include "core/container/work_pool.h"
@@ -91,8 +92,8 @@ class ExtractQueue::Impl {
          DecodeJobState* shared)
         // Many small entries in flight, so the pool works on while the job's thread waits on one
         // large entry; each holds the descriptor of its file.
-        : ctx_(ctx), s_(s), maxItems_(std::min(32 * threads, 128u)), containerSize_(containerSize),
-          shared_(shared),
+        : ctx_(ctx), s_(s), threads_(threads), maxItems_(std::min(32 * threads, 128u)),
+          containerSize_(containerSize), shared_(shared),
           // Read once: reading the mask costs a read of /proc per file.
           mode_(CreationMode()), pool_(threads) {}
 
@@ -135,7 +136,11 @@ class ExtractQueue::Impl {
             return false;
         }
         const bool streamed = h.storedSize > kPooledEntryMax;
-        const std::uint64_t cost = streamed ? kStreamedEntryCost : h.storedSize;
+        // A large enciphered entry is deciphered ahead on every thread (DecodeEntryData).
+        const std::uint64_t cost =
+            !streamed ? h.storedSize
+                      : kStreamedEntryCost +
+                            (h.encryptionType != kEncNone ? DecipherAhead::Cost(threads_) : 0);
         while (!items_.empty() && (inFlight_ + cost > kDecodeBudget || items_.size() >= maxItems_))
             if (!FinishFront())
                 return false;
@@ -347,6 +352,7 @@ class ExtractQueue::Impl {
 
     JobContext& ctx_;
     const DecryptionSettings& s_;
+    const unsigned threads_;
     const std::size_t maxItems_;
     const off_t containerSize_;
     DecodeJobState* const shared_;

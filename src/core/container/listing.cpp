@@ -51,6 +51,11 @@ template <class Each> bool ReadHeaders(Host& host, int fd, const ContainerKind& 
 
 } // namespace
 
+bool ForEachHeader(Host& host, int fd, const ContainerKind& kind,
+                   const std::function<bool(const EntryHeader&, std::uint64_t)>& each) {
+    return ReadHeaders(host, fd, kind, each);
+}
+
 RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy) {
     RestoreRule native = NativeRestoreRule(restoreMode, legacy);
     return [native](std::span<const std::string_view> names, std::span<std::int32_t> offsets) {

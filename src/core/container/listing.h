@@ -51,6 +51,12 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
                   std::uint32_t restoreMode, const std::function<void(const ArcEntry&)>& row,
                   ListingTotals& totals, std::vector<OpenContainer>* keep = nullptr);
 
+// Reads the headers of an open container from its first entry, handing each to `each` with where
+// its data begins; the data is skipped, not read. False at a failure (reported) or when `each`
+// says false.
+bool ForEachHeader(Host& host, int fd, const ContainerKind& kind,
+                   const std::function<bool(const EntryHeader&, std::uint64_t)>& each);
+
 // The restore rule for stored names: they are made native first.
 RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy);
 

@@ -137,7 +137,11 @@ void EncipherSideBySide(std::span<WholeStream* const> streams) {
 }
 
 CipherStreamDecoder::CipherStreamDecoder(BlockCipher& cipher, ByteSink sink)
-    : cipher_(cipher), sink_(std::move(sink)) {
+    : cipher_(&cipher), sink_(std::move(sink)) {
+    pending_.reserve(kCipherWorkBuffer + 16);
+}
+
+CipherStreamDecoder::CipherStreamDecoder(ByteSink sink) : cipher_(nullptr), sink_(std::move(sink)) {
     pending_.reserve(kCipherWorkBuffer + 16);
 }
 
@@ -161,7 +165,8 @@ CipherStreamDecoder::Status CipherStreamDecoder::Write(const std::uint8_t* data,
         if (pending_.size() < 8 + 9)
             continue;
         std::size_t ready = (pending_.size() - 9) / 8 * 8;
-        cipher_.Decrypt(pending_.data(), ready);
+        if (cipher_)
+            cipher_->Decrypt(pending_.data(), ready);
         bool ok = Emit(pending_.data(), ready);
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(ready));
         if (!ok)
@@ -180,7 +185,8 @@ CipherStreamDecoder::Status CipherStreamDecoder::Finish() {
         return Status::Malformed;
     if (blocks == 0)
         return Status::Ok;
-    cipher_.Decrypt(pending_.data(), blocks);
+    if (cipher_)
+        cipher_->Decrypt(pending_.data(), blocks);
     std::size_t keep = blocks - 8 + static_cast<std::size_t>(countByte_);
     bool ok = Emit(pending_.data(), keep);
     explicit_bzero(pending_.data(), pending_.size());

@@ -61,6 +61,9 @@ class CipherStreamDecoder {
     enum class Status { Ok, WriteFailed, Malformed };
 
     CipherStreamDecoder(BlockCipher& cipher, ByteSink sink);
+    // A stream whose blocks were deciphered elsewhere (several parts of it at once): everything
+    // else is as above, the count byte still as it was stored.
+    explicit CipherStreamDecoder(ByteSink sink);
     ~CipherStreamDecoder();
     // Cipher stream in any pieces. The last block and the byte after it are held back until the
     // end shows whether that byte is the count.
@@ -74,7 +77,7 @@ class CipherStreamDecoder {
   private:
     bool Emit(const std::uint8_t* data, std::size_t size);
 
-    BlockCipher& cipher_;
+    BlockCipher* cipher_; // none: the blocks come deciphered
     ByteSink sink_;
     std::vector<std::uint8_t> pending_;
     std::uint64_t total_ = 0;

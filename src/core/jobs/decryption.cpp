@@ -1,15 +1,22 @@
 #include "core/jobs/decryption.h"
 
 #include "core/container/decode.h"
+#include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
+#include "core/host/host.h"
+#include "core/host/report.h"
 #include "core/io/file_info.h"
 #include "core/io/last_error.h"
 #include "core/io/paths.h"
 #include "core/jobs/wipe.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 
 #include <iterator>
 #include <unistd.h>
@@ -19,25 +26,89 @@ namespace vaultine {
 
 namespace {
 
-// Keeps in each group only the entries named in `only`, by stored name or file name; returns
-// the names no entry answered to.
-std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std::string> only) {
-    std::vector<bool> matched(only.size());
-    for (OutputGroup& g : groups)
-        for (auto it = g.names.begin(); it != g.names.end();) {
-            const std::string_view file = PathFindFileName(it->name);
-            bool keep = false;
-            for (std::size_t i = 0; i < only.size(); ++i)
-                if (only[i] == it->name || only[i] == file)
-                    matched[i] = keep = true;
-            it = keep ? std::next(it) : g.names.Erase(it);
+// Whether an entry's stored name answers to the names in `only` (every name does when it is
+// empty), by stored name or file name; the names it answers to are marked in `matched`.
+bool Answers(std::string_view name, std::span<const std::string> only, std::vector<bool>* matched) {
+    if (only.empty())
+        return true;
+    const std::string_view file = PathFindFileName(name);
+    bool answers = false;
+    for (std::size_t i = 0; i < only.size(); ++i)
+        if (only[i] == name || only[i] == file) {
+            answers = true;
+            if (matched)
+                (*matched)[i] = true;
         }
+    return answers;
+}
+
+std::vector<std::string> Unmatched(std::span<const std::string> only,
+                                   const std::vector<bool>& matched) {
     std::vector<std::string> unmatched;
     for (std::size_t i = 0; i < only.size(); ++i)
         if (!matched[i])
             unmatched.push_back(only[i]);
     return unmatched;
 }
+
+// Keeps in each group only the entries named in `only`, by stored name or file name; returns
+// the names no entry answered to.
+std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std::string> only) {
+    std::vector<bool> matched(only.size());
+    for (OutputGroup& g : groups)
+        for (auto it = g.names.begin(); it != g.names.end();)
+            it = Answers(it->name, only, &matched) ? std::next(it) : g.names.Erase(it);
+    return Unmatched(only, matched);
+}
+
+#ifndef VAULTINE_COMPACT
+// The kept parts of chosen names without a list of them. The restore rules give each name its
+// kept part from the name alone, except the minimal one, which keeps what follows the folder all
+// chosen names share: what the first of them shares with the one that shares least with it. With
+// those two beside it, the rule gives a name the kept part it gives it among all the names.
+class KeptParts {
+  public:
+    // A chosen name, in any order, before the first Of.
+    void See(std::string_view stored) {
+        const std::string folder = NativeFolder(stored);
+        if (!seen_) {
+            seen_ = true;
+            first_ = witness_ = stored;
+            firstFolder_ = folder;
+            shared_ = folder.size();
+            return;
+        }
+        std::size_t n = 0;
+        while (n < shared_ && n < folder.size() && firstFolder_[n] == folder[n])
+            ++n;
+        if (n < shared_) {
+            shared_ = n;
+            witness_ = stored;
+        }
+    }
+
+    std::int32_t Of(const RestoreRule& rule, std::string_view stored) const {
+        std::string_view names[] = {first_, witness_, stored};
+        std::int32_t offsets[] = {0, 0, 0};
+        const std::size_t from = seen_ ? 0 : 2;
+        rule(std::span(names).subspan(from), std::span(offsets).subspan(from));
+        return offsets[2];
+    }
+
+  private:
+    static std::string NativeFolder(std::string_view stored) {
+        std::string native =
+            IsNativeAsStored(stored) ? std::string(stored) : NativeEntryName(stored);
+        const std::size_t slash = native.rfind('/');
+        native.resize(slash == std::string::npos ? 0 : slash);
+        return native;
+    }
+
+    bool seen_ = false;
+    std::string first_, witness_, firstFolder_;
+    std::size_t shared_ = 0; // characters of firstFolder_ every chosen name's folder begins with
+};
+#endif
 
 // The key length of the first enciphered entry read, or 0 when none is.
 std::size_t FirstKeyBytes(const std::vector<OpenContainer>& files) {
@@ -51,7 +122,7 @@ std::size_t FirstKeyBytes(const std::vector<OpenContainer>& files) {
 } // namespace
 
 bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s,
-                const std::vector<OpenContainer>* listed) {
+                const std::vector<OpenContainer>* listed, const EntryChoice* choose) {
     DecodeJobState state;
     // A failed job leaves no empty folder of its own making behind.
     auto failed = [&state] {
@@ -65,7 +136,7 @@ bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettin
         ContainerOutcome done;
         const OpenContainer* file = listed && index < listed->size() ? &(*listed)[index] : nullptr;
         ++index;
-        if (!decode(ctx, group, s, &done, file, &state))
+        if (!decode(ctx, group, s, &done, file, &state, choose))
             return failed();
 #ifdef VAULTINE_COMPACT
         // The self-extractor never wipes (its own file is the container); leaving the wiping
@@ -124,6 +195,61 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
     return plan;
 }
 
+#ifndef VAULTINE_COMPACT
+std::optional<DecryptionPlan> PlanDecryptionAsRead(Host& host,
+                                                   std::span<const std::string> containers,
+                                                   std::uint32_t restoreMode,
+                                                   std::span<const std::string> only) {
+    DecryptionPlan plan;
+    // A list inserts at its front, so the last container goes in first.
+    for (auto it = containers.rbegin(); it != containers.rend(); ++it)
+        AddOutputGroup(*it, plan.groups, false);
+    std::vector<bool> matched(only.size());
+    auto kept = std::make_shared<KeptParts>();
+    std::uint64_t count = 0, bytes = 0;
+    for (const OutputGroup& group : plan.groups) {
+        if (AbortRequested())
+            return std::nullopt;
+        UniqueFd fd(::open(group.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) {
+            ReportFailure(host, "ListArcFiles", LogPolicy::Log, text::kErrCreateFileRead,
+                          {group.name, static_cast<long>(errno)});
+            return std::nullopt;
+        }
+        const ContainerKind kind = ClassifyContainer(fd.get());
+        if (kind.kind == kKindUnknown)
+            return std::nullopt;
+        plan.legacy = plan.legacy || kind.kind == kKindLegacy;
+        const bool ok =
+            ForEachHeader(host, fd.get(), kind, [&](const EntryHeader& h, std::uint64_t) {
+                ++count;
+                bytes += h.originalSize;
+                if (!plan.keyBytes)
+                    plan.keyBytes = LongestKeyBytes(h.encryptionType);
+                if (Answers(h.name, only, &matched)) {
+                    ++plan.chosen;
+                    kept->See(h.name);
+                }
+                return !AbortRequested();
+            });
+        if (!ok)
+            return std::nullopt;
+        plan.files.push_back({std::move(fd), kind, {}});
+    }
+    plan.totals = {count, bytes};
+    plan.unmatched = Unmatched(only, matched);
+    plan.choice = [kept, rule = StoredNameRestoreRule(restoreMode, plan.legacy),
+                   only = std::vector<std::string>(only.begin(), only.end())](
+                      std::string_view name) -> std::optional<std::int32_t> {
+        if (!Answers(name, only, nullptr))
+            return std::nullopt;
+        return kept->Of(rule, name);
+    };
+    SetLastErrorNumber(0);
+    return plan;
+}
+#endif
+
 bool RemovePlannedEntry(DecryptionPlan& plan, const EntryHeader& entry) {
     // The container whose listing holds this very header, and its group.
     auto group = plan.groups.begin();
@@ -178,11 +304,25 @@ void SetPlanRestoreMode(DecryptionPlan& plan, std::uint32_t restoreMode) {
     SetRestoreOffsets(plan.entries, rule);
 }
 
+namespace {
+
+// The self-extractor's plans always hold their names.
+const EntryChoice* ChoiceOf(const DecryptionPlan& plan) {
+#ifdef VAULTINE_COMPACT
+    (void)plan;
+    return nullptr;
+#else
+    return plan.choice ? &plan.choice : nullptr;
+#endif
+}
+
+} // namespace
+
 bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSettings& s) {
     ctx.counters.files = plan.chosen;
     ctx.counters.filesLeft = plan.chosen;
     ctx.counters.bytesTotal = plan.totals.bytes;
-    const bool ok = DecryptJob(ctx, plan.groups, s, &plan.files);
+    const bool ok = DecryptJob(ctx, plan.groups, s, &plan.files, ChoiceOf(plan));
     ctx.outcome.notRestored += static_cast<std::uint32_t>(plan.unmatched.size());
     return ok;
 }

@@ -4,6 +4,7 @@
 // worker. Nothing else puts the steps of a decryption together.
 #include "core/config/settings.h"
 #include "core/container/arc_entry_list.h"
+#include "core/container/decode.h"
 #include "core/container/listing.h"
 #include "core/container/output_groups.h"
 #include "core/host/job_context.h"
@@ -36,6 +37,10 @@ struct DecryptionPlan {
     // files, whatever happens to their names meanwhile.
     std::vector<OpenContainer> files;
     bool legacy = false; // a container of the predecessor's format is among them
+    // A plan made as the containers are read (PlanDecryptionAsRead): its groups hold no names and
+    // its files no headers; each container's headers are read again as it is decrypted, and this
+    // chooses its entries then.
+    EntryChoice choice;
 };
 
 // Lists the containers for `restoreMode` ("Create Folder"), choosing the entries whose stored
@@ -48,6 +53,16 @@ std::optional<DecryptionPlan> PlanDecryption(Host& host, std::span<const std::st
                                              std::span<const std::string> only = {},
                                              const std::function<void(const ArcEntry&)>& row = {},
                                              bool withEntries = true);
+
+// The plan of a decryption that shows nothing before it runs, read in memory that stays the same
+// however many entries the containers hold: the totals, the key length and the names that match
+// nothing as PlanDecryption (without the entry list) finds them, the chosen entries and their
+// kept parts decided again as the decryption reads each header. Such a plan has no names to take
+// out or show (RemovePlannedEntry, ForEachChosenEntry), and the reading shows no status texts.
+std::optional<DecryptionPlan> PlanDecryptionAsRead(Host& host,
+                                                   std::span<const std::string> containers,
+                                                   std::uint32_t restoreMode,
+                                                   std::span<const std::string> only = {});
 
 // Takes one entry out of the plan: `entry` is the header of one of `files`' listed entries, and
 // its container's group gives up its name (the first of that name when it holds it twice); a
@@ -76,7 +91,9 @@ bool DecryptContainers(JobContext& ctx, const DecryptionPlan& plan, DecryptionSe
 // listed in the job's outcome.
 // `listed` holds the containers as a listing opened them, in group order; without it each is
 // opened by name.
+// With `choose` the groups' names are not looked at: it chooses the entries of every container.
 bool DecryptJob(JobContext& ctx, const OutputGroups& selection, DecryptionSettings& s,
-                const std::vector<OpenContainer>* listed = nullptr);
+                const std::vector<OpenContainer>* listed = nullptr,
+                const EntryChoice* choose = nullptr);
 
 } // namespace vaultine

@@ -347,6 +347,73 @@ TEST(ParallelDecode, ALargeEntryOnThePoolFailsAndStopsAsOnOneThread) {
     EXPECT_TRUE(fs::is_empty(out));
 }
 
+// A large entry made of several gzip members is deciphered on every thread and comes back the same
+// as on one thread; with a byte spoiled in one of its middle members both fail alike (the same
+// message) and leave nothing behind.
+TEST(ParallelDecode, ALargeEntryOfManyMembersComesBackAndFailsAsOnOneThread) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "in");
+    const std::string input = dir / "in/large";
+    // Text and noise by turns, members of several compressed lengths.
+    std::string content;
+    for (unsigned i = 0; content.size() < 2 * kReadByPosition; ++i)
+        content += Content(kWholeEntryMax / 2 + i * 4099, 40 + i, i % 3 == 0);
+    WriteFile(input, content);
+    struct Case {
+        std::uint32_t type, mode;
+    } const cases[] = {{3, 1}, {2, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " mode " << c.mode);
+        const std::string container = dir / "c.vaulx";
+        {
+            JobFixture e;
+            e.SetKey(kKey);
+            EncryptionSettings s = Enc(c.type, c.mode, 0, 1);
+            s.outputMode = 1;
+            s.archiveName = container;
+            ASSERT_TRUE(EncryptSelection(e.ctx, e.Select({input}), s));
+        }
+        std::string bytes = ReadFile(container);
+        std::uint32_t stored = 0;
+        {
+            JobFixture f;
+            UniqueFd fd(::open(container.c_str(), O_RDONLY | O_CLOEXEC));
+            EntryHeader h;
+            std::uint32_t length = 0;
+            ASSERT_EQ(read_header(f.host, fd.get(), h, length, 1), ReadHeaderResult::Entry);
+            stored = h.storedSize;
+            ASSERT_GT(stored, kReadByPosition); // read by position, on the pool
+            // One byte in the middle of the data: a member past the first slices.
+            const off_t data = ::lseek(fd.get(), 0, SEEK_CUR);
+            bytes[static_cast<std::size_t>(data) + stored / 2 + 3] ^= 0x08;
+        }
+        const std::string spoiled = dir / "spoiled.vaulx";
+        WriteFile(spoiled, bytes);
+
+        std::string messages[2];
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            ThreadedRun run(dir, "whole", threads);
+            ASSERT_TRUE(DecryptAll(run.f, container, Dec(run.out, kRestoreNone)));
+            EXPECT_TRUE(ReadFile(run.out + "/large") == content);
+
+            ThreadedRun bad(dir, "spoiled", threads);
+            EXPECT_FALSE(DecryptAll(bad.f, spoiled, Dec(bad.out, kRestoreNone)));
+            EXPECT_EQ(GetLastErrorNumber(), 2559);
+            ASSERT_FALSE(bad.f.host.errors.empty());
+            // The message names the output file, whose folder is named for the run.
+            std::string message = bad.f.host.errors.back().text;
+            if (const std::size_t at = message.find(bad.out); at != std::string::npos)
+                message.replace(at, bad.out.size(), "OUT");
+            messages[threads == 1 ? 0 : 1] = message;
+            EXPECT_TRUE(fs::is_empty(bad.out));
+            fs::remove_all(run.out);
+            fs::remove_all(bad.out);
+        }
+        EXPECT_EQ(messages[0], messages[1]);
+    }
+}
+
 // A container read header by header (no listing made before): the entries on the pool, a large
 // one among them, leave the container's position after their data for the next header.
 TEST(ParallelDecode, AContainerReadHeaderByHeaderDecodesOnThePoolToo) {

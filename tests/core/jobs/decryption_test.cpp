@@ -112,6 +112,75 @@ TEST(PlanDecryption, WithoutTheEntryListTheRestIsTheSame) {
     }
 }
 
+// A plan made as the containers are read keeps no names, and chooses each entry and its kept part
+// as the full plan does: the minimal rule looks at every chosen name, so sets whose common folder
+// only a late name cuts back (or empties, where names beginning with one or two slashes keep
+// their own parts) show whether the choice saw them all.
+TEST(PlanDecryptionAsRead, ChoosesAndKeepsWhatTheFullPlanDoes) {
+    using Names = std::vector<std::string>;
+    const struct {
+        Names a, b, only;
+    } cases[] = {
+        {{"docs/one.txt", "docs/two.txt"}, {"x/three.txt"}, {}},
+        {{"/abc/x", "/abd/y"}, {"q/z", "//x/y"}, {}},
+        {{"/abc/x", "/abd/y", "//x/y"}, {"/abe/q"}, {}},
+        {{"r/s/t/u.txt", "r/s/v.txt"}, {"r/s/t/w/x.txt", "r/y.txt"}, {}},
+        {{"ab/x", "ac/y"}, {"b/z", "top.txt"}, {}},
+        {{"a\\b\\c.txt", "a\\b\\d\\e.txt"}, {"a\\f.txt"}, {}},
+        {{"p/q/one.txt", "p/r/two.txt", "z/two.txt"}, {"p/q/three.txt"}, {"two.txt", "nothing"}},
+        {{"p/q/one.txt", "z/other.txt"}, {"p/q/three.txt"}, {"p/q/one.txt", "three.txt"}},
+    };
+    for (const auto& c : cases)
+        for (const std::uint32_t mode :
+             {kRestoreMinimal, kRestoreMaximal, kRestoreNone, kRestoreComplete}) {
+            SCOPED_TRACE(::testing::Message() << c.a.front() << ", mode " << mode);
+            TempDir dir;
+            const std::string a = dir / "a.vaulx", b = dir / "b.vaulx";
+            auto write = [](const std::string& path, const Names& names) {
+                std::vector<std::pair<std::string, std::string>> entries;
+                for (const std::string& n : names)
+                    entries.push_back({n, n + " data"});
+                HandContainer(path, entries, false, [](EntryHeader& h, std::size_t i) {
+                    h.encryptionType = i == 1 ? 1 : 0;
+                });
+            };
+            write(a, c.a);
+            write(b, c.b);
+            JobFixture f;
+            const std::vector<std::string> containers = {a, b};
+            std::optional<DecryptionPlan> full =
+                PlanDecryption(f.host, containers, mode, c.only, {}, false);
+            std::optional<DecryptionPlan> read =
+                PlanDecryptionAsRead(f.host, containers, mode, c.only);
+            ASSERT_TRUE(full);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->chosen, full->chosen);
+            EXPECT_EQ(read->totals.files, full->totals.files);
+            EXPECT_EQ(read->totals.bytes, full->totals.bytes);
+            EXPECT_EQ(read->keyBytes, full->keyBytes);
+            EXPECT_EQ(read->unmatched, full->unmatched);
+            ASSERT_TRUE(read->choice);
+            ASSERT_EQ(read->files.size(), 2U);
+            for (const OpenContainer& file : read->files)
+                EXPECT_TRUE(file.entries.empty());
+            for (const std::string& container : containers) {
+                const OutputGroup& group = *full->groups.Find(container);
+                EXPECT_TRUE(read->groups.Find(container)->names.empty());
+                for (const Names* names : {&c.a, &c.b})
+                    for (const std::string& n : *names) {
+                        if (container != (names == &c.a ? a : b))
+                            continue;
+                        const GroupName* chosen = group.names.Find(n);
+                        const std::optional<std::int32_t> kept = read->choice(n);
+                        ASSERT_EQ(kept.has_value(), chosen != nullptr) << n;
+                        if (chosen) {
+                            EXPECT_EQ(*kept, chosen->keptOffset) << n;
+                        }
+                    }
+            }
+        }
+}
+
 TEST(PlanDecryption, AnEntryTakenOutLeavesOnlyItsOwnContainerAndTheTotals) {
     TempDir dir;
     const std::string a = dir / "a.vaulx", b = dir / "b.vaulx";
@@ -191,21 +260,31 @@ TEST(PlanDecryption, ChosenEntriesAreShownFromTheListedHeaders) {
     EXPECT_EQ(plan->chosen, 3U);
 }
 
+// Both plans: the one with the names and the one made as the containers are read.
+std::optional<DecryptionPlan> Plan(bool asRead, Host& host, std::span<const std::string> containers,
+                                   std::uint32_t mode, std::span<const std::string> only = {}) {
+    return asRead ? PlanDecryptionAsRead(host, containers, mode, only)
+                  : PlanDecryption(host, containers, mode, only);
+}
+
 TEST(DecryptContainers, RestoresTheChosenEntriesAndCountsNamesThatMatchedNothing) {
-    TempDir dir;
-    HandContainer(dir / "a.vaulx", {{"one.txt", "1"}, {"two.txt", "22"}});
-    JobFixture f;
-    const std::vector<std::string> containers = {dir / "a.vaulx"};
-    const std::vector<std::string> only = {"one.txt", "nothing.txt"};
-    std::optional<DecryptionPlan> plan = PlanDecryption(f.host, containers, kRestoreNone, only);
-    ASSERT_TRUE(plan);
-    DecryptionSettings s = Dec(dir / "out");
-    ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
-    EXPECT_EQ(ReadFile(dir / "out/one.txt"), "1");
-    EXPECT_FALSE(std::filesystem::exists(dir / "out/two.txt"));
-    EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
-    EXPECT_EQ(f.counters.files, 1U);
-    EXPECT_EQ(f.counters.bytesTotal, 3U);
+    for (const bool asRead : {false, true}) {
+        SCOPED_TRACE(asRead ? "plan as read" : "plan with names");
+        TempDir dir;
+        HandContainer(dir / "a.vaulx", {{"one.txt", "1"}, {"two.txt", "22"}});
+        JobFixture f;
+        const std::vector<std::string> containers = {dir / "a.vaulx"};
+        const std::vector<std::string> only = {"one.txt", "nothing.txt"};
+        std::optional<DecryptionPlan> plan = Plan(asRead, f.host, containers, kRestoreNone, only);
+        ASSERT_TRUE(plan);
+        DecryptionSettings s = Dec(dir / "out");
+        ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
+        EXPECT_EQ(ReadFile(dir / "out/one.txt"), "1");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out/two.txt"));
+        EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
+        EXPECT_EQ(f.counters.files, 1U);
+        EXPECT_EQ(f.counters.bytesTotal, 3U);
+    }
 }
 
 // The decryption reads the files its plan listed, opened once: a container replaced under the
@@ -255,38 +334,62 @@ TEST(DecryptContainers, ReadsNoHeaderTwice) {
 TEST(DecryptContainers, ALaterEntryToANameThisJobWroteIsNotRestored) {
     for (const bool twoContainers : {false, true})
         for (const bool existed : {false, true})
-            for (const unsigned threads : {1u, 4u}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "two containers " << twoContainers << ", existed " << existed
-                             << ", threads " << threads);
-                TempDir dir;
-                std::vector<std::string> containers = {dir / "a.vaulx"};
-                if (twoContainers) {
-                    HandContainer(dir / "a.vaulx", {{"a/x.txt", "first"}, {"a/y.txt", "y"}});
-                    HandContainer(dir / "b.vaulx", {{"b/x.txt", "second"}});
-                    containers.push_back(dir / "b.vaulx");
-                } else {
-                    HandContainer(dir / "a.vaulx",
-                                  {{"a/x.txt", "first"}, {"a/y.txt", "y"}, {"b/x.txt", "second"}});
+            for (const unsigned threads : {1u, 4u})
+                for (const bool asRead : {false, true}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "two containers " << twoContainers << ", existed " << existed
+                                 << ", threads " << threads << ", plan as read " << asRead);
+                    TempDir dir;
+                    std::vector<std::string> containers = {dir / "a.vaulx"};
+                    if (twoContainers) {
+                        HandContainer(dir / "a.vaulx", {{"a/x.txt", "first"}, {"a/y.txt", "y"}});
+                        HandContainer(dir / "b.vaulx", {{"b/x.txt", "second"}});
+                        containers.push_back(dir / "b.vaulx");
+                    } else {
+                        HandContainer(
+                            dir / "a.vaulx",
+                            {{"a/x.txt", "first"}, {"a/y.txt", "y"}, {"b/x.txt", "second"}});
+                    }
+                    const std::string out = dir / "out";
+                    if (existed) {
+                        fs::create_directories(out);
+                        WriteFile(out + "/x.txt", "there before, overwritten");
+                    }
+                    JobFixture f;
+                    f.ctx.threads = threads;
+                    std::optional<DecryptionPlan> plan =
+                        Plan(asRead, f.host, containers, kRestoreNone);
+                    ASSERT_TRUE(plan);
+                    DecryptionSettings s = Dec(out); // overwrites what exists
+                    ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
+                    EXPECT_EQ(ReadFile(out + "/x.txt"), "first");
+                    EXPECT_EQ(ReadFile(out + "/y.txt"), "y");
+                    EXPECT_TRUE(f.HasLine("b/x.txt: not restored, " + out +
+                                          "/x.txt was written by an earlier entry of this job"));
+                    EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
                 }
-                const std::string out = dir / "out";
-                if (existed) {
-                    fs::create_directories(out);
-                    WriteFile(out + "/x.txt", "there before, overwritten");
-                }
-                JobFixture f;
-                f.ctx.threads = threads;
-                std::optional<DecryptionPlan> plan =
-                    PlanDecryption(f.host, containers, kRestoreNone);
-                ASSERT_TRUE(plan);
-                DecryptionSettings s = Dec(out); // overwrites what exists
-                ASSERT_TRUE(DecryptContainers(f.ctx, *plan, s));
-                EXPECT_EQ(ReadFile(out + "/x.txt"), "first");
-                EXPECT_EQ(ReadFile(out + "/y.txt"), "y");
-                EXPECT_TRUE(f.HasLine("b/x.txt: not restored, " + out +
-                                      "/x.txt was written by an earlier entry of this job"));
-                EXPECT_EQ(f.ctx.outcome.notRestored, 1U);
-            }
+}
+
+// The files a job wrote, by identity: every one claimed is found again, across the growth of the
+// table and on two devices, inode 0 included, and nothing else is.
+TEST(DecodeJobState, FindsEveryFileItClaimedAndNoOther) {
+    DecodeJobState state;
+    std::vector<FileIdentity> claimed, other;
+    for (std::uint64_t i = 0; i < 5000; ++i) {
+        const dev_t device = i % 3 == 0 ? 7 : 9;
+        // Inodes that differ only in their high bits or are far apart.
+        const ino_t inode = static_cast<ino_t>(i % 2 ? i << 40 : i * 977);
+        (i % 4 == 3 ? other : claimed).push_back({device, inode});
+    }
+    other.push_back({8, claimed.front().inode}); // a device nothing was claimed on
+    for (const FileIdentity& f : claimed) {
+        state.Claim(f);
+        state.Claim(f); // twice changes nothing
+    }
+    for (const FileIdentity& f : claimed)
+        EXPECT_TRUE(state.Claimed(f)) << f.device << ":" << f.inode;
+    for (const FileIdentity& f : other)
+        EXPECT_FALSE(state.Claimed(f)) << f.device << ":" << f.inode;
 }
 
 // A job that fails removes the folders it made and left empty; a folder that was there before
