@@ -210,10 +210,16 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         auto it = chosen.find(h.name);
         std::optional<std::string> outputPath;
         if (it != chosen.end()) {
-            outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), it->second,
-                                      CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete);
+            bool madeLegal = false;
+            const std::string native = NativeEntryName(h.name, &madeLegal);
+            if (madeLegal)
+                ctx.Warn(text::FormatString(text::kStrRestoredAsLegal, {h.name, native}));
+            int why = 0;
+            outputPath =
+                RestoredPath(s.outputFolder, native, it->second,
+                             CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete, &why);
             if (!outputPath)
-                ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
+                ctx.Warn(text::FormatString(why, {h.name}));
         }
         // A file an earlier entry of this job wrote stays as that entry left it (two names that
         // differ only in a part the restore mode drops).

@@ -1,6 +1,7 @@
 #include "core/jobs/decryption.h"
 
 #include "core/container/decode.h"
+#include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
@@ -19,16 +20,17 @@ namespace vaultine {
 
 namespace {
 
-// Keeps in each group only the entries named in `only`, by stored name or file name; returns
-// the names no entry answered to.
+// Keeps in each group only the entries named in `only`, by stored name, by the name the listing
+// shows or by file name; returns the names no entry answered to.
 std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std::string> only) {
     std::vector<bool> matched(only.size());
     for (OutputGroup& g : groups)
         for (auto it = g.names.begin(); it != g.names.end();) {
-            const std::string_view file = PathFindFileName(it->name);
+            const std::string native = NativeEntryName(it->name);
+            const std::string_view file = PathFindFileName(native);
             bool keep = false;
             for (std::size_t i = 0; i < only.size(); ++i)
-                if (only[i] == it->name || only[i] == file)
+                if (only[i] == it->name || only[i] == native || only[i] == file)
                     matched[i] = keep = true;
             it = keep ? std::next(it) : g.names.Erase(it);
         }

@@ -1000,5 +1000,9 @@ inline constexpr int kErrImportTooLarge = 7609;
 inline constexpr int kErrImportNoSettings = 7610;
 inline constexpr int kStrImportLoginChanged = 7611;
 inline constexpr int kErrExportOntoStore = 7612;
+inline constexpr int kStrNameBackslashLeftOut = 6485;
+inline constexpr int kStrNameNotUtf8LeftOut = 6486;
+inline constexpr int kStrNotRestoredName = 6487;
+inline constexpr int kStrRestoredAsLegal = 6488;
 
 } // namespace vaultine::text
