@@ -142,33 +142,33 @@ bool IsNativeAsStored(std::string_view stored) {
 
 std::string NativeEntryName(std::string_view stored, [[maybe_unused]] bool* madeLegal) {
     std::string name = IsValidUtf8(stored) ? std::string(stored) : Windows1252ToUtf8(stored);
-    std::string native;
-    if (!IsWindowsName(name)) {
-        native = std::move(name);
 #ifdef _WIN32
-        // Where '\\' separates folders, it does so in every name, whatever system wrote it.
-        std::replace(native.begin(), native.end(), '\\', '/');
+    // Where '\\' separates folders, it does so in every name, whatever system wrote it.
+    constexpr bool kEveryName = true;
+#else
+    constexpr bool kEveryName = false;
 #endif
-    } else {
-        std::string_view rest = name;
-        const bool drive = rest.size() >= 2 && IsDriveLetter(rest[0]) && rest[1] == ':';
-        if (drive)
-            rest.remove_prefix(2);
-        // One backslash in front, without a drive, is the root of a path written here; a network
-        // name keeps its server and share as folders: \\server\share\x is server/share/x.
-        if (!drive && rest.starts_with('\\') && !rest.starts_with("\\\\"))
-            native = "/";
-        while (rest.starts_with('\\'))
-            rest.remove_prefix(1);
-        native += rest;
-        std::replace(native.begin(), native.end(), '\\', '/');
+    const bool windows = IsWindowsName(name);
+    if (windows) {
+        const bool drive = IsDriveLetter(name[0]) && name[1] == ':';
+        std::size_t cut = drive ? 2 : 0;
+        while (cut < name.size() && name[cut] == '\\')
+            ++cut;
+        // One backslash in front, without a drive, is the root of a path written here (it stays,
+        // as '/'); a network name keeps its server and share as folders: \\server\share\x is
+        // server/share/x.
+        if (!drive && cut == 1)
+            cut = 0;
+        name.erase(0, cut);
     }
+    if (windows || kEveryName)
+        std::replace(name.begin(), name.end(), '\\', '/');
 #ifdef _WIN32
-    const bool changed = MakeWindowsLegal(native);
+    const bool changed = MakeWindowsLegal(name);
     if (madeLegal)
         *madeLegal = changed;
 #endif
-    return native;
+    return name;
 }
 
 std::string EntryFileName(std::string_view stored) {
@@ -176,42 +176,53 @@ std::string EntryFileName(std::string_view stored) {
 }
 
 bool MakeWindowsLegal(std::string& name) {
-    // One pass, part by part, kept small for the stub that runs it.
-    std::string legal;
+    // A colon would name a drive ("C:x" is relative to that drive's current folder) or a data
+    // stream of a file, neither a place below the output folder: like the other characters
+    // Windows refuses in a name, it becomes '_'. One pass, part by part, into a buffer that holds
+    // the worst case (a '_' in front of each part): plain character moves keep it small for the
+    // stub that runs it.
+    std::string legal(name.size() * 2 + 1, '\0');
+    std::size_t w = 0;
     for (std::size_t i = 0;; ++i) {
-        const std::size_t begin = legal.size(), from = i;
+        const std::size_t begin = w, from = i;
         for (; i < name.size() && name[i] != '/'; ++i) {
             const unsigned char c = static_cast<unsigned char>(name[i]);
-            legal += c < 0x20 || std::strchr("<>:\"|?*", c) ? '_' : static_cast<char>(c);
+            // Controls, '|', and '"*:<>?' (the bits of a mask over 0x20..0x3F).
+            const bool refused =
+                c < 0x20 || c == '|' || (c < 0x40 && (0xD4000404u >> (c - 0x20)) & 1);
+            legal[w++] = refused ? '_' : static_cast<char>(c);
         }
         // Windows drops trailing dots and blanks itself, so they go before any check sees the
         // name: "... " is no part at all and "trail. " is "trail", but ".. " is still "..".
-        while (legal.size() > begin && legal.back() == ' ')
-            legal.pop_back();
-        const std::string_view part(legal.data() + begin, legal.size() - begin);
-        if (part != "." && part != "..")
-            while (legal.size() > begin && (legal.back() == '.' || legal.back() == ' '))
-                legal.pop_back();
-        // Device names, with or without an extension: CON, PRN, AUX, NUL, COM1-9, LPT1-9.
-        const std::size_t base = std::min(legal.find('.', begin), legal.size()) - begin;
+        while (w > begin && legal[w - 1] == ' ')
+            --w;
+        if (w - begin > 2 || legal[begin] != '.' || legal[w - 1] != '.')
+            while (w > begin && (legal[w - 1] == '.' || legal[w - 1] == ' '))
+                --w;
+        // Device names, with or without an extension: CON, PRN, AUX, NUL, COM1-9, LPT1-9; their
+        // three letters in upper case, as one number.
+        std::size_t base = 0;
+        while (begin + base < w && legal[begin + base] != '.')
+            ++base;
         const bool numbered = base == 4 && legal[begin + 3] >= '1' && legal[begin + 3] <= '9';
-        for (int d = 0; (base == 3 || numbered) && d < 18; d += 3) {
-            int same = (d >= 12) == numbered;
-            for (int k = 0; k < 3; ++k)
-                same &= (legal[begin + k] & 0xDF) == "CONPRNAUXNULCOMLPT"[d + k];
-            if (same) {
-                legal += '_';
-                std::rotate(legal.begin() + static_cast<std::ptrdiff_t>(begin), legal.end() - 1,
-                            legal.end());
-                break;
-            }
+        std::uint32_t key = 0;
+        for (std::size_t k = 0; k < 3 && k < base; ++k)
+            key = key << 8 | (static_cast<unsigned char>(legal[begin + k]) & 0xDF);
+        const bool device = numbered ? key == 0x434F4D || key == 0x4C5054
+                                     : base == 3 && (key == 0x434F4E || key == 0x50524E ||
+                                                     key == 0x415558 || key == 0x4E554C);
+        if (device) {
+            std::memmove(&legal[begin + 1], &legal[begin], w - begin);
+            legal[begin] = '_';
+            ++w;
         }
         if (i >= name.size())
             break;
         // A part that was there and is gone now takes its separator with it.
-        if (legal.size() > begin || i == from)
-            legal += '/';
+        if (w > begin || i == from)
+            legal[w++] = '/';
     }
+    legal.resize(w);
     if (legal == name)
         return false;
     name = std::move(legal);
@@ -227,9 +238,9 @@ std::optional<std::string> RestoredPath(std::string_view outputFolder, std::stri
         std::string_view kept = nativeName.substr(static_cast<std::size_t>(offset));
         while (!allowAbsolute && kept.starts_with('/'))
             kept.remove_prefix(1);
-        if (kept.empty() || kept.ends_with('/') || kept == "." || kept == ".." ||
-            kept.find('\0') != std::string_view::npos)
+        if (kept.empty() || kept.ends_with('/') || kept.find('\0') != std::string_view::npos)
             return std::nullopt;
+#ifndef _WIN32 // where the system refuses such a part itself, and the stub has no room
         // No file system here takes a name of more than 255 bytes.
         for (std::size_t start = 0; start < kept.size();) {
             const std::size_t end = std::min(kept.find('/', start), kept.size());
@@ -237,13 +248,8 @@ std::optional<std::string> RestoredPath(std::string_view outputFolder, std::stri
                 return std::nullopt;
             start = end + 1;
         }
-        line = text::kStrNotRestoredOutside;
-#ifdef _WIN32
-        // A colon would name a drive ("C:x" is relative to that drive's current folder) or a data
-        // stream of a file; neither is a place below the output folder.
-        if (kept.find(':') != std::string_view::npos)
-            return std::nullopt;
 #endif
+        line = text::kStrNotRestoredOutside;
         std::optional<std::string> combined = PathCombine(outputFolder, kept);
         if (!combined) {
             line = text::kStrNotRestoredName; // past the path limit

@@ -48,9 +48,9 @@ bool IsNativeAsStored(std::string_view stored);
 
 // The output path of an entry: the output folder joined with the native name's kept part (from
 // `offset`). Nothing when the kept part is empty, ends in a separator, holds a zero byte, has a
-// part longer than a file system takes or makes too long a path (`why` is then
-// kStrNotRestoredName), or would leave the output folder (kStrNotRestoredOutside); an absolute
-// kept part stays where it is only in complete mode (`allowAbsolute`).
+// part longer than a file system takes (Windows refuses one itself) or makes too long a path
+// (`why` is then kStrNotRestoredName), or would leave the output folder (kStrNotRestoredOutside);
+// an absolute kept part stays where it is only in complete mode (`allowAbsolute`).
 std::optional<std::string> RestoredPath(std::string_view outputFolder, std::string_view nativeName,
                                         std::int32_t offset, bool allowAbsolute,
                                         int* why = nullptr);

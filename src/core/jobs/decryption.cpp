@@ -26,7 +26,11 @@ std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std
     std::vector<bool> matched(only.size());
     for (OutputGroup& g : groups)
         for (auto it = g.names.begin(); it != g.names.end();) {
+#ifdef VAULTINE_COMPACT // the stubs take no names to choose
+            const std::string_view native = it->name;
+#else
             const std::string native = NativeEntryName(it->name);
+#endif
             const std::string_view file = PathFindFileName(native);
             bool keep = false;
             for (std::size_t i = 0; i < only.size(); ++i)

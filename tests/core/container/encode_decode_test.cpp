@@ -435,27 +435,25 @@ TEST(EncodeDecode, NamesNoFileCanHaveAreRefusedOneByOne) {
         {std::string("a\0b.txt", 7), "a zero byte"},
         {std::string(256, 'n'), "a part too long"},
         {"d\\" + std::string(65400, 'n'), "64 KiB"},
-        {"..", "climbs"},
     };
     for (std::uint32_t mode : {kRestoreMaximal, kRestoreComplete}) {
         TempDir dir;
         JobFixture f;
         std::vector<std::pair<std::string, std::string>> entries = bad;
+        entries.push_back({"..", "climbs"}); // refused as leading out
         entries.push_back({"ok.txt", "good"});
         HandContainer(dir / "c.vaulx", entries);
         ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", mode)))
             << (f.host.errors.empty() ? "" : f.host.errors.back().text);
         EXPECT_EQ(ReadFile(dir / "out/ok.txt"), "good");
-        EXPECT_EQ(f.ctx.outcome.notRestored, bad.size()) << mode;
+        EXPECT_EQ(f.ctx.outcome.notRestored, bad.size() + 1) << mode;
         const auto refused = std::count_if(
             f.host.statusLines.begin(), f.host.statusLines.end(), [](const std::string& line) {
-                return line.ends_with(": not restored, no file can have that name (empty, a zero "
-                                      "byte or too long)");
+                return line.ends_with(": not restored, no file can have that name");
             });
         EXPECT_EQ(refused, static_cast<std::ptrdiff_t>(bad.size())) << mode;
-        EXPECT_TRUE(f.HasLine(std::string(256, 'n') +
-                              ": not restored, no file can have that name (empty, a zero byte or "
-                              "too long)"));
+        EXPECT_TRUE(
+            f.HasLine(std::string(256, 'n') + ": not restored, no file can have that name"));
         std::size_t entriesInOut = 0;
         for ([[maybe_unused]] auto& e : fs::recursive_directory_iterator(dir / "out"))
             ++entriesInOut;

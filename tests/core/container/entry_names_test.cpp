@@ -164,8 +164,8 @@ TEST(EntryNames, RefusedNamesSayWhy) {
     } const cases[] = {
         {"", false, text::kStrNotRestoredName},
         {"///", false, text::kStrNotRestoredName},
-        {".", false, text::kStrNotRestoredName},
-        {"..", true, text::kStrNotRestoredName},
+        {".", false, text::kStrNotRestoredOutside}, // the output folder itself
+        {"..", true, text::kStrNotRestoredOutside},
         {"dir/", false, text::kStrNotRestoredName},
         {std::string("a\0b", 3), false, text::kStrNotRestoredName},
         {"d/" + longPart, false, text::kStrNotRestoredName},

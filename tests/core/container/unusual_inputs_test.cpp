@@ -167,11 +167,9 @@ TEST(UnusualInputs, NamesComeBackAsTheyWereOrAreLeftOutByName) {
         ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select(inputs), s));
         EXPECT_EQ(f.ctx.outcome.notEncrypted, 2u);
         EXPECT_TRUE(HasLine(f, (tree / "sub" / backslash).string() +
-                                   ": left out, a backslash in a name does not come back from a "
-                                   "container"));
-        EXPECT_TRUE(HasLine(f, (tree / "sub" / notUtf8).string() +
-                                   ": left out, a name that is not UTF-8 does not come back from a "
-                                   "container"));
+                                   ": left out, its name holds a backslash"));
+        EXPECT_TRUE(
+            HasLine(f, (tree / "sub" / notUtf8).string() + ": left out, its name is not UTF-8"));
         std::vector<std::string> expected;
         for (std::size_t i = 0; i < kept.size(); ++i)
             expected.push_back(inputs[i]);
