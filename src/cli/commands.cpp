@@ -8,6 +8,7 @@
 #include "core/config/setting_codes.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
+#include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/crypto/cipher_table.h"
@@ -348,10 +349,13 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
         }
         // Each entry is printed as it is read: no list of them is kept.
         auto print = [&](const ArcEntry& e) {
+            // The name decrypting gives the entry, always UTF-8.
+            const std::string name = NativeEntryName(e.name);
             if (json) {
+                // JSON is UTF-8: a path that is not is read as decrypting reads such names.
                 auto quote = [](const std::string& s) {
                     std::string q = "\"";
-                    for (unsigned char ch : s) {
+                    for (unsigned char ch : IsValidUtf8(s) ? s : Windows1252ToUtf8(s)) {
                         if (ch == '"' || ch == '\\')
                             q += '\\', q += static_cast<char>(ch);
                         else if (ch < 0x20) {
@@ -364,7 +368,7 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
                     return q + "\"";
                 };
                 std::cout << (first ? "" : ",") << "\n  {\"container\": " << quote(c)
-                          << ", \"name\": " << quote(e.name)
+                          << ", \"name\": " << quote(name)
                           << ", \"modified\": " << quote(e.dateText)
                           << ", \"size\": " << e.originalSize << ", \"stored\": " << e.storedSize
                           << ", \"crc\": " << quote(e.checkValueText)
@@ -372,7 +376,7 @@ int List(const CommonOptions& common, const std::vector<std::string>& containers
                           << ", \"compression\": " << quote(e.compressionText) << "}";
                 first = false;
             } else {
-                std::printf("%-40s %s %12u %12u %s %-9s %s\n", EscapeForTerminal(e.name).c_str(),
+                std::printf("%-40s %s %12u %12u %s %-9s %s\n", EscapeForTerminal(name).c_str(),
                             e.dateText.c_str(), e.originalSize, e.storedSize,
                             e.checkValueText.c_str(), e.encryptionText.c_str(),
                             e.compressionText.c_str());
@@ -421,7 +425,7 @@ int Verify(const CommonOptions& common, const std::vector<std::string>& containe
         }
         bool ok = VerifyContainer(ctx, c, [&](const EntryHeader& h, bool good) {
             std::cout << (good ? "ok      " : "FAILED  ") << EscapeForTerminal(c) << ": "
-                      << EscapeForTerminal(h.name) << '\n';
+                      << EscapeForTerminal(NativeEntryName(h.name)) << '\n';
         });
         if (!ok)
             return ExitFor(false);

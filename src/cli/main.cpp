@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"ask", "never", "always", "newer", "older"}));
     decrypt->add_option("--file-time", dec.fileTime, "keep the stored times, or now")
         ->check(CLI::IsMember({"keep", "now"}));
-    decrypt->add_option("--only", dec.only, "Only these entries (full stored name or file name)");
+    decrypt->add_option("--only", dec.only,
+                        "Only these entries (full name as listed, or file name)");
     decrypt
         ->add_option("--threads", dec.threads,
                      "Threads that decrypt and decompress files at once (default: one per core)")

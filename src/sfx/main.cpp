@@ -4,6 +4,7 @@
 #include "core/config/setting_codes.h"
 #include "core/config/settings.h"
 #include "core/container/decode.h"
+#include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/host/abort_flag.h"
@@ -193,7 +194,7 @@ int RunStub(int argc, char** argv) {
         return ExitFor(false);
     if (list) {
         for (const ArcEntry& e : plan->entries)
-            std::printf("%-40s %s %12u %s %s\n", EscapeForTerminal(e.name).c_str(),
+            std::printf("%-40s %s %12u %s %s\n", EscapeForTerminal(NativeEntryName(e.name)).c_str(),
                         e.dateText.c_str(), e.originalSize, e.encryptionText.c_str(),
                         e.compressionText.c_str());
         return 0;

@@ -3,6 +3,8 @@
 # Usage: cli_test.sh PATH/TO/vaultine-cli
 set -u
 CLI=$1
+# The independent reader and writer of the container format.
+FORMAT=$(cd "$(dirname "$0")/../support" && pwd)/container_format.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -626,6 +628,65 @@ check "adding to a self-extracting file keeps its stub" cmp -s keep-stub <(head 
 ./keep.run --to out-keep --restore none --key-stdin -q <key
 check "the self-extracting file still extracts everything" \
   bash -c "cmp -s tree/a.txt out-keep/a.txt && cmp -s tree/sub/deeper/c.txt out-keep/c.txt"
+# Names: stored with backslashes, in Windows-1252 where reading gives it back, else UTF-8; every
+# name that can come back does, and the ones that cannot are left out by name (exit 4).
+cd "$work"
+mkdir -p names/sub
+for n in plain.txt 'café.txt' '€ 5.txt' '日本.txt' '🔑.txt' 'Ã©.txt'; do
+  printf '%s\n' "$n" >"names/sub/$n"
+done
+cp -r names names-expected
+printf x >'names/sub/a\b.txt'
+printf x >"names/sub/$(printf 'caf\351.txt')"
+"$CLI" encrypt names --recurse -o names.vaulx --cipher blowfish --key-stdin -q <key 2>names.err
+check "names: leaving names out ends with exit 4" test $? -eq 4
+check "names: the backslash is named" grep -qF 'sub/a\b.txt: left out, its name holds a backslash' names.err
+check "names: the name that is not UTF-8 is named" \
+  grep -qF "sub/$(printf 'caf\351.txt'): left out, its name is not UTF-8" names.err
+python3 "$FORMAT" names names.vaulx >names.hex
+check "names: the independent reader reads six entries" test "$(wc -l <names.hex)" -eq 6
+check "names: separators are backslashes" bash -c "! grep -q '^\(..\)*2f' names.hex"
+# "\sub\café.txt" with é as the Windows-1252 byte E9, and the euro sign as 80.
+check "names: Windows-1252 where it reads back" grep -q '5c7375625c636166e92e747874$' names.hex
+check "names: the euro sign as its Windows-1252 byte" grep -q '5c7375625c8020352e747874$' names.hex
+check "names: UTF-8 where Windows-1252 bytes would read as UTF-8" \
+  grep -q '5c7375625cc383c2a92e747874$' names.hex
+check "names: UTF-8 outside Windows-1252" grep -q '5c7375625ce697a5e69cac2e747874$' names.hex
+"$CLI" decrypt names.vaulx --to out-names --key-stdin -q <key
+check "names: decrypt exit 0" test $? -eq 0
+check "names: every name back byte for byte" diff -r names-expected/sub out-names/sub
+check "names: list shows the names decrypting gives" \
+  bash -c "'$CLI' list names.vaulx | grep -qF '$work/names/sub/café.txt'"
+"$CLI" list --json names.vaulx >names.json
+check "names: list --json is valid UTF-8 JSON" python3 -c \
+  'import json, sys; e = json.loads(open(sys.argv[1], "rb").read().decode("utf-8")); assert len(e) == 6' \
+  names.json
+check "names: --only takes a name as listed" bash -c \
+  "'$CLI' decrypt names.vaulx --only '$work/names/sub/€ 5.txt' --restore none --to out-only --key-stdin -q <key &&
+   test \"\$(ls out-only)\" = '€ 5.txt'"
+
+# Entries whose names no file can have are refused one by one, with a line; the rest is restored
+# and the job ends with exit 4: by the tool and by the Linux stub.
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+python3 "$FORMAT" write badnames.vaulx ":empty" "5c5c5c:separators" "2f2f:separators" \
+  "610062:zero" "$(hex "$(head -c 300 /dev/zero | tr '\0' n)"):long" \
+  "645c$(head -c 65000 /dev/zero | tr '\0' n | od -An -v -tx1 | tr -d ' \n'):huge" \
+  "2e2e:dots" "$(hex ok.txt):good"
+"$CLI" decrypt badnames.vaulx --to out-badnames -q 2>badnames.err
+check "bad names: the job goes on and ends with exit 4" test $? -eq 4
+check "bad names: the last entry is restored" test "$(cat out-badnames/ok.txt)" = good
+check "bad names: each refused with a line" \
+  test "$(grep -c 'not restored, no file can have that name' badnames.err)" -eq 6 -a \
+  "$(grep -c 'not restored, its name leads out of the output folder' badnames.err)" -eq 1
+check "bad names: nothing else written" test "$(find out-badnames | wc -l)" -eq 2
+{ head -c 169472 self.vaulx.run; cat badnames.vaulx; } >badnames.run
+chmod +x badnames.run
+./badnames.run --to out-badsfx -q 2>badsfx.err
+check "bad names, Linux stub: the job goes on and ends with exit 4" test $? -eq 4
+check "bad names, Linux stub: the last entry is restored" test "$(cat out-badsfx/ok.txt)" = good
+check "bad names, Linux stub: each refused with a line" \
+  test "$(grep -c 'not restored, no file can have that name' badsfx.err)" -eq 6 -a \
+  "$(grep -c 'not restored, its name leads out of the output folder' badsfx.err)" -eq 1
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -101,12 +101,40 @@ for restore in minimal maximal; do
   "$WINE" climb.exe --to "$(winpath "$work/box/inner")" --restore $restore --overwrite always \
     -q </dev/null 2>climb-errors
   check "climbing names ($restore): exit 4, the others are named" test $? -eq 4
-  check "climbing names ($restore): each refused is named" test "$(grep -c 'not restored' climb-errors)" -eq 6
+  check "climbing names ($restore): each refused is named" test "$(grep -c 'not restored' climb-errors)" -eq 5
 done
 check "climbing names: the proper entry is restored" test -f box/inner/ok.txt -o -f box/inner/in/ok.txt
 check "climbing names: nothing outside the output folder" \
   test -z "$(find "$work" -name 'up*.txt' -not -path "$work/box/inner/*")"
-check "climbing names: no data stream name made" test -z "$(find box -name '*stream*')"
+# The colon of a data stream is a character Windows cannot hold in a name: it becomes '_'.
+check "climbing names: no data stream name made" test -z "$(find box -name '*:*')"
+check "climbing names: the stream's name made a file's" test -f box/inner/in/file.txt_stream
+
+# Names Windows cannot hold are made ones it can, each with a line, and the job goes on; trailing
+# dots and blanks go before the existence check, so an existing file stays protected.
+FORMAT=$(cd "$(dirname "$0")/../support" && pwd)/container_format.py
+cd "$work"
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+specs=()
+for n in 'what?.txt' 'a|b.txt' CON aux.txt 'sub\... \a.txt' 'trail. ' last.txt; do
+  specs+=("$(hex "$n"):data of $n")
+done
+python3 "$FORMAT" write illegal.vaulx "${specs[@]}"
+attach illegal.vaulx illegal.exe
+mkdir -p illegal/sub
+printf existing >illegal/sub/a.txt
+"$WINE" illegal.exe --to "$(winpath "$work/illegal")" --overwrite never -q </dev/null \
+  2>illegal-errors
+check "illegal names: exit 4, the existing file kept" test $? -eq 4
+for pair in 'what_.txt:what?.txt' 'a_b.txt:a|b.txt' '_CON:CON' '_aux.txt:aux.txt' \
+  'trail:trail. ' 'last.txt:last.txt'; do
+  check "illegal names: ${pair#*:} restored as ${pair%%:*}" \
+    test "$(cat "illegal/${pair%%:*}" 2>/dev/null)" = "data of ${pair#*:}"
+done
+check "illegal names: the existing sub/a.txt kept" test "$(cat illegal/sub/a.txt)" = existing
+check "illegal names: each change named" \
+  test "$(grep -c ': restored as ' illegal-errors)" -eq 6
+check "illegal names: nothing else made" test "$(find illegal | wc -l)" -eq 9
 
 echo "sfx_windows_test: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

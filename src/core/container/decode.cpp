@@ -62,9 +62,9 @@ bool DecodeJobState::Claimed(const FileIdentity& file) const {
             continue;
         if (inode == 0)
             return on.zero;
-        const std::size_t mask = on.slots.size() - 1;
-        for (std::size_t i = InodeSlot(inode, mask); on.slots[i] != 0; i = (i + 1) & mask)
-            if (on.slots[i] == inode)
+        const std::size_t mask = on.table.size() - 1;
+        for (std::size_t i = InodeSlot(inode, mask); on.table[i] != 0; i = (i + 1) & mask)
+            if (on.table[i] == inode)
                 return true;
         return false;
     }
@@ -76,30 +76,30 @@ void DecodeJobState::Claim(const FileIdentity& file) {
                            [&](const Inodes& d) { return d.device == file.device; });
     if (on == claimed_.end()) {
         on = claimed_.insert(claimed_.end(), Inodes{file.device, {}, 0, false});
-        on->slots.assign(64, 0);
+        on->table.assign(64, 0);
     }
     if (file.inode == 0) {
         on->zero = true;
         return;
     }
-    auto insert = [](std::vector<std::uint64_t>& slots, std::uint64_t inode) {
-        const std::size_t mask = slots.size() - 1;
+    auto insert = [](std::vector<std::uint64_t>& table, std::uint64_t inode) {
+        const std::size_t mask = table.size() - 1;
         std::size_t i = InodeSlot(inode, mask);
-        for (; slots[i] != 0; i = (i + 1) & mask)
-            if (slots[i] == inode)
+        for (; table[i] != 0; i = (i + 1) & mask)
+            if (table[i] == inode)
                 return false;
-        slots[i] = inode;
+        table[i] = inode;
         return true;
     };
     // At most three quarters full, so a probe ends soon at a free slot.
-    if ((on->used + 1) * 4 > on->slots.size() * 3) {
-        std::vector<std::uint64_t> grown(on->slots.size() * 2, 0);
-        for (std::uint64_t inode : on->slots)
+    if ((on->used + 1) * 4 > on->table.size() * 3) {
+        std::vector<std::uint64_t> grown(on->table.size() * 2, 0);
+        for (std::uint64_t inode : on->table)
             if (inode != 0)
                 insert(grown, inode);
-        on->slots.swap(grown);
+        on->table.swap(grown);
     }
-    if (insert(on->slots, file.inode))
+    if (insert(on->table, file.inode))
         ++on->used;
 }
 
@@ -272,10 +272,16 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         const std::optional<std::int32_t> kept = choice(h.name);
         std::optional<std::string> outputPath;
         if (kept) {
-            outputPath = RestoredPath(s.outputFolder, NativeEntryName(h.name), *kept,
-                                      CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete);
+            bool madeLegal = false;
+            const std::string native = NativeEntryName(h.name, &madeLegal);
+            if (madeLegal)
+                ctx.Warn(text::FormatString(text::kStrRestoredAsLegal, {h.name, native}));
+            int why = 0;
+            outputPath =
+                RestoredPath(s.outputFolder, native, *kept,
+                             CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete, &why);
             if (!outputPath)
-                ctx.Warn(text::FormatString(text::kStrNotRestoredOutside, {h.name}));
+                ctx.Warn(text::FormatString(why, {h.name}));
         }
 #ifndef VAULTINE_COMPACT
         if (queue && outputPath && queue->Takes(h, *outputPath)) {

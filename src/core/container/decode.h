@@ -48,7 +48,7 @@ class DecodeJobState {
     // million entries keeps a few MiB where a set of their paths took hundreds.
     struct Inodes {
         dev_t device = 0;
-        std::vector<std::uint64_t> slots; // 0 is free
+        std::vector<std::uint64_t> table; // 0 is free
         std::size_t used = 0;
         bool zero = false; // inode 0, which a free slot cannot hold
     };

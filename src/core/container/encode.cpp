@@ -4,6 +4,7 @@
 #include "core/config/setting_codes.h"
 #include "core/container/compression.h"
 #include "core/container/entry_encoder.h"
+#include "core/container/entry_names.h"
 #include "core/container/existing_key.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
@@ -84,15 +85,23 @@ class OutputLock {
     UniqueFd folder_; // closing it releases the lock
 };
 
-// The warning for an input that is the job's output or cannot be read as a file, or 0 for one
-// that can (or that is gone, which the header's failure reports). A link to a file is read as the
-// file. One stat serves every check.
+// The warning for an input that is the job's output, whose name would not come back from the
+// container, or that cannot be read as a file, or 0 for one that can (or that is gone, which the
+// header's failure reports). A link to a file is read as the file. One stat serves every check.
 int LeftOutLine(const std::string& input, const std::string& outputPath,
                 const struct stat& output) {
     // The job's own output is never one of its inputs: it would be read while it is replaced,
     // and wiped once it is complete (an all-zero record describes no output).
     if (input == outputPath)
         return text::kStrInputIsOutput;
+    switch (StoredNameProblem(input)) {
+    case StoredNameTrip::Backslash:
+        return text::kStrNameBackslashLeftOut;
+    case StoredNameTrip::NotUtf8:
+        return text::kStrNameNotUtf8LeftOut;
+    case StoredNameTrip::Ok:
+        break;
+    }
     struct stat st {};
     if (::stat(input.c_str(), &st) != 0) {
         struct stat link {};
@@ -318,8 +327,10 @@ class EntryQueue {
         EntryHeader& header = item.header;
         // The texts of each file only for a host or a log that takes them.
         const bool status = ctx_.WantsStatus(2);
-        const std::string fileName = status ? FileNameOf(header.name) : std::string();
-        ctx_.ShowPath(RunText::Input, text::kStrInputFile, header.name);
+        // The input's path, as its stored name gives it back.
+        const std::string input = NativeEntryName(header.name);
+        const std::string fileName = status ? FileNameOf(input) : std::string();
+        ctx_.ShowPath(RunText::Input, text::kStrInputFile, input);
         // An entry made already (most are, with entries in flight) goes out in one write with
         // its final header; one still in the making gets a header now and its values after.
         std::deque<std::vector<std::uint8_t>> made;
@@ -385,8 +396,7 @@ class EntryQueue {
                 ctx_.Status(text::FormatString(item.row->encryptMessage, {fileName}), 2);
         }
         if (stored > 0xFFFFFFFFULL || r.original > 0xFFFFFFFFULL)
-            return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrFileTooLarge,
-                                 {header.name});
+            return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrFileTooLarge, {input});
         header.checkValue = r.crc;
         header.storedSize = static_cast<std::uint32_t>(stored);
         header.originalSize = static_cast<std::uint32_t>(r.original);
@@ -442,7 +452,7 @@ std::optional<EntryJob> PrepareEntry(JobContext& ctx, EntryHeader& header, Uniqu
         err = S_ISDIR(inputStat.st_mode) ? EISDIR : EINVAL;
     if (err) {
         ReportFailure(ctx.host, op, LogPolicy::Log, text::kErrCreateFileRead,
-                      {header.name, static_cast<long>(err)});
+                      {NativeEntryName(header.name), static_cast<long>(err)});
         return std::nullopt;
     }
     EntryJob job;
@@ -625,14 +635,16 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
     for (const GroupName& item : group.names) {
         const std::string& input = item.name;
         auto passOver = [&](int line) {
-            // The output among the inputs: it is not encrypted into itself, and the job tells
-            // that not everything was done.
+            // The output among the inputs is not encrypted into itself, nor is a name that would
+            // not come back; the job tells that not everything was done.
             const bool isOutput = line == text::kStrInputIsOutput;
+            const bool undone = isOutput || line == text::kStrNameBackslashLeftOut ||
+                                line == text::kStrNameNotUtf8LeftOut;
             std::string said = isOutput ? text::FormatString(line, {input, outputPath})
                                         : text::FormatString(line, {input});
-            return queue.Then([&ctx, isOutput, text = std::move(said)] {
+            return queue.Then([&ctx, undone, text = std::move(said)] {
                 ctx.Warn(text);
-                if (isOutput)
+                if (undone)
                     ++ctx.outcome.notEncrypted;
                 if (ctx.counters.filesLeft)
                     --ctx.counters.filesLeft;
@@ -659,14 +671,18 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
         if (adding) {
             size = static_cast<std::uint64_t>(info->sizeLow) |
                    static_cast<std::uint64_t>(info->sizeHigh) << 32;
-            if (ArcEntry* entry = FindArcEntry(input, existing)) {
+            // An entry of an earlier build holds the path as it was given ('/', UTF-8).
+            ArcEntry* entry = FindArcEntry(header.name, existing);
+            if (!entry)
+                entry = FindArcEntry(input, existing);
+            if (entry) {
                 write = ShouldReplace(ctx, s, *entry, input, *info);
                 if (write) {
                     std::string line = text::FormatString(
                         text::kStrReplacing,
                         {FileNameOf(input), DateSizeText(entry->dateText, entry->originalSizeText),
                          FileNameOf(input), DateSizeText(info->dateTimeText, info->sizeText)});
-                    RemoveArcEntry(input, existing);
+                    RemoveArcEntry(std::string(entry->name), existing);
                     queue.Then([&ctx, line] {
                         ctx.Status(line, 2);
                         return true;
@@ -716,7 +732,7 @@ bool encode(JobContext& ctx, std::string_view outputPathView, const OutputGroup&
             if (r == ReadHeaderResult::Failed)
                 return false;
             if (FindArcEntry(h.name, existing)) {
-                ctx.Status(text::FormatString(text::kStrCopying, {FileNameOf(h.name)}), 2);
+                ctx.Status(text::FormatString(text::kStrCopying, {EntryFileName(h.name)}), 2);
                 if (!copy(ctx, old.get(), temp.fd(), h))
                     return false;
             } else if (::lseek(old.get(), h.storedSize, SEEK_CUR) < 0) {

@@ -42,7 +42,7 @@ void AnnounceEntry(JobContext& ctx, const EntryHeader& h) {
     if (!ctx.WantsStatus(2))
         return;
     const CipherRow* row = FindCipher(h.encryptionType, h.encryptionMode, h.encryptionOrder);
-    const std::string fileName = FileNameOf(h.name);
+    const std::string fileName = EntryFileName(h.name);
     if (row && row->kind)
         ctx.Status(text::FormatString(row->decryptMessage, {fileName}), 2);
     if (h.compressionType == kCompZip)

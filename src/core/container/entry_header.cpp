@@ -1,5 +1,6 @@
 #include "core/container/entry_header.h"
 
+#include "core/container/entry_names.h"
 #include "core/container/legacy_header.h"
 #include "core/host/host.h"
 #include "core/host/report.h"
@@ -69,8 +70,13 @@ bool ParseOwnBody(std::span<const std::uint8_t> body, EntryHeader& h) {
     if (h.nameLength == 0 || kHeaderFixedSize + h.nameLength + h.extraLength > body.size() ||
         b[kHeaderFixedSize + h.nameLength - 1] != 0)
         return false;
+    // The name ends at its trailing zeros; a zero with more of the name after it stays in, so such
+    // an entry is refused by its name rather than restored under a shorter one.
     const char* name = reinterpret_cast<const char*>(b + kHeaderFixedSize);
-    h.name.assign(name, ::strnlen(name, h.nameLength));
+    std::size_t nameBytes = h.nameLength;
+    while (nameBytes && name[nameBytes - 1] == 0)
+        --nameBytes;
+    h.name.assign(name, nameBytes);
     const std::uint8_t* extra = b + kHeaderFixedSize + h.nameLength;
     h.extra.assign(extra, extra + h.extraLength);
     return true;
@@ -185,11 +191,12 @@ bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
     if (status)
         *status = st;
     const std::uint32_t attributes = AttributesOf(st, file);
-    if (kHeaderFixedSize + path.size() + 1 > 0xFFFF)
+    std::string stored = StoredEntryName(path);
+    if (kHeaderFixedSize + stored.size() + 1 > 0xFFFF)
         return ReportFailure(host, op, LogPolicy::Log, text::kErrNameTooLong, {path});
     header = EntryHeader{};
-    header.name = file;
-    header.nameLength = static_cast<std::uint32_t>(file.size() + 1);
+    header.nameLength = static_cast<std::uint32_t>(stored.size() + 1);
+    header.name = std::move(stored);
     header.compressionType = static_cast<std::uint8_t>(settings.compressionType);
     header.encryptionType = static_cast<std::uint8_t>(settings.encryptionType);
     header.encryptionMode = static_cast<std::uint8_t>(settings.encryptionMode);

@@ -65,9 +65,10 @@ std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& header);
 // Opens an input to encode (never waiting on a pipe); reports as GetHeader.
 UniqueFd OpenInput(Host& host, std::string_view path);
 
-// Fills a header for `path`, open as `fd`: its name, and the times and attributes of the very
-// file that is read, and the types from `settings`. Sizes and check value stay 0. Refuses files
-// of 4 GiB or more. `status` receives what the file's status said of its type and size.
+// Fills a header for `path`, open as `fd`: its stored name (StoredEntryName), and the times and
+// attributes of the very file that is read, and the types from `settings`. Sizes and check value
+// stay 0. Refuses files of 4 GiB or more. `status` receives what the file's status said of its type
+// and size.
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
                const EncryptionSettings& settings, struct stat* status = nullptr);
 // The same, opening `path` for the purpose.

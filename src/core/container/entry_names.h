@@ -1,9 +1,16 @@
 #pragma once
-// Stored entry names made native, and where an entry lands when restored. Names written on
-// Windows (a drive and colon, "\\server\share", or backslashes without a slash) use '\' as their
-// separator and lose their drive or the two backslashes of a network name (whose server and share
-// become folders), so they always land below the output folder; a name that is not
-// valid UTF-8 is read as Windows-1252.
+// Stored entry names both ways, and where an entry lands when restored.
+//
+// Writing: a path is stored with '\' as its separator (a root '/' becomes a leading '\'), in
+// Windows-1252 when every character has a form there and those bytes do not read as UTF-8 with
+// non-ASCII bytes, else in UTF-8. Reading: a name that is valid UTF-8 is UTF-8, anything else is
+// Windows-1252. So every valid UTF-8 path without a backslash comes back byte for byte, and a
+// Windows reader shows every name it can show as it was.
+//
+// Names written on Windows (a drive and colon, "\\server\share", or backslashes without a slash)
+// lose their drive or the two backslashes of a network name (whose server and share become
+// folders), so they always land below the output folder; a name with one leading backslash keeps
+// its root, as the paths written here do. Names of earlier builds ('/', UTF-8) read as before.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,19 +20,39 @@ namespace vaultine {
 
 bool IsValidUtf8(std::string_view text);
 std::string Windows1252ToUtf8(std::string_view text);
+// The Windows-1252 form of UTF-8 text; nothing when a character has none.
+std::optional<std::string> Utf8ToWindows1252(std::string_view text);
+
+// Why a path cannot be stored so that it comes back as it is.
+enum class StoredNameTrip { Ok, Backslash, NotUtf8 };
+StoredNameTrip StoredNameProblem(std::string_view path);
+// The stored form of a path (see above); meant for paths StoredNameProblem takes.
+std::string StoredEntryName(std::string_view path);
 
 // True for a name written on Windows.
 bool IsWindowsName(std::string_view stored);
 
-// The stored name as a native path (see above).
-std::string NativeEntryName(std::string_view stored);
-// Whether NativeEntryName gives the stored name back unchanged (most names).
+// The stored name as a native path (see above). In the Windows build its parts are made ones
+// Windows can hold (MakeWindowsLegal), and `madeLegal` tells whether that changed anything.
+std::string NativeEntryName(std::string_view stored, bool* madeLegal = nullptr);
+// The file-name part of the stored name's native path, for messages.
+std::string EntryFileName(std::string_view stored);
+// Turns each part of a '/'-separated name into one Windows can hold: '<>:"|?*' and control
+// characters become '_'; trailing dots and blanks go ("." and ".." stay, a part left empty goes
+// with its separator); a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
+// extension, any case) gets a leading '_'. True when the name changed.
+bool MakeWindowsLegal(std::string& name);
+// Whether NativeEntryName gives the stored name back unchanged (most names; in the Windows
+// build it is never taken for granted).
 bool IsNativeAsStored(std::string_view stored);
 
 // The output path of an entry: the output folder joined with the native name's kept part (from
-// `offset`). Nothing when the kept part is empty, ends in a separator, or would leave the output
-// folder; an absolute kept part stays where it is only in complete mode (`allowAbsolute`).
+// `offset`). Nothing when the kept part is empty, ends in a separator, holds a zero byte, has a
+// part longer than a file system takes (Windows refuses one itself) or makes too long a path
+// (`why` is then kStrNotRestoredName), or would leave the output folder (kStrNotRestoredOutside);
+// an absolute kept part stays where it is only in complete mode (`allowAbsolute`).
 std::optional<std::string> RestoredPath(std::string_view outputFolder, std::string_view nativeName,
-                                        std::int32_t offset, bool allowAbsolute);
+                                        std::int32_t offset, bool allowAbsolute,
+                                        int* why = nullptr);
 
 } // namespace vaultine

@@ -27,14 +27,20 @@ namespace vaultine {
 namespace {
 
 // Whether an entry's stored name answers to the names in `only` (every name does when it is
-// empty), by stored name or file name; the names it answers to are marked in `matched`.
+// empty), by stored name, by the name the listing shows or by file name; the names it answers to
+// are marked in `matched`.
 bool Answers(std::string_view name, std::span<const std::string> only, std::vector<bool>* matched) {
     if (only.empty())
         return true;
-    const std::string_view file = PathFindFileName(name);
+#ifdef VAULTINE_COMPACT // the stubs take no names to choose
+    const std::string_view native = name;
+#else
+    const std::string native = NativeEntryName(name);
+#endif
+    const std::string_view file = PathFindFileName(native);
     bool answers = false;
     for (std::size_t i = 0; i < only.size(); ++i)
-        if (only[i] == name || only[i] == file) {
+        if (only[i] == name || only[i] == native || only[i] == file) {
             answers = true;
             if (matched)
                 (*matched)[i] = true;
@@ -51,8 +57,8 @@ std::vector<std::string> Unmatched(std::span<const std::string> only,
     return unmatched;
 }
 
-// Keeps in each group only the entries named in `only`, by stored name or file name; returns
-// the names no entry answered to.
+// Keeps in each group only the entries named in `only` (as Answers says); returns the names no
+// entry answered to.
 std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std::string> only) {
     std::vector<bool> matched(only.size());
     for (OutputGroup& g : groups)

@@ -1005,5 +1005,9 @@ inline constexpr int kErrKeyDoesNotOpen = 6491;
 inline constexpr int kErrFileEndsEarly = 6492;
 inline constexpr int kErrWipeNoSpace = 6493;
 inline constexpr int kStrReplaceKeyFileAsk = 6380;
+inline constexpr int kStrNameBackslashLeftOut = 6485;
+inline constexpr int kStrNameNotUtf8LeftOut = 6486;
+inline constexpr int kStrNotRestoredName = 6487;
+inline constexpr int kStrRestoredAsLegal = 6488;
 
 } // namespace vaultine::text

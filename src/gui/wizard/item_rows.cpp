@@ -2,6 +2,7 @@
 
 #include "core/container/arc_entry_list.h"
 #include "core/container/entry_header.h"
+#include "core/container/entry_names.h"
 #include "core/container/file_list.h"
 #include "gui/wizard/item_list_view.h"
 
@@ -38,10 +39,12 @@ QString FileText(const FileListItem& item, int column) {
 QString EntryText(const EntryHeader& e, std::int32_t offset, int column) {
     switch (column) {
     case 0: {
+        // The name decrypting gives the entry (always UTF-8), from its kept part on: the offset
+        // is one into that name.
+        const std::string name = NativeEntryName(e.name);
         const std::size_t from =
-            std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), e.name.size());
-        return QString::fromUtf8(e.name.data() + from,
-                                 static_cast<qsizetype>(e.name.size() - from));
+            std::min<std::size_t>(static_cast<std::size_t>(std::max(offset, 0)), name.size());
+        return QString::fromUtf8(name.data() + from, static_cast<qsizetype>(name.size() - from));
     }
     case 1:
         return Q(EntryDateText(e));

@@ -1,6 +1,7 @@
 #include "core/config/setting_codes.h"
 #include "core/container/decode.h"
 #include "core/container/encode.h"
+#include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
 #include "core/container/listing.h"
 #include "core/container/sfx_stub.h"
@@ -79,8 +80,8 @@ std::vector<std::string> EntryNames(JobFixture& f, const std::string& container)
     EXPECT_TRUE(GetArcFiles(f.host, list, container, false));
     std::vector<std::string> names;
     for (const ArcEntry& e : list)
-        names.push_back(e.name);
-    std::reverse(names.begin(), names.end()); // the unsorted list adds at the front
+        names.push_back(NativeEntryName(e.name)); // as listing shows them
+    std::reverse(names.begin(), names.end());     // the unsorted list adds at the front
     return names;
 }
 
@@ -489,6 +490,12 @@ TEST(EncodeDecode, RestoreModesOnOwnAndWindowsNames) {
         {kRestoreMaximal, {"\\\\server\\share\\x"}, {"server/share/x"}},
         {kRestoreComplete, {"C:\\data\\x.txt", "D:\\y.txt"}, {"data/x.txt", "y.txt"}},
         {kRestoreNone, {"C:\\data\\x.txt", "rel\\y.txt"}, {"x.txt", "y.txt"}},
+        // Paths written here: backslashes and a leading one for the root.
+        {kRestoreMinimal, {"\\data\\a\\x.txt", "\\data\\b\\y.txt"}, {"a/x.txt", "b/y.txt"}},
+        {kRestoreMaximal,
+         {"\\data\\a\\x.txt", "\\data\\b\\y.txt"},
+         {"data/a/x.txt", "data/b/y.txt"}},
+        {kRestoreNone, {"\\data\\a\\x.txt", "\\data\\b\\y.txt"}, {"x.txt", "y.txt"}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -507,10 +514,48 @@ TEST(EncodeDecode, RestoreModesOnOwnAndWindowsNames) {
 TEST(EncodeDecode, CompleteModeWritesOwnNamesBackWhereTheyWere) {
     TempDir dir, elsewhere;
     JobFixture f;
-    const std::string original = elsewhere / "deep/x.txt";
-    HandContainer(dir / "c.vaulx", {{original, "back home"}});
+    const std::string original = elsewhere / "deep/x.txt", written = elsewhere / "deep/y.txt";
+    // As earlier builds stored it, and as it is stored now.
+    HandContainer(dir / "c.vaulx", {{original, "back home"}, {StoredEntryName(written), "too"}});
     ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", kRestoreComplete)));
     EXPECT_EQ(ReadFile(original), "back home");
+    EXPECT_EQ(ReadFile(written), "too");
+}
+
+// A name no file can have is refused on its own, with a line; the entries after it are restored
+// and the job tells that not every entry came back.
+TEST(EncodeDecode, NamesNoFileCanHaveAreRefusedOneByOne) {
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"", "empty"},
+        {"\\\\\\", "only separators"},
+        {"///", "only separators"},
+        {std::string("a\0b.txt", 7), "a zero byte"},
+        {std::string(256, 'n'), "a part too long"},
+        {"d\\" + std::string(65400, 'n'), "64 KiB"},
+    };
+    for (std::uint32_t mode : {kRestoreMaximal, kRestoreComplete}) {
+        TempDir dir;
+        JobFixture f;
+        std::vector<std::pair<std::string, std::string>> entries = bad;
+        entries.push_back({"..", "climbs"}); // refused as leading out
+        entries.push_back({"ok.txt", "good"});
+        HandContainer(dir / "c.vaulx", entries);
+        ASSERT_TRUE(DecryptAll(f, dir / "c.vaulx", Dec(dir / "out", mode)))
+            << (f.host.errors.empty() ? "" : f.host.errors.back().text);
+        EXPECT_EQ(ReadFile(dir / "out/ok.txt"), "good");
+        EXPECT_EQ(f.ctx.outcome.notRestored, bad.size() + 1) << mode;
+        const auto refused = std::count_if(
+            f.host.statusLines.begin(), f.host.statusLines.end(), [](const std::string& line) {
+                return line.ends_with(": not restored, no file can have that name");
+            });
+        EXPECT_EQ(refused, static_cast<std::ptrdiff_t>(bad.size())) << mode;
+        EXPECT_TRUE(
+            f.HasLine(std::string(256, 'n') + ": not restored, no file can have that name"));
+        std::size_t entriesInOut = 0;
+        for ([[maybe_unused]] auto& e : fs::recursive_directory_iterator(dir / "out"))
+            ++entriesInOut;
+        EXPECT_EQ(entriesInOut, 1u) << mode; // ok.txt alone
+    }
 }
 
 TEST(EncodeDecode, ClimbingNamesAreNeverWrittenOutsideTheOutputFolder) {

@@ -7,6 +7,7 @@
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -164,7 +165,10 @@ TEST(GetHeader, FillsNameTimesAttributesAndTypes) {
     settings.compressionType = 1;
     EntryHeader h;
     ASSERT_TRUE(GetHeader(host, h, file, settings));
-    EXPECT_EQ(h.name, file);
+    // Stored with backslashes: "\\tmp\\...\\input.txt".
+    std::string stored = file;
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    EXPECT_EQ(h.name, stored);
     EXPECT_EQ(h.nameLength, file.size() + 1);
     EXPECT_EQ(h.BodyLength(), 64 + file.size() + 1);
     EXPECT_EQ(h.hostSystem, 2);

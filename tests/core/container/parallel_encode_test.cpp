@@ -2,6 +2,7 @@
 // every compressed entry must be a gzip stream that zlib's own gzip-file reader reads back.
 #include "core/container/encode.h"
 #include "core/container/entry_encoder.h"
+#include "core/container/entry_names.h"
 #include "core/host/abort_flag.h"
 #include "core/io/atomic_file.h"
 #include "core/io/last_error.h"
@@ -160,7 +161,7 @@ TEST(ParallelEncode, ZlibsGzipReaderReadsEveryEntry) {
         gzerror(in, &err);
         EXPECT_TRUE(err == Z_OK || err == Z_STREAM_END);
         gzclose(in);
-        EXPECT_EQ(plain, ReadFile(h.name));
+        EXPECT_EQ(plain, ReadFile(NativeEntryName(h.name)));
         EXPECT_EQ(h.originalSize, plain.size());
         EXPECT_EQ(h.checkValue,
                   static_cast<std::uint32_t>(

@@ -2,6 +2,7 @@
 // the output folder, entries that inflate past their size, cipher choices that cannot be written.
 #include "core/container/decode.h"
 #include "core/container/encode.h"
+#include "core/container/entry_names.h"
 #include "core/container/listing.h"
 #include "core/jobs/encryption.h"
 
@@ -41,7 +42,7 @@ std::vector<std::string> StoredNames(JobFixture& f, const std::string& container
     EXPECT_TRUE(GetArcFiles(f.host, list, container, false));
     std::vector<std::string> names;
     for (const ArcEntry& e : list)
-        names.push_back(e.name);
+        names.push_back(NativeEntryName(e.name)); // as listing shows them
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -133,6 +134,66 @@ TEST(UnusualInputs, TheJobsOwnOutputAmongItsInputsIsPassedOver) {
     }
 }
 
+// Every name that can come back does, byte for byte; a name with a backslash or one that is not
+// UTF-8 is left out with a line, and the job tells that not everything was taken.
+TEST(UnusualInputs, NamesComeBackAsTheyWereOrAreLeftOutByName) {
+    const std::vector<std::string> kept = {
+        "plain.txt",
+        "caf\xc3\xa9.txt",              // Windows-1252 when stored
+        "\xe2\x82\xac 5.txt",           // the euro sign too
+        "\xe6\x97\xa5\xe6\x9c\xac.txt", // no Windows-1252 form: UTF-8
+        "\xf0\x9f\x94\x91.txt",
+        "\xc3\x83\xc2\xa9.txt", // its Windows-1252 bytes would read as UTF-8: UTF-8
+    };
+    const std::string backslash = "a\\b.txt", notUtf8 = "caf\xe9.txt";
+    TempDir dir;
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree / "sub");
+    std::vector<std::string> inputs;
+    for (const std::string& name : kept) {
+        WriteFile(tree / "sub" / name, "data of " + name);
+        inputs.push_back(tree / "sub" / name);
+    }
+    for (const std::string& name : {backslash, notUtf8}) {
+        WriteFile(tree / "sub" / name, "never stored");
+        inputs.push_back(tree / "sub" / name);
+    }
+    const std::string container = dir / "c.vaulx";
+    {
+        JobFixture f;
+        f.SetKey(kKey);
+        EncryptionSettings s = Enc(3, 1, 0, 1);
+        s.archiveName = container;
+        ASSERT_TRUE(EncryptToArchive(f.ctx, f.Select(inputs), s));
+        EXPECT_EQ(f.ctx.outcome.notEncrypted, 2u);
+        EXPECT_TRUE(HasLine(f, (tree / "sub" / backslash).string() +
+                                   ": left out, its name holds a backslash"));
+        EXPECT_TRUE(
+            HasLine(f, (tree / "sub" / notUtf8).string() + ": left out, its name is not UTF-8"));
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            expected.push_back(inputs[i]);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(StoredNames(f, container), expected);
+        // The stored bytes themselves: backslashes, and "é" as the single byte E9.
+        const std::string bytes = ReadFile(container);
+        EXPECT_EQ(bytes.find(tree.string()), std::string::npos);
+        EXPECT_NE(bytes.find("\\sub\\caf\xe9.txt"), std::string::npos);
+    }
+    JobFixture f;
+    f.SetKey(kKey);
+    ASSERT_TRUE(DecryptAll(f, container, Dec(dir / "out", kRestoreMinimal)));
+    std::vector<std::string> restored;
+    for (const auto& e : fs::directory_iterator(dir / "out/sub"))
+        restored.push_back(e.path().filename());
+    std::vector<std::string> sortedKept = kept;
+    std::sort(sortedKept.begin(), sortedKept.end());
+    std::sort(restored.begin(), restored.end());
+    EXPECT_EQ(restored, sortedKept);
+    for (const std::string& name : kept)
+        EXPECT_EQ(ReadFile(dir / ("out/sub/" + name)), "data of " + name);
+}
+
 // An entry's times, size and attributes describe the file whose data it stores: through a link,
 // the file the link leads to (its data, its time, its size), not the link.
 TEST(UnusualInputs, ALinkedInputStoresTheTimesAndSizeOfTheFileItReads) {
@@ -152,7 +213,7 @@ TEST(UnusualInputs, ALinkedInputStoresTheTimesAndSizeOfTheFileItReads) {
     ASSERT_TRUE(GetArcFiles(f.host, list, s.archiveName, false));
     ASSERT_EQ(list.size(), 1U);
     const ArcEntry& e = *list.begin();
-    EXPECT_EQ(e.name, dir / "link.txt");
+    EXPECT_EQ(NativeEntryName(e.name), dir / "link.txt");
     EXPECT_EQ(e.originalSize, 24U);
     EXPECT_EQ(e.time, 978307200U);
     EntryHeader h;
