@@ -1,5 +1,6 @@
 #include "term/terminal_host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +28,29 @@ std::string EscapeForTerminal(std::string_view text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) {
             octal(c);
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            octal(c); // U+0080..U+009F, which some terminals obey as well
-            octal(static_cast<unsigned char>(text[++i]));
-        } else {
+        } else if (c < 0x80) {
             out += static_cast<char>(c);
+        } else {
+            // A whole UTF-8 sequence is shown as it is, except U+0080..U+009F, which some
+            // terminals obey as well; a byte outside any (a name not in UTF-8) is escaped, so
+            // what is shown stays one text and tells the bytes apart.
+            std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                                 : c >= 0xE0 && c <= 0xEF ? 3
+                                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                                          : 0;
+            for (std::size_t k = 1; k < length; ++k)
+                if (i + k >= text.size() ||
+                    (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                    length = 0;
+            const bool control =
+                length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+            if (length == 0 || control) {
+                for (std::size_t k = 0; k < std::max<std::size_t>(length, 1); ++k)
+                    octal(static_cast<unsigned char>(text[i + k]));
+            } else {
+                out.append(text.substr(i, length));
+            }
+            i += std::max<std::size_t>(length, 1) - 1;
         }
     }
     return out;

@@ -641,8 +641,8 @@ printf x >"names/sub/$(printf 'caf\351.txt')"
 "$CLI" encrypt names --recurse -o names.vaulx --cipher blowfish --key-stdin -q <key 2>names.err
 check "names: leaving names out ends with exit 4" test $? -eq 4
 check "names: the backslash is named" grep -qF 'sub/a\b.txt: left out, its name holds a backslash' names.err
-check "names: the name that is not UTF-8 is named" \
-  grep -qF "sub/$(printf 'caf\351.txt'): left out, its name is not UTF-8" names.err
+check "names: the name that is not UTF-8 is named, its odd byte escaped" \
+  grep -qF 'sub/caf\351.txt: left out, its name is not UTF-8' names.err
 python3 "$FORMAT" names names.vaulx >names.hex
 check "names: the independent reader reads six entries" test "$(wc -l <names.hex)" -eq 6
 check "names: separators are backslashes" bash -c "! grep -q '^\(..\)*2f' names.hex"
