@@ -212,7 +212,8 @@ int RunStub(int argc, char** argv) {
     }
     if (verify) {
         bool ok = VerifyContainer(ctx, kSelf, [&](const EntryHeader& h, bool good) {
-            std::printf("%s %s\n", good ? "ok     " : "FAILED ", EscapeForTerminal(h.name).c_str());
+            std::printf("%s %s\n", good ? "ok     " : "FAILED ",
+                        EscapeForTerminal(NativeEntryName(h.name)).c_str());
         });
         return ExitFor(ok);
     }

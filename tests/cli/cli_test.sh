@@ -664,6 +664,10 @@ check "names: list --json is valid UTF-8 JSON" python3 -c \
 check "names: --only takes a name as listed" bash -c \
   "'$CLI' decrypt names.vaulx --only '$work/names/sub/€ 5.txt' --restore none --to out-only --key-stdin -q <key &&
    test \"\$(ls out-only)\" = '€ 5.txt'"
+{ head -c 169472 self.vaulx.run; cat names.vaulx; } >names.run
+chmod +x names.run
+check "names: the stub verifies under the names decrypting gives" \
+  bash -c "./names.run --verify --key-stdin <key | grep -qF 'ok      $work/names/sub/café.txt'"
 
 # Entries whose names no file can have are refused one by one, with a line; the rest is restored
 # and the job ends with exit 4: by the tool and by the Linux stub.
