@@ -24,7 +24,7 @@ if [ "${VAULTINE_SKIP_FUZZ:-0}" != 1 ]; then
   cmake --build build/fuzz --target vaultine_fuzz -j "${VAULTINE_JOBS:-2}"
   mkdir -p build/fuzz/artifacts
   for target in list_line:lists filter_file:filters container_header_fuzz:containers \
-    registry_file:registry update_index:update; do
+    registry_file:registry update_index:update sealed_stream:sealed; do
     name=${target%%:*}
     seeds=tests/data/${target#*:}
     mkdir -p "build/fuzz/corpus/$name"
