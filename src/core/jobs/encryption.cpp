@@ -2,6 +2,7 @@
 
 #include "core/container/encode.h"
 #include "core/container/output_groups.h"
+#include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
 #include "core/host/host.h"
 #include "core/host/report.h"
@@ -169,10 +170,31 @@ bool EncryptToArchive(JobContext& ctx, const FileList& selection, EncryptionSett
     return true;
 }
 
+namespace {
+
+// What the format's ciphers do not protect against, said once per job and never in its way.
+void WarnOfCipherLimits(JobContext& ctx, const EncryptionSettings& s, std::uint64_t bytes) {
+    if (s.encryptionType == kEncNone)
+        return;
+    if (s.encryptionType == kEncDes)
+        ctx.Warn(text::LoadString(text::kStrWarnDesAlone));
+    if (s.encryptionMode == kModeEcb)
+        ctx.Warn(text::LoadString(text::kStrWarnEcb));
+    // Blocks of 64 bits collide after about 2^32 of them (32 GiB); a tenth of that is the
+    // usual bound for one key.
+    constexpr std::uint64_t kBlockBudget = 4ULL << 30;
+    if (bytes > kBlockBudget)
+        ctx.Warn(text::FormatString(text::kStrWarnManyBlocks,
+                                    {static_cast<unsigned long>(bytes >> 30)}));
+}
+
+} // namespace
+
 bool EncryptSelection(JobContext& ctx, const FileList& selection, EncryptionSettings& s) {
     std::uint64_t bytes = 0;
     for (const FileListItem& item : selection)
         bytes += static_cast<std::uint32_t>(item.size);
+    WarnOfCipherLimits(ctx, s, bytes);
     ctx.counters.files = static_cast<std::uint32_t>(selection.size());
     ctx.counters.filesLeft = static_cast<std::uint32_t>(selection.size());
     ctx.counters.bytesTotal = bytes;

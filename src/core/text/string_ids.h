@@ -1009,5 +1009,8 @@ inline constexpr int kStrNameBackslashLeftOut = 6485;
 inline constexpr int kStrNameNotUtf8LeftOut = 6486;
 inline constexpr int kStrNotRestoredName = 6487;
 inline constexpr int kStrRestoredAsLegal = 6488;
+inline constexpr int kStrWarnDesAlone = 6494;
+inline constexpr int kStrWarnEcb = 6495;
+inline constexpr int kStrWarnManyBlocks = 6496;
 
 } // namespace vaultine::text

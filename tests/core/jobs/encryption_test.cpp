@@ -73,5 +73,37 @@ TEST(EncryptPerFile, ExistingOutputsThatAreNoInputAreReplaced) {
     EXPECT_EQ(f.ctx.outcome.notEncrypted, 0U);
 }
 
+// What the format's ciphers do not protect against is said once per job, in a line each, and
+// the job goes on.
+TEST(EncryptSelection, WarnsOnceOfDesAloneAndOfEcb) {
+    struct Case {
+        std::uint32_t type, mode;
+        bool des, ecb;
+    } const cases[] = {{1, 0, true, true},  {1, 1, true, false},  {2, 0, false, true},
+                       {3, 0, false, true}, {3, 1, false, false}, {2, 1, false, false},
+                       {0, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " mode " << c.mode);
+        TempDir dir;
+        JobFixture f;
+        f.SetKey(kKey);
+        WriteFile(dir / "a", "a");
+        WriteFile(dir / "b", "b");
+        EncryptionSettings s = Enc(c.type, c.mode, 0, 1);
+        s.outputMode = 1; // one container
+        s.archiveName = dir / "out.vaulx";
+        FileList both = f.Select({dir / "a", dir / "b"});
+        ASSERT_TRUE(EncryptSelection(f.ctx, both, s));
+        auto count = [&](std::string_view start) {
+            return std::count_if(f.host.statusLines.begin(), f.host.statusLines.end(),
+                                 [&](const std::string& l) { return l.starts_with(start); });
+        };
+        EXPECT_EQ(count("DES alone has a 56-bit key"), c.des ? 1 : 0);
+        EXPECT_EQ(count("ECB mode enciphers equal blocks alike"), c.ecb ? 1 : 0);
+        EXPECT_EQ(count("%lu GiB under one key"), 0);
+        EXPECT_TRUE(std::filesystem::exists(s.archiveName));
+    }
+}
+
 } // namespace
 } // namespace vaultine
