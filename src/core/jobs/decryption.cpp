@@ -3,6 +3,7 @@
 #include "core/container/decode.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
+#include "core/container/restored_names.h"
 #include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
 #include "core/host/host.h"
