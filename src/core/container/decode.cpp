@@ -171,10 +171,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             ContainerOutcome* result, const OpenContainer* opened, DecodeJobState* job,
             const EntryChoice* choose) {
     const char* op = "decode";
-#ifdef VAULTINE_COMPACT
-    // The self-extractor chooses by its groups' names, one container of its own.
-    choose = nullptr;
-#endif
     // Headers from the listing, or read here (from the listed file when there is one).
     const OpenContainer* listed = choose ? nullptr : opened;
     UniqueFd own;
