@@ -133,6 +133,39 @@ std::optional<std::string> RestoredPath(std::string_view outputFolder, std::stri
     return path;
 }
 
+void KeptParts::See(std::string_view stored) {
+    const std::string folder = NativeFolder(stored);
+    if (!seen_) {
+        seen_ = true;
+        first_ = witness_ = stored;
+        firstFolder_ = folder;
+        shared_ = folder.size();
+        return;
+    }
+    std::size_t n = 0;
+    while (n < shared_ && n < folder.size() && firstFolder_[n] == folder[n])
+        ++n;
+    if (n < shared_) {
+        shared_ = n;
+        witness_ = stored;
+    }
+}
+
+std::int32_t KeptParts::Of(const RestoreRule& rule, std::string_view stored) const {
+    std::string_view names[] = {first_, witness_, stored};
+    std::int32_t offsets[] = {0, 0, 0};
+    const std::size_t from = seen_ ? 0 : 2;
+    rule(std::span(names).subspan(from), std::span(offsets).subspan(from));
+    return offsets[2];
+}
+
+std::string KeptParts::NativeFolder(std::string_view stored) {
+    std::string native = IsNativeAsStored(stored) ? std::string(stored) : NativeEntryName(stored);
+    const std::size_t slash = native.rfind('/');
+    native.resize(slash == std::string::npos ? 0 : slash);
+    return native;
+}
+
 RestoredName RestoreEntryName(std::string_view stored, std::string_view outputFolder,
                               std::int32_t keptOffset, std::uint32_t restoreMode) {
     RestoredName r;

@@ -4,6 +4,7 @@
 // UTF-8, drives and network prefixes dropped, in the Windows build made legal there); the restore
 // mode ("Create Folder") gives its kept part, as an offset into the native name, from all chosen
 // names together; the kept part is joined with the output folder and must stay below it.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -42,6 +43,25 @@ RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy);
 std::optional<std::string> RestoredPath(std::string_view outputFolder, std::string_view nativeName,
                                         std::int32_t offset, bool allowAbsolute,
                                         int* why = nullptr);
+
+// The kept parts of chosen names without a list of them. The restore rules give each name its
+// kept part from the name alone, except the minimal one, which keeps what follows the folder all
+// chosen names share: what the first of them shares with the one that shares least with it. With
+// those two beside it, the rule gives a name the kept part it gives it among all the names.
+class KeptParts {
+  public:
+    // A chosen name, in any order, before the first Of.
+    void See(std::string_view stored);
+    // The kept part of a chosen name under `rule`.
+    std::int32_t Of(const RestoreRule& rule, std::string_view stored) const;
+
+  private:
+    static std::string NativeFolder(std::string_view stored);
+
+    bool seen_ = false;
+    std::string first_, witness_, firstFolder_;
+    std::size_t shared_ = 0; // characters of firstFolder_ every chosen name's folder begins with
+};
 
 // One entry's name through every step once its kept part is known: its native name, whether the
 // Windows build made it legal (a warning names both), and its output path or, without one, the
