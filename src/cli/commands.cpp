@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <span>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -91,7 +92,7 @@ int Unreadable(const std::string& path) {
     return 0;
 }
 
-std::uint32_t Choice(const std::string& value, std::initializer_list<const char*> names) {
+std::uint32_t Choice(const std::string& value, std::span<const char* const> names) {
     std::uint32_t i = 0;
     for (const char* n : names) {
         if (value == n)
@@ -99,6 +100,10 @@ std::uint32_t Choice(const std::string& value, std::initializer_list<const char*
         ++i;
     }
     return 0;
+}
+
+std::uint32_t Choice(const std::string& value, std::initializer_list<const char*> names) {
+    return Choice(value, std::span(names.begin(), names.size()));
 }
 
 void SetupHost(TerminalHost& host, const CommonOptions& common) {
@@ -175,9 +180,9 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
     host.mixedKeys = o.mixedKeys;
     Settings& settings = Defaults();
     EncryptionSettings s = settings.encryption;
-    s.encryptionType = Choice(o.cipher, {"none", "des", "3des", "blowfish"});
-    s.encryptionMode = Choice(o.mode, {"ecb", "cbc"});
-    s.encryptionOrder = Choice(o.order, {"ede", "eee"});
+    s.encryptionType = Choice(o.cipher, kEncryptionTypeNames);
+    s.encryptionMode = Choice(o.mode, kCipherModeNames);
+    s.encryptionOrder = Choice(o.order, kCipherOrderNames);
     s.compressionType = o.noCompress ? 0 : 1;
     s.convertToSfx = o.sfx ? 1 : 0;
     s.sfxTarget = Choice(o.sfxFor, {"linux", "windows"});

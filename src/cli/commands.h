@@ -1,5 +1,6 @@
 #pragma once
 // The command-line tool's commands over the engine.
+#include "core/crypto/cipher_table.h"
 #include "term/exit_codes.h"
 #include "term/key_input.h"
 #include "term/terminal_host.h"
@@ -21,9 +22,9 @@ struct EncryptOptions {
     std::string output;
     bool perFile = false;
     std::string extension = "vaulx";
-    std::string cipher = "blowfish";
-    std::string mode = "cbc";
-    std::string order = "eee";
+    std::string cipher = kEncryptionTypeNames[kEncBlowfish];
+    std::string mode = kCipherModeNames[kModeCbc];
+    std::string order = kCipherOrderNames[kOrderEee];
     bool noCompress = false;
     unsigned threads = 0; // 0: one per core
     bool sfx = false;

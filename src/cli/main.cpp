@@ -2,13 +2,22 @@
 #include "cli/commands.h"
 #include "core/app/startup.h"
 #include "core/config/key_file.h"
+#include "core/crypto/cipher_table.h"
 #include "term/core_dumps.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
 #include <iostream>
+#include <span>
+#include <string>
+#include <vector>
 
 using namespace vaultine::cli;
+using vaultine::kCipherModeNames;
+using vaultine::kCipherOrderNames;
+using vaultine::kEncNone;
+using vaultine::kEncryptionTypeNames;
+using vaultine::kEncTripleDes;
 
 namespace {
 
@@ -65,16 +74,34 @@ void WipeOptionsNeed(const WipeOptionSet& set, CLI::Option* wipe) {
     set.hardLinks->needs(wipe);
 }
 
+// "a, b or c": the help's list of the names an option takes.
+std::string Alternatives(std::span<const char* const> names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+std::vector<std::string> NameList(std::span<const char* const> names) {
+    return {names.begin(), names.end()};
+}
+
 // Options the chosen cipher has no use for are refused rather than ignored.
 void CheckCipherOptions(CLI::App* encrypt, const EncryptOptions& enc, bool keyHex) {
-    if (enc.cipher != "3des" && encrypt->count("--order"))
-        throw CLI::ValidationError("--order", "applies only to Triple-DES (--cipher 3des)");
-    if (enc.cipher == "none" && encrypt->count("--mode"))
-        throw CLI::ValidationError("--mode", "does not apply to --cipher none");
+    const std::string none = kEncryptionTypeNames[kEncNone];
+    const std::string tripleDes = kEncryptionTypeNames[kEncTripleDes];
+    if (enc.cipher != tripleDes && encrypt->count("--order"))
+        throw CLI::ValidationError("--order",
+                                   "applies only to Triple-DES (--cipher " + tripleDes + ")");
+    if (enc.cipher == none && encrypt->count("--mode"))
+        throw CLI::ValidationError("--mode", "does not apply to --cipher " + none);
     for (const char* iv : {"--iv", "--iv-hex"})
-        if (enc.cipher == "none" && encrypt->count(iv))
+        if (enc.cipher == none && encrypt->count(iv))
             throw CLI::ValidationError(iv, "does not apply to --cipher none");
-    if (enc.cipher == "none" && keyHex)
+    if (enc.cipher == none && keyHex)
         throw CLI::ValidationError("--key-hex",
                                    "does not apply to --cipher none, which takes no key");
 }
@@ -102,11 +129,13 @@ int main(int argc, char** argv) {
     output->excludes(perFile);
     encrypt->add_option("--extension", enc.extension, "Extension of per-file outputs")
         ->needs(perFile);
-    encrypt->add_option("--cipher", enc.cipher, "none, des, 3des or blowfish")
-        ->check(CLI::IsMember({"none", "des", "3des", "blowfish"}));
-    encrypt->add_option("--mode", enc.mode, "ecb or cbc")->check(CLI::IsMember({"ecb", "cbc"}));
-    encrypt->add_option("--order", enc.order, "Triple-DES order: ede or eee")
-        ->check(CLI::IsMember({"ede", "eee"}));
+    encrypt->add_option("--cipher", enc.cipher, Alternatives(kEncryptionTypeNames))
+        ->check(CLI::IsMember(NameList(kEncryptionTypeNames)));
+    encrypt->add_option("--mode", enc.mode, Alternatives(kCipherModeNames))
+        ->check(CLI::IsMember(NameList(kCipherModeNames)));
+    encrypt
+        ->add_option("--order", enc.order, "Triple-DES order: " + Alternatives(kCipherOrderNames))
+        ->check(CLI::IsMember(NameList(kCipherOrderNames)));
     encrypt->add_flag("--no-compress", enc.noCompress, "Do not compress before encrypting");
     encrypt
         ->add_option("--threads", enc.threads,

@@ -1,5 +1,7 @@
 #include "core/config/registry_file.h"
 
+#include "core/io/byte_order.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,8 +20,8 @@ char Lower(char c) {
 std::string Utf16LeToUtf8(std::string_view bytes) {
     std::string out;
     auto unit = [&](std::size_t i) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        return std::uint32_t{
+            detail::LoadLe16(reinterpret_cast<const std::uint8_t*>(bytes.data() + i))};
     };
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         std::uint32_t cp = unit(i);
@@ -185,9 +187,9 @@ RegData RegString(std::string_view text) {
 }
 
 RegData RegDword(std::uint32_t value) {
-    return {kRegDword,
-            {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}};
+    RegData d{kRegDword, std::vector<std::uint8_t>(4)};
+    detail::StoreLe32(d.bytes.data(), value);
+    return d;
 }
 
 RegData RegBinary(const void* data, std::size_t size) {
@@ -299,8 +301,7 @@ std::string WriteRegistryText(const RegKeys& keys, std::string_view root) {
                                                    data.bytes.size() - 1));
             } else if (data.type == 4 && data.bytes.size() == 4) {
                 char buf[16];
-                std::uint32_t v = data.bytes[0] | data.bytes[1] << 8 | data.bytes[2] << 16 |
-                                  static_cast<std::uint32_t>(data.bytes[3]) << 24;
+                std::uint32_t v = detail::LoadLe32(data.bytes.data());
                 std::snprintf(buf, sizeof buf, "dword:%08x", v);
                 out += buf;
             } else {

@@ -3,6 +3,7 @@
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
 #include "core/config/settings_store.h"
+#include "core/io/byte_order.h"
 #include "core/io/last_error.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -26,15 +27,14 @@ std::string LineOf(const SettingField& field, const RegData& data) {
         return text::FormatString(text::kStrNameValue, {name, text});
     }
     case kRegDword: {
-        const std::uint32_t v = data.bytes[0] | data.bytes[1] << 8 | data.bytes[2] << 16 |
-                                static_cast<std::uint32_t>(data.bytes[3]) << 24;
+        const std::uint32_t v = detail::LoadLe32(data.bytes.data());
         return text::FormatString(text::kStrRegTreeNumber,
                                   {name, static_cast<long>(static_cast<std::int32_t>(v))});
     }
     default: {
         int w[8];
         for (int i = 0; i < 8; ++i)
-            w[i] = data.bytes[2 * i] | data.bytes[2 * i + 1] << 8;
+            w[i] = detail::LoadLe16(data.bytes.data() + 2 * i);
         return text::FormatString(text::kStrRegTreeTime,
                                   {name, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]});
     }

@@ -2,6 +2,7 @@
 
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
+#include "core/io/byte_order.h"
 #include "core/io/hex_text.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -41,8 +42,7 @@ std::string_view SectionOfKey(std::string_view key) {
 }
 
 std::uint32_t NumberOf(const RegData& data) {
-    return data.bytes[0] | data.bytes[1] << 8 | data.bytes[2] << 16 |
-           static_cast<std::uint32_t>(data.bytes[3]) << 24;
+    return detail::LoadLe32(data.bytes.data());
 }
 
 enum class Fit { Fits, BadValue, BadKey, NulInText };

@@ -7,6 +7,7 @@
 #include "core/config/registry_store.h"
 #include "core/host/host.h"
 #include "core/host/report.h"
+#include "core/io/byte_order.h"
 #include "core/io/last_error.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
@@ -115,8 +116,7 @@ RegData StoredValue(const SettingField& field, const Settings& s) {
                                         st.hour, st.minute, st.second,    st.milliseconds};
         std::uint8_t bytes[16];
         for (int i = 0; i < 8; ++i) {
-            bytes[2 * i] = static_cast<std::uint8_t>(words[i]);
-            bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+            detail::StoreLe16(bytes + 2 * i, words[i]);
         }
         return RegBinary(bytes, 16);
     }
@@ -129,8 +129,7 @@ bool ApplyStoredValue(const SettingField& field, const RegData& data, Settings& 
     if (auto* n = std::get_if<std::uint32_t*>(&ref)) {
         if (data.bytes.size() != 4)
             return false;
-        **n = data.bytes[0] | data.bytes[1] << 8 | data.bytes[2] << 16 |
-              static_cast<std::uint32_t>(data.bytes[3]) << 24;
+        **n = detail::LoadLe32(data.bytes.data());
         return true;
     }
     if (auto* t = std::get_if<SystemTime*>(&ref)) {
@@ -138,7 +137,7 @@ bool ApplyStoredValue(const SettingField& field, const RegData& data, Settings& 
             return false;
         std::uint16_t w[8];
         for (int i = 0; i < 8; ++i)
-            w[i] = static_cast<std::uint16_t>(data.bytes[2 * i] | data.bytes[2 * i + 1] << 8);
+            w[i] = detail::LoadLe16(data.bytes.data() + 2 * i);
         **t = SystemTime{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]};
         return true;
     }

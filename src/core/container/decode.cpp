@@ -1,19 +1,16 @@
 #include "core/container/decode.h"
 
 #include "core/config/key_set.h"
-#include "core/config/setting_codes.h"
 #include "core/container/compression.h"
 #include "core/container/encode.h"
 #include "core/container/entry_decoder.h"
 #include "core/container/entry_names.h"
+#include "core/container/existing_items.h"
+#include "core/container/extract_queue.h"
 #include "core/container/file_kind.h"
 #include "core/container/gzip_stream.h"
 #include "core/container/output_folders.h"
-// The self-extracting stub runs one thread and decodes in place.
-#ifndef VAULTINE_COMPACT
-#include "core/container/extract_queue.h"
-#include "core/container/work_pool.h"
-#endif
+#include "core/container/restored_names.h"
 #include "core/crypto/block_cipher.h"
 #include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
@@ -174,10 +171,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
             ContainerOutcome* result, const OpenContainer* opened, DecodeJobState* job,
             const EntryChoice* choose) {
     const char* op = "decode";
-#ifdef VAULTINE_COMPACT
-    // The self-extractor chooses by its groups' names, one container of its own.
-    choose = nullptr;
-#endif
     // Headers from the listing, or read here (from the listed file when there is one).
     const OpenContainer* listed = choose ? nullptr : opened;
     UniqueFd own;
@@ -201,14 +194,10 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
                              {static_cast<unsigned long>(kind.offset), static_cast<long>(errno)});
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ctx.ShowPath(RunText::Input, text::kStrInputFile, group.name);
-#ifndef VAULTINE_COMPACT
     // Entries to new files are decoded on a pool, one thread per core unless told.
     std::optional<ExtractQueue> queue;
-    // At most 16, as for encoding: more only add memory on this class of machine.
-    if (const unsigned threads = std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
-        threads > 1)
+    if (const unsigned threads = ExtractThreads(ctx); threads > 1)
         queue.emplace(ctx, s, threads, containerStat.st_size, job);
-#endif
     // Views of the group's own names, which outlive the decoding.
     std::unordered_map<std::string_view, std::int32_t> chosen;
     if (!choose)
@@ -250,7 +239,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
     for (;;) {
         const EntryHeader* current = nullptr;
         ReadHeaderResult r = nextHeader(current);
-#ifndef VAULTINE_COMPACT
         // The entries in flight are finished either way; a header's failure keeps its number.
         if (queue && r != ReadHeaderResult::Entry) {
             const int headerError = GetLastErrorNumber();
@@ -258,7 +246,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
                 return false;
             SetLastErrorNumber(headerError);
         }
-#endif
         if (r == ReadHeaderResult::End) {
             if (result)
                 *result = counts;
@@ -272,18 +259,13 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         const std::optional<std::int32_t> kept = choice(h.name);
         std::optional<std::string> outputPath;
         if (kept) {
-            bool madeLegal = false;
-            const std::string native = NativeEntryName(h.name, &madeLegal);
-            if (madeLegal)
-                ctx.Warn(text::FormatString(text::kStrRestoredAsLegal, {h.name, native}));
-            int why = 0;
-            outputPath =
-                RestoredPath(s.outputFolder, native, *kept,
-                             CodeAs<RestoreMode>(s.createFolder) == kRestoreComplete, &why);
+            RestoredName restored = RestoreEntryName(h.name, s.outputFolder, *kept, s.createFolder);
+            if (restored.madeLegal)
+                ctx.Warn(text::FormatString(text::kStrRestoredAsLegal, {h.name, restored.native}));
+            outputPath = std::move(restored.path);
             if (!outputPath)
-                ctx.Warn(text::FormatString(why, {h.name}));
+                ctx.Warn(text::FormatString(restored.why, {h.name}));
         }
-#ifndef VAULTINE_COMPACT
         if (queue && outputPath && queue->Takes(h, *outputPath)) {
             bool inPlace = false;
             auto then = [&ctx, &counts](EntryOutcome o) {
@@ -312,7 +294,6 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         // Everything else in the container's order, after the entries in flight.
         if (queue && !queue->Flush())
             return false;
-#endif
         if (!moveToData())
             return false;
         bool write = outputPath.has_value();
@@ -333,8 +314,8 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         } else if (write && ::lstat(outputPath->c_str(), &st) == 0) {
             const std::uint64_t existing = FileTimeFromTimespec(st.st_mtim) / 10000000ULL;
             const std::uint64_t entry = h.lastWrite / 10000000ULL;
-            switch (CodeAs<ExistingItemRule>(s.modeOverwrite)) {
-            case ExistingItemRule::Ask: {
+            switch (ChooseForExistingFile(s.modeOverwrite, existing, entry)) {
+            case ExistingItemChoice::Ask: {
                 std::optional<FileSizeTime> info = Reported(ctx.host, GetFileSizeTime(*outputPath));
                 std::time_t t = TimespecFromFileTime(h.lastWrite).tv_sec;
                 std::tm local{};
@@ -350,19 +331,11 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
                 write = ctx.host.AskOverwriteFile(q, s.modeOverwrite);
                 break;
             }
-            case ExistingItemRule::Never:
+            case ExistingItemChoice::Replace:
+                break;
+            case ExistingItemChoice::Keep:
                 write = false;
                 break;
-            case ExistingItemRule::Always:
-                break;
-            case ExistingItemRule::Newer:
-                write = existing > entry;
-                break;
-            case ExistingItemRule::Older:
-                write = existing < entry;
-                break;
-            default:
-                write = false;
             }
             if (!write)
                 ctx.Warn(text::FormatString(text::kStrNotRestoredExists, {h.name, *outputPath}));

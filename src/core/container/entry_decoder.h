@@ -25,8 +25,6 @@ namespace vaultine {
 
 class Host;
 
-inline constexpr std::size_t kCopyPiece = 32768;
-
 // The decoding stages of one entry's data in one pass. The check value is the CRC-32 of what the
 // cipher wrote (of the stored bytes when nothing was enciphered); `sink` gets the final bytes.
 // Nothing is shown here: a failure leaves its report in `report`, for the thread that talks to

@@ -4,6 +4,7 @@
 #include "core/container/legacy_header.h"
 #include "core/host/host.h"
 #include "core/host/report.h"
+#include "core/io/byte_order.h"
 #include "core/io/fd_io.h"
 #include "core/io/file_info.h"
 #include "core/io/last_error.h"
@@ -19,28 +20,6 @@ namespace vaultine {
 
 namespace {
 
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    Put16(p, v);
-    Put16(p + 2, v >> 16);
-}
-void Put64(std::uint8_t* p, std::uint64_t v) {
-    Put32(p, static_cast<std::uint32_t>(v));
-    Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-std::uint32_t Get16(const std::uint8_t* p) {
-    return p[0] | static_cast<std::uint32_t>(p[1]) << 8;
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-    return Get16(p) | Get16(p + 2) << 16;
-}
-std::uint64_t Get64(const std::uint8_t* p) {
-    return Get32(p) | static_cast<std::uint64_t>(Get32(p + 4)) << 32;
-}
-
 constexpr const char* kReadHeader = "read_header";
 
 // Fills the record from an own-format body; false when its lengths contradict each other.
@@ -48,23 +27,23 @@ bool ParseOwnBody(std::span<const std::uint8_t> body, EntryHeader& h) {
     if (body.size() < kHeaderFixedSize)
         return false;
     const std::uint8_t* b = body.data();
-    h.magic = Get32(b);
+    h.magic = detail::LoadLe32(b);
     h.reserved1 = b[4];
     h.hostSystem = b[5];
-    h.reserved2 = Get16(b + 6);
+    h.reserved2 = detail::LoadLe16(b + 6);
     h.encryptionType = b[8];
     h.compressionType = b[9];
     h.encryptionOrder = b[10];
     h.encryptionMode = b[11];
-    h.lastAccess = Get64(b + 12);
-    h.creation = Get64(b + 20);
-    h.lastWrite = Get64(b + 28);
-    h.attributes = Get32(b + 36);
-    h.checkValue = Get32(b + 40);
-    h.storedSize = Get32(b + 44);
-    h.originalSize = Get32(b + 48);
-    h.nameLength = Get16(b + 52);
-    h.extraLength = Get16(b + 54);
+    h.lastAccess = detail::LoadLe64(b + 12);
+    h.creation = detail::LoadLe64(b + 20);
+    h.lastWrite = detail::LoadLe64(b + 28);
+    h.attributes = detail::LoadLe32(b + 36);
+    h.checkValue = detail::LoadLe32(b + 40);
+    h.storedSize = detail::LoadLe32(b + 44);
+    h.originalSize = detail::LoadLe32(b + 48);
+    h.nameLength = detail::LoadLe16(b + 52);
+    h.extraLength = detail::LoadLe16(b + 54);
     std::memcpy(h.iv.data(), b + 56, 8);
     // The name must fit and carry its terminating zero; the extra block must fit after it.
     if (h.nameLength == 0 || kHeaderFixedSize + h.nameLength + h.extraLength > body.size() ||
@@ -95,7 +74,7 @@ Result<ReadHeaderResult> ReadHeaderWith(Read&& read, EntryHeader& header,
     for (std::size_t i = 0; i < lengthBytes; ++i)
         if (ssize_t n = read(&prefix[i], 1); n != 1)
             return shortRead(1, n);
-    const std::uint32_t length = prefix[0] | static_cast<std::uint32_t>(prefix[1]) << 8;
+    const std::uint32_t length = detail::LoadLe16(prefix);
     headerLength = length;
     if (length == 0)
         return ReadHeaderResult::End;
@@ -134,23 +113,23 @@ std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& h) {
     const std::uint32_t length = h.BodyLength();
     std::vector<std::uint8_t> out(3 + length, 0);
     std::uint8_t* b = out.data() + 3;
-    Put32(b, h.magic);
+    detail::StoreLe32(b, h.magic);
     b[4] = h.reserved1;
     b[5] = h.hostSystem;
-    Put16(b + 6, h.reserved2);
+    detail::StoreLe16(b + 6, h.reserved2);
     b[8] = h.encryptionType;
     b[9] = h.compressionType;
     b[10] = h.encryptionOrder;
     b[11] = h.encryptionMode;
-    Put64(b + 12, h.lastAccess);
-    Put64(b + 20, h.creation);
-    Put64(b + 28, h.lastWrite);
-    Put32(b + 36, h.attributes);
-    Put32(b + 40, h.checkValue);
-    Put32(b + 44, h.storedSize);
-    Put32(b + 48, h.originalSize);
-    Put16(b + 52, h.nameLength);
-    Put16(b + 54, h.extraLength);
+    detail::StoreLe64(b + 12, h.lastAccess);
+    detail::StoreLe64(b + 20, h.creation);
+    detail::StoreLe64(b + 28, h.lastWrite);
+    detail::StoreLe32(b + 36, h.attributes);
+    detail::StoreLe32(b + 40, h.checkValue);
+    detail::StoreLe32(b + 44, h.storedSize);
+    detail::StoreLe32(b + 48, h.originalSize);
+    detail::StoreLe16(b + 52, h.nameLength);
+    detail::StoreLe16(b + 54, h.extraLength);
     std::memcpy(b + 56, h.iv.data(), 8);
     // The name field is nameLength bytes: the name, then zeros up to its end.
     std::memcpy(b + kHeaderFixedSize, h.name.data(),
@@ -158,7 +137,7 @@ std::vector<std::uint8_t> BuildHeaderBytes(const EntryHeader& h) {
     // (copy_n: an empty vector's data() may be null, which memcpy must not see even for 0 bytes)
     std::copy_n(h.extra.begin(), std::min<std::size_t>(h.extra.size(), h.extraLength),
                 b + kHeaderFixedSize + h.nameLength);
-    Put16(out.data(), length);
+    detail::StoreLe16(out.data(), length);
     out[2] = calc_headersum({b, length});
     return out;
 }

@@ -9,6 +9,7 @@
 #include "core/io/file_times.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,8 @@ inline constexpr std::uint32_t kEntryMagic = 0x10071937;
 inline constexpr std::uint32_t kHeaderFixedSize = 64; // body bytes before the name
 inline constexpr std::uint8_t kHostSystemWindows9x = 1;
 inline constexpr std::uint8_t kHostSystemNt = 2; // what this program writes
+// The piece by which an entry's data is copied between a container and a file, either way.
+inline constexpr std::size_t kCopyPiece = 32768;
 
 enum CompressionType : std::uint8_t { kCompNone = 0, kCompZip = 1 };
 

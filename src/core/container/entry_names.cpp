@@ -1,7 +1,6 @@
 #include "core/container/entry_names.h"
 
 #include "core/io/paths.h"
-#include "core/text/string_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -227,47 +226,6 @@ bool MakeWindowsLegal(std::string& name) {
         return false;
     name = std::move(legal);
     return true;
-}
-
-std::optional<std::string> RestoredPath(std::string_view outputFolder, std::string_view nativeName,
-                                        std::int32_t offset, bool allowAbsolute, int* why) {
-    int line = text::kStrNotRestoredName;
-    std::optional<std::string> path = [&]() -> std::optional<std::string> {
-        if (offset < 0 || static_cast<std::size_t>(offset) > nativeName.size())
-            return std::nullopt;
-        std::string_view kept = nativeName.substr(static_cast<std::size_t>(offset));
-        while (!allowAbsolute && kept.starts_with('/'))
-            kept.remove_prefix(1);
-        if (kept.empty() || kept.ends_with('/') || kept.find('\0') != std::string_view::npos)
-            return std::nullopt;
-#ifndef _WIN32 // where the system refuses such a part itself, and the stub has no room
-        // No file system here takes a name of more than 255 bytes.
-        for (std::size_t start = 0; start < kept.size();) {
-            const std::size_t end = std::min(kept.find('/', start), kept.size());
-            if (end - start > 255)
-                return std::nullopt;
-            start = end + 1;
-        }
-#endif
-        line = text::kStrNotRestoredOutside;
-        std::optional<std::string> combined = PathCombine(outputFolder, kept);
-        if (!combined) {
-            line = text::kStrNotRestoredName; // past the path limit
-            return std::nullopt;
-        }
-        if (allowAbsolute && kept.starts_with('/'))
-            return combined;
-        // A relative kept part must stay below the output folder after "." and ".." are resolved.
-        std::string folder = PathCanonicalize(outputFolder);
-        if (!folder.ends_with('/')) // an empty result stands for the root
-            folder += '/';
-        if (!combined->starts_with(folder) || combined->size() == folder.size())
-            return std::nullopt;
-        return combined;
-    }();
-    if (!path && why)
-        *why = line;
-    return path;
 }
 
 } // namespace vaultine

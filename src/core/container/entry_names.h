@@ -1,5 +1,5 @@
 #pragma once
-// Stored entry names both ways, and where an entry lands when restored.
+// Stored entry names both ways (where an entry lands when restored: container/restored_names).
 //
 // Writing: a path is stored with '\' as its separator (a root '/' becomes a leading '\'), in
 // Windows-1252 when every character has a form there and those bytes do not read as UTF-8 with
@@ -45,14 +45,5 @@ bool MakeWindowsLegal(std::string& name);
 // Whether NativeEntryName gives the stored name back unchanged (most names; in the Windows
 // build it is never taken for granted).
 bool IsNativeAsStored(std::string_view stored);
-
-// The output path of an entry: the output folder joined with the native name's kept part (from
-// `offset`). Nothing when the kept part is empty, ends in a separator, holds a zero byte, has a
-// part longer than a file system takes (Windows refuses one itself) or makes too long a path
-// (`why` is then kStrNotRestoredName), or would leave the output folder (kStrNotRestoredOutside);
-// an absolute kept part stays where it is only in complete mode (`allowAbsolute`).
-std::optional<std::string> RestoredPath(std::string_view outputFolder, std::string_view nativeName,
-                                        std::int32_t offset, bool allowAbsolute,
-                                        int* why = nullptr);
 
 } // namespace vaultine

@@ -378,6 +378,10 @@ class ExtractQueue::Impl {
     WorkPool pool_; // last: destroyed first, so its tasks end before the items they use
 };
 
+unsigned ExtractThreads(const JobContext& ctx) {
+    return std::min(ctx.threads ? ctx.threads : DefaultThreadCount(), 16u);
+}
+
 ExtractQueue::ExtractQueue(JobContext& ctx, const DecryptionSettings& s, unsigned threads,
                            off_t containerSize, DecodeJobState* shared)
     : impl_(std::make_unique<Impl>(ctx, s, threads, containerSize, shared)) {}

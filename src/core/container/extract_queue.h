@@ -1,6 +1,7 @@
 #pragma once
-// Entries of one container decoded on a pool while the job's thread reads the next headers (not in
-// the self-extracting stub, which runs one thread and decodes in place).
+// Entries of one container decoded on a pool while the job's thread reads the next headers. The
+// self-extracting stub runs one thread: its queue has the same face, takes no entry, and every
+// entry is decoded in place in the container's order.
 #include "core/config/settings.h"
 #include "core/container/decode.h"
 #include "core/container/entry_header.h"
@@ -12,6 +13,11 @@
 #include <sys/types.h>
 
 namespace vaultine {
+
+#ifndef VAULTINE_COMPACT
+// The threads that decode a container's entries: the job's figure or one per core, at most 16
+// (as for encoding: more only add memory on this class of machine). Fewer than two take no queue.
+unsigned ExtractThreads(const JobContext& ctx);
 
 class ExtractQueue {
   public:
@@ -37,5 +43,22 @@ class ExtractQueue {
     class Impl;
     std::unique_ptr<Impl> impl_;
 };
+#else
+inline unsigned ExtractThreads(const JobContext&) {
+    return 1;
+}
+
+class ExtractQueue {
+  public:
+    ExtractQueue(JobContext&, const DecryptionSettings&, unsigned, off_t, DecodeJobState*) {}
+    bool Takes(const EntryHeader&, const std::string&) const { return false; }
+    bool Add(int, off_t, const EntryHeader&, const std::string&, std::function<bool(EntryOutcome)>,
+             bool& inPlace) {
+        inPlace = true;
+        return false;
+    }
+    bool Flush() { return true; }
+};
+#endif
 
 } // namespace vaultine

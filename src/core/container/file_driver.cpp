@@ -8,25 +8,24 @@
 #include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <span>
 #include <unistd.h>
 
 namespace vaultine {
 
-namespace {
+KeyMaterial::KeyMaterial(std::string_view keyText, std::size_t keyBytes, std::string_view ivText,
+                         bool cbc) {
+    HexToBytes(keyText, std::span(key.data(), keyBytes));
+    if (cbc)
+        HexToBytes(ivText, iv);
+}
 
-struct KeyMaterial {
-    std::array<std::uint8_t, 56> key{};
-    std::array<std::uint8_t, 8> iv{};
-    ~KeyMaterial() {
-        ClearSecret(key);
-        ClearSecret(iv);
-    }
-};
-
-} // namespace
+KeyMaterial::~KeyMaterial() {
+    ClearSecret(key);
+    ClearSecret(iv);
+}
 
 bool RunCipherFile(Host& host, const char* name, bool log, std::string_view input,
                    std::string_view output, BlockCipher& cipher, int direction, RunRecord* record) {
@@ -108,20 +107,14 @@ bool des(Host& host, std::string_view input, std::string_view output, std::strin
     if (!row || !row->kind || row->kind == CipherKind::Blowfish ||
         (direction == kEncrypt && !row->writable))
         return ReportFailure(host, "des", LogPolicy::Log, text::kErrCannotEncrypt, {type});
-    KeyMaterial m;
-    HexToBytes(keyText, std::span(m.key.data(), row->keyBytes));
-    if (mode == kModeCbc)
-        HexToBytes(ivText, m.iv);
+    const KeyMaterial m(keyText, row->keyBytes, ivText, mode == kModeCbc);
     BlockCipher cipher(*row->kind, mode == kModeCbc, m.key.data(), m.iv.data());
     return RunCipherFile(host, "des", true, input, output, cipher, direction, record);
 }
 
 bool bf(Host& host, std::string_view input, std::string_view output, std::string_view keyText,
         std::string_view ivText, int mode, int direction, RunRecord* record) {
-    KeyMaterial m;
-    HexToBytes(keyText, m.key);
-    if (mode == kModeCbc)
-        HexToBytes(ivText, m.iv);
+    const KeyMaterial m(keyText, KeyMaterial::kMaxKeyBytes, ivText, mode == kModeCbc);
     BlockCipher cipher(CipherKind::Blowfish, mode == kModeCbc, m.key.data(), m.iv.data());
     return RunCipherFile(host, "bf", false, input, output, cipher, direction, record);
 }

@@ -5,6 +5,9 @@
 #include "core/crypto/cipher_stream.h"
 #include "core/crypto/cipher_table.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace vaultine {
@@ -12,6 +15,18 @@ namespace vaultine {
 class Host;
 
 enum CipherDirection : int { kEncrypt = 0, kDecrypt = 1 };
+
+// A key and IV read from hexadecimal text for one run of a cipher: `keyBytes` bytes of key, the
+// IV only in CBC. Both are wiped when it ends.
+struct KeyMaterial {
+    static constexpr std::size_t kMaxKeyBytes = 56; // Blowfish's
+    std::array<std::uint8_t, kMaxKeyBytes> key{};
+    std::array<std::uint8_t, 8> iv{};
+    KeyMaterial(std::string_view keyText, std::size_t keyBytes, std::string_view ivText, bool cbc);
+    ~KeyMaterial();
+    KeyMaterial(const KeyMaterial&) = delete;
+    KeyMaterial& operator=(const KeyMaterial&) = delete;
+};
 
 // DES type 1, Triple-DES type 2 (order 0 EDE, 1 EEE), and the decrypt-only legacy types 4, 5, 6.
 // Keys and IV are hexadecimal text; the IV is read only in CBC mode. Failures are logged and

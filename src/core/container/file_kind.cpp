@@ -2,6 +2,7 @@
 
 #include "core/container/entry_header.h"
 #include "core/container/legacy_header.h"
+#include "core/io/byte_order.h"
 #include "core/io/fd_io.h"
 
 #include <cstring>
@@ -23,9 +24,7 @@ bool HasMagicAt(int fd, std::uint64_t offset) {
     std::uint8_t probe[7];
     if (!ReadProbe(fd, offset, probe))
         return false;
-    std::uint32_t magic = probe[3] | static_cast<std::uint32_t>(probe[4]) << 8 |
-                          static_cast<std::uint32_t>(probe[5]) << 16 |
-                          static_cast<std::uint32_t>(probe[6]) << 24;
+    const std::uint32_t magic = detail::LoadLe32(probe + 3);
     return magic == kEntryMagic;
 }
 

@@ -1,5 +1,6 @@
 #include "core/container/legacy_header.h"
 
+#include "core/io/byte_order.h"
 #include "core/io/file_times.h"
 
 #include <cstring>
@@ -10,11 +11,6 @@ namespace {
 
 constexpr std::size_t kLegacyNameOffset = 20;
 constexpr std::size_t kLegacyTrailer = 5; // check value, one unread byte, an unused value
-
-std::uint32_t Get32(const std::uint8_t* p) {
-    return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-           static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 } // namespace
 
@@ -39,17 +35,17 @@ bool ParseLegacyBody(std::span<const std::uint8_t> body, EntryHeader& h) {
     for (int i = 0; i < 4; ++i)
         if (std::memcmp(b, kLegacyMarkers[i], 5) == 0)
             h.encryptionType = static_cast<std::uint8_t>(kEncLegacyDes1 + i);
-    h.storedSize = Get32(b + 5);
-    h.originalSize = Get32(b + 9);
+    h.storedSize = detail::LoadLe32(b + 5);
+    h.originalSize = detail::LoadLe32(b + 9);
     h.nameLength = b[19];
     h.extraLength = 0;
     const std::size_t length = body.size();
     if (kLegacyNameOffset + h.nameLength > length - kLegacyTrailer)
         return false;
-    h.checkValue = b[length - 5] | static_cast<std::uint32_t>(b[length - 4]) << 8;
+    h.checkValue = detail::LoadLe16(b + length - 5);
     h.name.assign(reinterpret_cast<const char*>(b + kLegacyNameOffset), h.nameLength);
 
-    std::time_t stored = static_cast<std::time_t>(Get32(b + 13));
+    std::time_t stored = static_cast<std::time_t>(detail::LoadLe32(b + 13));
     std::tm local{};
     localtime_r(&stored, &local);
     std::tm shifted = ShiftLegacyHour(local);

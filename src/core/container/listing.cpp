@@ -13,7 +13,6 @@
 #include "core/text/string_ids.h"
 
 #include <cerrno>
-#include <deque>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,21 +53,6 @@ template <class Each> bool ReadHeaders(Host& host, int fd, const ContainerKind& 
 bool ForEachHeader(Host& host, int fd, const ContainerKind& kind,
                    const std::function<bool(const EntryHeader&, std::uint64_t)>& each) {
     return ReadHeaders(host, fd, kind, each);
-}
-
-RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy) {
-    RestoreRule native = NativeRestoreRule(restoreMode, legacy);
-    return [native](std::span<const std::string_view> names, std::span<std::int32_t> offsets) {
-        // Only the names that change are copied (a deque keeps them where they were made).
-        std::deque<std::string> converted;
-        std::vector<std::string_view> views;
-        views.reserve(names.size());
-        for (std::string_view n : names)
-            views.push_back(IsNativeAsStored(n)
-                                ? n
-                                : std::string_view(converted.emplace_back(NativeEntryName(n))));
-        native(views, offsets);
-    };
 }
 
 namespace {

@@ -57,7 +57,4 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
 bool ForEachHeader(Host& host, int fd, const ContainerKind& kind,
                    const std::function<bool(const EntryHeader&, std::uint64_t)>& each);
 
-// The restore rule for stored names: they are made native first.
-RestoreRule StoredNameRestoreRule(std::uint32_t restoreMode, bool legacy);
-
 } // namespace vaultine

@@ -4,11 +4,10 @@
 // kept-part offset). Same order rules as every list (file_list.h).
 #include "core/container/arc_entry_list.h"
 #include "core/container/file_list.h"
+#include "core/container/restored_names.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,25 +43,8 @@ bool BuildOutputGroups(const FileList& selection, OutputGroups& groups,
                        std::optional<std::string_view> outputName,
                        std::optional<std::string_view> extension, bool sorted);
 
-// "Create Folder" choices of the decryption settings; branches read the stored number with CodeAs.
-enum RestoreMode : std::uint32_t {
-    kRestoreMinimal = 0,
-    kRestoreMaximal = 1,
-    kRestoreNone = 2,
-    kRestoreComplete = 3,
-};
-
-// Computes the kept-part offsets of all names together (the minimal rule looks at every name).
-using RestoreRule =
-    std::function<void(std::span<const std::string_view> names, std::span<std::int32_t> offsets)>;
-
-// The offset rule for native '/' paths: minimal keeps what follows the names' longest common
-// folder (maximal when they share nothing), maximal drops the leading '/' (a "//" prefix counts
-// two; legacy containers keep the whole name), none keeps the file name, complete keeps all.
-// Other modes leave the offsets as they are.
-RestoreRule NativeRestoreRule(std::uint32_t mode, bool legacy);
-
-// Sets the offsets of the names of all groups, or of the archive-entry list.
+// Sets the offsets of the names of all groups, or of the archive-entry list, by a restore rule
+// (container/restored_names).
 void SetRestoreOffsets(OutputGroups& groups, const RestoreRule& rule);
 void SetRestoreOffsets(ArcEntryList& list, const RestoreRule& rule);
 

@@ -9,7 +9,6 @@
 #include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 
-#include <array>
 #include <cerrno>
 #include <new>
 #include <span>
@@ -24,25 +23,13 @@ const CipherRow* SlotRow(int code, bool blowfish) {
     return row && (row->kind == CipherKind::Blowfish) == blowfish ? row : nullptr;
 }
 
-struct KeyMaterial {
-    std::array<std::uint8_t, 56> key{};
-    std::array<std::uint8_t, 8> iv{};
-    ~KeyMaterial() {
-        ClearSecret(key);
-        ClearSecret(iv);
-    }
-};
-
 bool RunTestVector(Host& host, const char* name, LogPolicy policy, const CipherRow* row,
                    std::string& plainText, std::string& cipherText, std::string_view ivText,
                    std::string_view keyText, int code, int direction) {
     if (!row)
         return ReportFailure(host, name, policy, text::kErrTestVectorCode, {code});
     const bool cbc = row->mode == kModeCbc;
-    KeyMaterial m;
-    HexToBytes(keyText, std::span(m.key.data(), row->keyBytes));
-    if (cbc)
-        HexToBytes(ivText, m.iv);
+    const KeyMaterial m(keyText, row->keyBytes, ivText, cbc);
     BlockCipher cipher(*row->kind, cbc, m.key.data(), m.iv.data());
 
     std::vector<std::uint8_t> buffer;

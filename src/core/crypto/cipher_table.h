@@ -86,6 +86,26 @@ inline constexpr CipherRow kCipherTable[] = {
 };
 // clang-format on
 
+// The command-line tool's names of the encryption types it writes, the modes and the orders, each
+// at its code.
+inline constexpr const char* kEncryptionTypeNames[] = {"none", "des", "3des", "blowfish"};
+inline constexpr const char* kCipherModeNames[] = {"ecb", "cbc"};
+inline constexpr const char* kCipherOrderNames[] = {"ede", "eee"};
+static_assert(std::size(kEncryptionTypeNames) == kEncBlowfish + 1);
+static_assert(std::size(kCipherModeNames) == kModeCbc + 1);
+static_assert(std::size(kCipherOrderNames) == kOrderEee + 1);
+
+// One more than the highest block cipher kind a row names: the number of key schedules a job
+// keeps, one per kind (JobContext).
+constexpr std::size_t CountCipherKinds() {
+    std::size_t count = 0;
+    for (const CipherRow& row : kCipherTable)
+        if (row.kind && static_cast<std::size_t>(*row.kind) + 1 > count)
+            count = static_cast<std::size_t>(*row.kind) + 1;
+    return count;
+}
+inline constexpr std::size_t kCipherKindCount = CountCipherKinds();
+
 // The row of a stored type, mode and order; null for a combination no row takes.
 // (The lookups work on row numbers: a compiler checking pointers, as the sanitizers do, cannot
 // compare a row's address with null while compiling.)

@@ -3,6 +3,7 @@
 // stop request and what it left undone. The engine's routines take it; JobRun (jobs/job.h) owns
 // one per job.
 #include "core/crypto/block_cipher.h"
+#include "core/crypto/cipher_table.h"
 #include "core/crypto/secret_bytes.h"
 
 #include <array>
@@ -68,7 +69,7 @@ struct JobContext {
     // The key's schedules, made once per job and kind and copied for each entry.
     struct KeyedCiphers {
         SecretBytes key; // what they were made from: a new key makes them again
-        std::array<std::shared_ptr<const BlockCipher>, 7> byKind{};
+        std::array<std::shared_ptr<const BlockCipher>, kCipherKindCount> byKind{};
     };
     std::shared_ptr<KeyedCiphers> keyed = std::make_shared<KeyedCiphers>();
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Loads and stores of 32-bit words at any alignment, in a fixed byte order. Compilers turn these
-// byte-wise forms into single (byte-swapping) moves.
+// Loads and stores of 16-, 32- and 64-bit words at any alignment, in a fixed byte order: every
+// reader and writer of the formats (headers, registry values, key schedules) goes through these.
+// Compilers turn these byte-wise forms into single (byte-swapping) moves.
 
 #include <cstdint>
 
@@ -29,6 +30,24 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+inline std::uint16_t LoadLe16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline void StoreLe16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+inline std::uint64_t LoadLe64(const std::uint8_t* p) {
+    return LoadLe32(p) | (std::uint64_t{LoadLe32(p + 4)} << 32);
+}
+
+inline void StoreLe64(std::uint8_t* p, std::uint64_t v) {
+    StoreLe32(p, static_cast<std::uint32_t>(v));
+    StoreLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
 } // namespace vaultine::detail

@@ -20,7 +20,8 @@ std::string Strftime(const char* format, const std::tm& t) {
     return std::string(buffer, n);
 }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+} // namespace
+
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -29,8 +30,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
-
-} // namespace
 
 std::string GetDateTimeText() {
     std::tm now = LocalNow();

@@ -28,6 +28,9 @@ struct CalendarDate {
 // Reads day.month.year or month.day.year (any separators); nothing when a part is out of range.
 std::optional<CalendarDate> ParseDateText(std::string_view text);
 
+// Days from 1970-01-01 to a civil date (proleptic Gregorian; `month` from 1).
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+
 // Seconds since 1970-01-01 00:00 for ordering times; years outside 1970..2038 give 0.
 // `year` counts from 1900, `month` from 0.
 std::int64_t GetSecondsSince1970(int year, int month, int day, int hour, int minute, int second);

@@ -3,6 +3,7 @@
 #include "core/container/decode.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_kind.h"
+#include "core/container/restored_names.h"
 #include "core/crypto/cipher_table.h"
 #include "core/host/abort_flag.h"
 #include "core/host/host.h"
@@ -66,55 +67,6 @@ std::vector<std::string> ChooseEntries(OutputGroups& groups, std::span<const std
             it = Answers(it->name, only, &matched) ? std::next(it) : g.names.Erase(it);
     return Unmatched(only, matched);
 }
-
-#ifndef VAULTINE_COMPACT
-// The kept parts of chosen names without a list of them. The restore rules give each name its
-// kept part from the name alone, except the minimal one, which keeps what follows the folder all
-// chosen names share: what the first of them shares with the one that shares least with it. With
-// those two beside it, the rule gives a name the kept part it gives it among all the names.
-class KeptParts {
-  public:
-    // A chosen name, in any order, before the first Of.
-    void See(std::string_view stored) {
-        const std::string folder = NativeFolder(stored);
-        if (!seen_) {
-            seen_ = true;
-            first_ = witness_ = stored;
-            firstFolder_ = folder;
-            shared_ = folder.size();
-            return;
-        }
-        std::size_t n = 0;
-        while (n < shared_ && n < folder.size() && firstFolder_[n] == folder[n])
-            ++n;
-        if (n < shared_) {
-            shared_ = n;
-            witness_ = stored;
-        }
-    }
-
-    std::int32_t Of(const RestoreRule& rule, std::string_view stored) const {
-        std::string_view names[] = {first_, witness_, stored};
-        std::int32_t offsets[] = {0, 0, 0};
-        const std::size_t from = seen_ ? 0 : 2;
-        rule(std::span(names).subspan(from), std::span(offsets).subspan(from));
-        return offsets[2];
-    }
-
-  private:
-    static std::string NativeFolder(std::string_view stored) {
-        std::string native =
-            IsNativeAsStored(stored) ? std::string(stored) : NativeEntryName(stored);
-        const std::size_t slash = native.rfind('/');
-        native.resize(slash == std::string::npos ? 0 : slash);
-        return native;
-    }
-
-    bool seen_ = false;
-    std::string first_, witness_, firstFolder_;
-    std::size_t shared_ = 0; // characters of firstFolder_ every chosen name's folder begins with
-};
-#endif
 
 // The key length of the first enciphered entry read, or 0 when none is.
 std::size_t FirstKeyBytes(const std::vector<OpenContainer>& files) {

@@ -2,6 +2,7 @@
 
 #include "core/host/host.h"
 #include "core/host/report.h"
+#include "core/io/date_text.h"
 #include "core/io/file_info.h"
 #include "core/io/last_error.h"
 #include "core/io/paths.h"
@@ -28,16 +29,8 @@ int DaysInMonth(int y, int m) {
     return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
 }
 
-// Days from 1970-01-01 to a civil date, and back (proleptic Gregorian).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    unsigned yoe = static_cast<unsigned>(y - era * 400);
-    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
+// A civil date from its days since 1970-01-01 (proleptic Gregorian; DaysFromCivil goes the
+// other way).
 void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     z += 719468;
     std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;

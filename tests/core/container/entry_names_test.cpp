@@ -1,5 +1,4 @@
 #include "core/container/entry_names.h"
-#include "core/text/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -123,70 +122,6 @@ TEST(EntryNames, Utf8Validation) {
     for (const char* s : bad)
         EXPECT_FALSE(IsValidUtf8(s)) << s;
     EXPECT_EQ(Windows1252ToUtf8("\x80\x81"), "\xe2\x82\xac\xef\xbf\xbd");
-}
-
-TEST(EntryNames, RestoredPathsNeverLeaveTheOutputFolder) {
-    struct Case {
-        const char* native;
-        int offset;
-        bool complete;
-        const char* expected; // nullptr: passed over
-    } const cases[] = {
-        {"data/a/x.txt", 0, false, "/out/data/a/x.txt"},
-        {"/home/u/x.txt", 1, false, "/out/home/u/x.txt"},
-        {"/home/u/x.txt", 0, false, "/out/home/u/x.txt"}, // a root is never kept outside complete
-        {"/home/u/x.txt", 0, true, "/home/u/x.txt"},      // complete writes back in place
-        {"a/../../etc/passwd", 0, false, nullptr},
-        {"../x.txt", 0, true, nullptr}, // relative names climb out in no mode
-        {"a/./b/../x.txt", 0, false, "/out/a/x.txt"},
-        {"dir/", 0, false, nullptr},
-        {"", 0, false, nullptr},
-        {"x.txt", 9, false, nullptr},
-        {"..", 0, false, nullptr},
-        {".", 0, false, nullptr},
-    };
-    for (const Case& c : cases) {
-        auto path = RestoredPath("/out", c.native, c.offset, c.complete);
-        if (c.expected)
-            EXPECT_EQ(path, std::optional<std::string>(c.expected)) << c.native;
-        else
-            EXPECT_FALSE(path) << c.native << " -> " << path.value_or("");
-    }
-}
-
-// Names no file can have are told apart from names that lead out of the output folder.
-TEST(EntryNames, RefusedNamesSayWhy) {
-    const std::string longPart(256, 'n');
-    struct Case {
-        std::string native;
-        bool complete;
-        int why; // 0: restored
-    } const cases[] = {
-        {"", false, text::kStrNotRestoredName},
-        {"///", false, text::kStrNotRestoredName},
-        {".", false, text::kStrNotRestoredOutside}, // the output folder itself
-        {"..", true, text::kStrNotRestoredOutside},
-        {"dir/", false, text::kStrNotRestoredName},
-        {std::string("a\0b", 3), false, text::kStrNotRestoredName},
-        {"d/" + longPart, false, text::kStrNotRestoredName},
-        {"d/" + longPart.substr(1), false, 0},
-        {"d//x", false, 0},
-        {"a/../../x", false, text::kStrNotRestoredOutside},
-        {"../x", true, text::kStrNotRestoredOutside},
-    };
-    for (const Case& c : cases) {
-        int why = 0;
-        auto path = RestoredPath("/out", c.native, 0, c.complete, &why);
-        EXPECT_EQ(path.has_value(), c.why == 0) << c.native.substr(0, 40);
-        EXPECT_EQ(why, c.why) << c.native.substr(0, 40);
-    }
-    // A path past the file system's limit is no name a file can have either.
-    std::string deep;
-    for (int i = 0; i < 40; ++i)
-        deep += std::string(200, 'd') + "/";
-    int why = 0;
-    EXPECT_FALSE(RestoredPath("/out", deep + "x", 0, false, &why));
-    EXPECT_EQ(why, text::kStrNotRestoredName);
 }
 
 } // namespace

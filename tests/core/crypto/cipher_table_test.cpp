@@ -77,6 +77,17 @@ const Row kRows[] = {
     {7, 0, 1, 0, 0, std::nullopt, "XOR", 0, 0},
 };
 
+// Every kind of block cipher has a row, so a job keeps a schedule slot for each.
+TEST(CipherTable, NamesEveryCipherKind) {
+    EXPECT_EQ(kCipherKindCount, static_cast<std::size_t>(CipherKind::Blowfish) + 1);
+    for (std::size_t kind = 0; kind < kCipherKindCount; ++kind) {
+        bool named = false;
+        for (const CipherRow& row : kCipherTable)
+            named = named || (row.kind && static_cast<std::size_t>(*row.kind) == kind);
+        EXPECT_TRUE(named) << kind;
+    }
+}
+
 TEST(CipherTable, EachRowGivesItsKeySlotCipherAndTexts) {
     for (const Row& r : kRows) {
         SCOPED_TRACE(testing::Message() << r.type << "/" << r.mode << "/" << r.order);

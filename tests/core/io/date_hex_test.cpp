@@ -32,6 +32,13 @@ TEST(GetSecondsSince1970, OrdersTimesAndLimitsYears) {
     EXPECT_LT(GetSecondsSince1970(98, 11, 25, 10, 0, 0), GetSecondsSince1970(98, 11, 25, 10, 0, 1));
 }
 
+TEST(DaysFromCivil, CountsFromTheFirstOf1970) {
+    EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+    EXPECT_EQ(DaysFromCivil(1970, 3, 1), 59);
+    EXPECT_EQ(DaysFromCivil(2000, 3, 1), 11017); // 2000 is a leap year: 29 February counts
+    EXPECT_EQ(DaysFromCivil(1601, 1, 1), -134774);
+}
+
 TEST(HexText, ReadAndWrite) {
     std::array<std::uint8_t, 1> one{};
     HexToBytes("0G", one);
