@@ -42,60 +42,42 @@ def line_of(text, offset):
     return text.count("\n", 0, offset) + 1
 
 
-def check_engine(root, problems):
-    core = root / "src" / "core"
-    include = re.compile(r'^\s*#\s*include\s+"core/([a-z_]+)/', re.M)
-    for path in sorted(core.rglob("*")):
+def check_tree(top, prefix, levels, word, problems, apart=None, tools_beside=False):
+    """Checks the files under `top` (src/core or src/gui) against `levels`. `word` names a level
+    in the messages; the folders of the level named `apart` may not include one another. With
+    `tools_beside`, files directly in `top` are the build's own tools and belong to no level."""
+    include = re.compile(r'^\s*#\s*include\s+"' + prefix + r'/([a-z_]+)/', re.M)
+    for path in sorted(top.rglob("*")):
         if path.suffix not in (".h", ".cpp"):
             continue
-        folder = path.relative_to(core).parts[0]
-        own = rank_of(LAYERS, folder)
-        if own is None:
-            problems.append(f"{path}: folder '{folder}' belongs to no layer")
+        parts = path.relative_to(top).parts
+        if tools_beside and len(parts) == 1:
             continue
-        text = path.read_text(encoding="utf-8")
-        for match in include.finditer(text):
-            target = rank_of(LAYERS, match.group(1))
-            if target is None or target > own:
-                problems.append(f"{path}:{line_of(text, match.start())}: the {LAYERS[own][0]} "
-                                f"layer includes core/{match.group(1)}/, which is "
-                                + ("in no layer" if target is None else
-                                   f"in the {LAYERS[target][0]} layer above it"))
-
-
-def check_desktop(root, problems):
-    gui = root / "src" / "gui"
-    include = re.compile(r'^\s*#\s*include\s+"gui/([a-z_]+)/', re.M)
-    for path in sorted(gui.rglob("*")):
-        if path.suffix not in (".h", ".cpp"):
-            continue
-        parts = path.relative_to(gui).parts
-        if len(parts) == 1:
-            continue  # the build's own tools beside the floors
         folder = parts[0]
-        own = rank_of(FLOORS, folder)
+        own = rank_of(levels, folder)
         if own is None:
-            problems.append(f"{path}: folder '{folder}' belongs to no floor")
+            problems.append(f"{path}: folder '{folder}' belongs to no {word}")
             continue
         text = path.read_text(encoding="utf-8")
         for match in include.finditer(text):
             target_folder = match.group(1)
-            target = rank_of(FLOORS, target_folder)
-            where = f"{path}:{line_of(text, match.start())}: {folder} includes gui/{target_folder}/"
+            target = rank_of(levels, target_folder)
+            where = (f"{path}:{line_of(text, match.start())}: the {levels[own][0]} {word} "
+                     f"includes {prefix}/{target_folder}/")
             if target is None:
-                problems.append(f"{where}, which is on no floor")
+                problems.append(f"{where}, which is in no {word}")
             elif target > own:
-                problems.append(f"{where}, which is on the {FLOORS[target][0]} floor above it")
-            elif (target == own and target_folder != folder
-                  and FLOORS[own][0] == FEATURES):
-                problems.append(f"{where}, another feature")
+                problems.append(f"{where}, which is in the {levels[target][0]} {word} above it")
+            elif target == own and target_folder != folder and levels[own][0] == apart:
+                problems.append(f"{where}, another {apart} than {folder}")
 
 
 def main(root):
     root = pathlib.Path(root)
     problems = []
-    check_engine(root, problems)
-    check_desktop(root, problems)
+    check_tree(root / "src" / "core", "core", LAYERS, "layer", problems)
+    check_tree(root / "src" / "gui", "gui", FLOORS, "floor", problems, apart=FEATURES,
+               tools_beside=True)
     for p in problems:
         print(p, file=sys.stderr)
     return 1 if problems else 0
