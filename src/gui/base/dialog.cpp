@@ -20,8 +20,7 @@ void AddAboutAndHelpItems(QMenu& menu, QWidget* owner, int context) {
     menu.addAction(S(text::kStrHelp), owner, [owner, context] { ShowHelp(owner, context); });
 }
 
-Dialog::Dialog(QWidget* owner, int helpContext, Qt::WindowFlags flags)
-    : QDialog(owner, flags), helpContext_(helpContext) {
+Dialog::Dialog(QWidget* owner, int helpContext) : QDialog(owner), helpContext_(helpContext) {
     // F1 anywhere in the window; the key press below takes it when the window is not the active
     // one (a key sent to it directly).
     auto* key = new QShortcut(QKeySequence(Qt::Key_F1), this);

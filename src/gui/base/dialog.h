@@ -17,7 +17,7 @@ void AddAboutAndHelpItems(QMenu& menu, QWidget* owner, int context);
 class Dialog : public QDialog {
     Q_OBJECT
   public:
-    explicit Dialog(QWidget* owner, int helpContext = 0, Qt::WindowFlags flags = {});
+    explicit Dialog(QWidget* owner, int helpContext = 0);
 
     // The help page F1 and the Help item show: the dialog's own, or that of its current page.
     virtual int helpContext() const { return helpContext_; }

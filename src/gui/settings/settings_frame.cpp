@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTabBar>
 #include <QVBoxLayout>
 
