@@ -7,11 +7,11 @@
 #include "core/config/settings_store.h"
 #include "core/select/filter_file.h"
 #include "gui/app/focus_ring.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/ui/add_items_dialog.h"
-#include "gui/ui/filter_pages.h"
-#include "gui/ui/folder_contents_model.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/help_window.h"
+#include "gui/wizard/add_items_dialog.h"
+#include "gui/wizard/filter_pages.h"
+#include "gui/wizard/folder_contents_model.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractItemView>

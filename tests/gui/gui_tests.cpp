@@ -6,16 +6,17 @@
 #include "core/host/abort_flag.h"
 #include "core/jobs/job.h"
 #include "gui/app/focus_ring.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
 #include "gui/app/main_window.h"
 #include "gui/app/open_files.h"
 #include "gui/app/program.h"
 #include "gui/app/program_arguments.h"
 #include "gui/app/tab_page.h"
-#include "gui/app/window_utils.h"
-#include "gui/ui/login_dialogs.h"
-#include "gui/ui/question_dialogs.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/help_window.h"
+#include "gui/base/question_dialogs.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/login_dialogs.h"
 #include "gui_driver.h"
 #include "support/temp_dir.h"
 
@@ -692,6 +693,47 @@ class GuiTests : public QObject {
             }
         }
         w.exitAction()->trigger();
+    }
+
+    void aDialogShowsTheHelpOfItsContextAndEndsItsMenuWithAboutAndHelp() {
+        // A dialog with pages, as the registry and settings dialogs are: the help of the page
+        // shown.
+        class Paged : public Dialog {
+          public:
+            Paged() : Dialog(nullptr, 60) {}
+            int helpContext() const override { return page == 1 ? 61 : Dialog::helpContext(); }
+            void FillMenu(QMenu& menu) { AddAboutAndHelp(menu); }
+            int page = 0;
+        };
+        Paged d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QSignalSpy rejected(&d, &QDialog::rejected);
+        for (int page : {0, 1}) {
+            d.page = page;
+            ShowHelp(nullptr, -1);
+            d.activateWindow();
+            QTest::keyClick(&d, Qt::Key_F1);
+            QCOMPARE(LastHelpContext(), 60 + page);
+        }
+        QMenu menu;
+        d.FillMenu(menu);
+        QStringList texts;
+        for (QAction* a : menu.actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({"About", "Help"}));
+        d.page = 0;
+        ShowHelp(nullptr, -1);
+        menu.actions().at(1)->trigger();
+        QCOMPARE(LastHelpContext(), 60);
+        if (QWidget* help = OpenHelpWindow())
+            help->close();
+        // Esc cancels, once.
+        d.activateWindow();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QCOMPARE(rejected.count(), 1);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
     }
 
     void theFocusedControlHasAVisibleRing() {

@@ -2,15 +2,16 @@
 
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
 #include "gui/app/tab_page.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/about_box.h"
+#include "gui/base/help_window.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 #include "gui/info/info_forms.h"
-#include "gui/net/mail_dialog.h"
 #include "gui/net/update_dialog.h"
 #include "gui/settings/settings_frame.h"
 #include "gui/ui/registry_dialog.h"
+#include "gui/widgets/mail_dialog.h"
 #include "gui/wizard/wizards.h"
 
 #include <QAction>
@@ -34,11 +35,6 @@
 namespace vaultine::gui {
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 // Keypad digits act as arrows, Home and End.
 int NormalisedKey(const QKeyEvent* key) {

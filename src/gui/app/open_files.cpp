@@ -3,6 +3,7 @@
 #include "core/container/file_kind.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
+#include "gui/base/texts.h"
 #include "gui/wizard/wizards.h"
 
 #include <QFileInfo>
@@ -11,11 +12,6 @@
 namespace vaultine::gui {
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 // A heading and the names under it, at most ten of them.
 QString Section(int heading, const QStringList& names) {

@@ -13,11 +13,11 @@
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/app/focus_ring.h"
-#include "gui/app/gui_host.h"
 #include "gui/app/main_window.h"
 #include "gui/app/open_files.h"
 #include "gui/app/program_arguments.h"
-#include "gui/ui/login_dialogs.h"
+#include "gui/base/gui_host.h"
+#include "gui/widgets/login_dialogs.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,8 @@
 #include "core/config/app_state.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -25,11 +26,6 @@
 namespace vaultine::gui {
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 std::array<int, 4> rememberedPositions = {5, 5, 5, 5};
 

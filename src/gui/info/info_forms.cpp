@@ -6,11 +6,10 @@
 #include "core/host/report.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/net/mail_dialog.h"
+#include "gui/base/about_box.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/mail_dialog.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -74,12 +73,11 @@ QLineEdit* Line(QWidget* parent, const char* name) {
 } // namespace
 
 InfoFormDialog::InfoFormDialog(QWidget* owner, InfoForm form)
-    : QDialog(owner), form_(form), host_(this), preview_(TextBox(this, "preview")),
-      status_(new QLabel(this)) {
+    : Dialog(owner, form == InfoForm::Order ? kOrderHelp : kReportHelp), form_(form), host_(this),
+      preview_(TextBox(this, "preview")), status_(new QLabel(this)) {
     const bool order = form == InfoForm::Order;
     setObjectName(order ? QStringLiteral("orderForm") : QStringLiteral("reportForm"));
     setWindowTitle(S(order ? text::kStrOrderCaption : text::kStrReportCaption));
-    AddHelpKey(this, order ? kOrderHelp : kReportHelp);
     App().wizardKind = WizardKind::InfoForm;
     setUpPrinter = AskPrinter;
     chooseFile = ChooseWithDialog;
@@ -265,9 +263,7 @@ void InfoFormDialog::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(S(text::kStrFormMail), this, &InfoFormDialog::Mail);
     menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
     menu.addSeparator();
-    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu.addAction(S(text::kStrHelp), this,
-                   [this] { ShowHelp(this, form_ == InfoForm::Order ? kOrderHelp : kReportHelp); });
+    AddAboutAndHelp(menu);
     menu.exec(event->globalPos());
 }
 

@@ -2,9 +2,9 @@
 // The Info forms: the order form and the bug and suggestion report. Each shows its fields and,
 // beside them, the fixed-layout text they make (the report fills in the program's version, build
 // date and the system itself); the text can be printed, saved, copied or mailed. There is no fax.
-#include "gui/app/gui_host.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
 
-#include <QDialog>
 #include <functional>
 #include <vector>
 
@@ -18,7 +18,7 @@ namespace vaultine::gui {
 
 enum class InfoForm { Order, Report };
 
-class InfoFormDialog : public QDialog {
+class InfoFormDialog : public Dialog {
     Q_OBJECT
   public:
     InfoFormDialog(QWidget* owner, InfoForm form);

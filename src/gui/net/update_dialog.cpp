@@ -7,10 +7,10 @@
 #include "core/net/update_check.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/about_box.h"
+#include "gui/base/dialog.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -87,15 +87,15 @@ std::uint32_t& UpdateConfirmCancel() {
 }
 
 UpdateDialog::UpdateDialog(QWidget* owner)
-    : QDialog(owner), host_(this), installed_(new QLabel(this)), available_(new QLabel(this)),
-      address_(new QLineEdit(this)), news_(new QPlainTextEdit(this)), status_(new QLabel(this)),
-      progress_(new QProgressBar(this)), start_(new QPushButton(S(text::kStrStartAmp), this)),
+    : Dialog(owner, kHelpContext), host_(this), installed_(new QLabel(this)),
+      available_(new QLabel(this)), address_(new QLineEdit(this)), news_(new QPlainTextEdit(this)),
+      status_(new QLabel(this)), progress_(new QProgressBar(this)),
+      start_(new QPushButton(S(text::kStrStartAmp), this)),
       download_(new QPushButton(S(text::kStrDownLoadAmp), this)),
       abort_(new QPushButton(S(text::kStrAbortAmp), this)),
       ok_(new QPushButton(S(text::kStrOk), this)) {
     setObjectName(QStringLiteral("update"));
     setWindowTitle(S(text::kStrUpdateCaption));
-    AddHelpKey(this, kHelpContext);
     chooseFile = ChooseWithDialog;
     installed_->setObjectName(QStringLiteral("installed"));
     available_->setObjectName(QStringLiteral("available"));
@@ -299,8 +299,7 @@ void UpdateDialog::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(S(text::kStrAbortAmp), this, &UpdateDialog::Abort)->setEnabled(busy_);
     menu.addAction(S(text::kStrOk), this, &QDialog::accept)->setEnabled(!busy_);
     menu.addSeparator();
-    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelpContext); });
+    AddAboutAndHelp(menu);
     menu.exec(event->globalPos());
 }
 

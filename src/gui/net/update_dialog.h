@@ -2,9 +2,9 @@
 // "Updates from Internet": "&Start" reads the maker's update index (once a run) and its news,
 // "&DownLoad" saves the installation file it names where the user chooses, with progress and
 // "&Abort". The file is only saved, never run.
-#include "gui/app/gui_host.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
 
-#include <QDialog>
 #include <functional>
 
 class QLabel;
@@ -15,7 +15,7 @@ class QPushButton;
 
 namespace vaultine::gui {
 
-class UpdateDialog : public QDialog {
+class UpdateDialog : public Dialog {
     Q_OBJECT
   public:
     explicit UpdateDialog(QWidget* owner);

@@ -4,13 +4,14 @@
 #include "core/config/key_file.h"
 #include "core/host/abort_flag.h"
 #include "core/text/string_ids.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/help_window.h"
+#include "gui/base/question_dialogs.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 #include "gui/settings/settings_pages.h"
-#include "gui/ui/question_dialogs.h"
-#include "gui/wizard/page_controls.h"
+#include "gui/widgets/page_controls.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -38,7 +39,7 @@ constexpr int kHelpCreation = 205;
 
 // "Key File Creation": runs the creation shortly after it shows, with the count of keys written
 // and "&Abort", which stops it at its next thousand keys.
-class KeyFileCreationDialog : public QDialog {
+class KeyFileCreationDialog : public Dialog {
   public:
     struct Job {
         std::string keyFile, dataFile, key, iv;
@@ -46,11 +47,11 @@ class KeyFileCreationDialog : public QDialog {
     };
 
     KeyFileCreationDialog(QWidget* owner, Job job)
-        : QDialog(owner), job_(std::move(job)), host_(this), created_(new QLabel(this)),
-          progress_(new QProgressBar(this)), button_(new QPushButton(S(text::kStrAbortAmp), this)) {
+        : Dialog(owner, kHelpCreation), job_(std::move(job)), host_(this),
+          created_(new QLabel(this)), progress_(new QProgressBar(this)),
+          button_(new QPushButton(S(text::kStrAbortAmp), this)) {
         setWindowTitle(S(text::kStrKeyFileCreationCaption));
         setObjectName(QStringLiteral("keyFileCreation"));
-        AddHelpKey(this, kHelpCreation);
         created_->setObjectName(QStringLiteral("created"));
         button_->setObjectName(QStringLiteral("abort"));
         auto* group = new QGroupBox(S(text::kStrNewKeyFileGroup), this);

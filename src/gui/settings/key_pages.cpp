@@ -5,11 +5,11 @@
 #include "core/config/login_key.h"
 #include "core/crypto/cipher_table.h"
 #include "core/text/string_ids.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/texts.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
 #include "gui/settings/settings_pages.h"
-#include "gui/ui/test_vector_dialog.h"
-#include "gui/wizard/page_controls.h"
+#include "gui/widgets/page_controls.h"
+#include "gui/widgets/test_vector_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,11 +3,11 @@
 #include "core/config/app_state.h"
 #include "core/config/login_change.h"
 #include "core/text/string_ids.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/texts.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
 #include "gui/settings/settings_pages.h"
-#include "gui/ui/login_dialogs.h"
-#include "gui/wizard/page_controls.h"
+#include "gui/widgets/login_dialogs.h"
+#include "gui/widgets/page_controls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -4,8 +4,8 @@
 #include "core/config/settings_schema.h"
 #include "core/log/file_log.h"
 #include "core/text/string_ids.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/texts.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
 #include "gui/settings/settings_frame.h"
 #include "gui/settings/settings_pages.h"
 

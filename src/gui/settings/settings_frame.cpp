@@ -2,12 +2,10 @@
 
 #include "core/config/app_state.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/ui/login_dialogs.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/login_dialogs.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -16,14 +14,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace vaultine::gui {
 
 SettingsFrame::SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* owner)
-    : QDialog(owner), table_(table), host_(host), tabs_(new QTabBar(this)),
+    : Dialog(owner), table_(table), host_(host), tabs_(new QTabBar(this)),
       pageArea_(new QScrollArea(this)), save_(new QPushButton(S(text::kStrSaveAmp), this)) {
     setWindowTitle(S(table.caption));
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -62,9 +59,6 @@ SettingsFrame::SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* o
         mouseOnTabs_ = false;
         SelectTab(index, byMouse);
     });
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this,
-            [this] { ShowHelp(this, table_.pages.at(static_cast<std::size_t>(shown_)).help); });
     MakePage(0);
     Refresh();
     // Room for the first page whole where the screen has it; the page scrolls where it has not.
@@ -133,6 +127,10 @@ bool SettingsFrame::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+int SettingsFrame::helpContext() const {
+    return table_.pages.at(static_cast<std::size_t>(shown_)).help;
+}
+
 void SettingsFrame::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     if (pageArea_->rect().contains(pageArea_->mapFromGlobal(event->globalPos()))) {
@@ -151,10 +149,7 @@ void SettingsFrame::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(S(text::kStrSaveAmp), this, &SettingsFrame::Save)->setEnabled(App().loggedIn);
     menu.addAction(S(text::kStrApplyAmp), this, &SettingsFrame::Apply);
     menu.addAction(S(text::kStrLogin), this, &SettingsFrame::Login)->setEnabled(!App().loggedIn);
-    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu.addAction(S(text::kStrHelp), this, [this] {
-        ShowHelp(this, table_.pages.at(static_cast<std::size_t>(shown_)).help);
-    });
+    AddAboutAndHelp(menu);
     menu.exec(event->globalPos());
 }
 

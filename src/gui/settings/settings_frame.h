@@ -4,9 +4,9 @@
 // closes the dialog; Save stores the page in view only (logged in only) and stays; Cancel
 // closes and reverts nothing applied before. A tab changed by the mouse applies the page it
 // leaves; a tab changed by the keyboard or a command does not.
+#include "gui/base/dialog.h"
 #include "gui/settings/settings_page.h"
 
-#include <QDialog>
 #include <vector>
 
 class QPushButton;
@@ -23,12 +23,14 @@ struct DialogTable {
     std::vector<PageTable> pages;
 };
 
-class SettingsFrame : public QDialog {
+class SettingsFrame : public Dialog {
     Q_OBJECT
   public:
     SettingsFrame(const DialogTable& table, GuiHost& host, QWidget* owner);
 
     SettingsPage* page() const { return page_; }
+    // The help of the page shown.
+    int helpContext() const override;
     QTabBar* tabBar() const { return tabs_; }
     // Shows tab `index`; `apply` makes the page being left apply its values first.
     void SelectTab(int index, bool apply);

@@ -4,9 +4,9 @@
 #include "core/config/settings_schema.h"
 #include "core/config/settings_store.h"
 #include "core/text/string_ids.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/texts.h"
-#include "gui/ui/question_dialogs.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/question_dialogs.h"
+#include "gui/base/texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,10 +3,10 @@
 #include "core/config/registry_export.h"
 #include "core/config/registry_view.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/about_box.h"
+#include "gui/base/help_window.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -73,7 +73,7 @@ void RunRegistryDialog(QWidget* owner) {
     dialog.exec();
 }
 
-RegistryDialog::RegistryDialog(QWidget* owner) : QDialog(owner), host_(this) {
+RegistryDialog::RegistryDialog(QWidget* owner) : Dialog(owner), host_(this) {
     setObjectName(QStringLiteral("registry"));
     setWindowTitle(S(text::kStrRegCaption));
     chooseFile = ChooseWithDialog;
@@ -237,9 +237,7 @@ std::unique_ptr<QMenu> RegistryDialog::MakeDialogMenu() {
     }
     menu->addSeparator();
     menu->addAction(S(text::kStrOk), this, &QDialog::accept);
-    menu->addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu->addAction(S(text::kStrHelp), this,
-                    [this] { ShowHelp(this, page() == kImport ? kImportHelp : kExportHelp); });
+    AddAboutAndHelp(*menu);
     return menu;
 }
 
@@ -258,13 +256,8 @@ std::unique_ptr<QMenu> RegistryDialog::MakePageMenu() {
     return menu;
 }
 
-void RegistryDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        // The view page has no help of its own; the export page's tells about the whole dialog.
-        ShowHelp(this, page() == kImport ? kImportHelp : kExportHelp);
-        return;
-    }
-    QDialog::keyPressEvent(event);
+int RegistryDialog::helpContext() const {
+    return page() == kImport ? kImportHelp : kExportHelp;
 }
 
 void RegistryDialog::contextMenuEvent(QContextMenuEvent* event) {

@@ -2,9 +2,9 @@
 // "View, Import, and Export Registry Entries": the stored settings as a tree, their export to a
 // registry file (only the protected keys unless "Keys Only" is cleared) and the import of such a
 // file, all through the engine's registry store. A tab strip with three pages and one "OK".
-#include "gui/app/gui_host.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
 
-#include <QDialog>
 #include <QMenu>
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ namespace vaultine::gui {
 
 void RunRegistryDialog(QWidget* owner);
 
-class RegistryDialog : public QDialog {
+class RegistryDialog : public Dialog {
     Q_OBJECT
   public:
     enum Page { kView = 0, kExport = 1, kImport = 2 };
@@ -33,6 +33,8 @@ class RegistryDialog : public QDialog {
 
     void ShowPage(int page);
     int page() const;
+    // The view page has no help of its own; the export page's tells about the whole dialog.
+    int helpContext() const override;
     // Fills the tree from the store as it is now.
     void FillTree();
     void Browse();
@@ -50,7 +52,6 @@ class RegistryDialog : public QDialog {
     std::unique_ptr<QMenu> MakePageMenu();
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:

@@ -4,12 +4,11 @@
 #include "core/host/abort_flag.h"
 #include "core/jobs/decryption.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/wizard/item_list_view.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/item_list_view.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -40,15 +39,14 @@ ItemListView* NewEntryListView(QWidget* parent, bool viewer) {
 
 namespace {
 
-class ContentsViewer : public QDialog {
+class ContentsViewer : public Dialog {
   public:
     static constexpr int kHelp = 34;
     ContentsViewer(QWidget* owner, std::vector<std::string> containers)
-        : QDialog(owner), containers_(std::move(containers)), host_(this),
+        : Dialog(owner, kHelp), containers_(std::move(containers)), host_(this),
           view_(NewEntryListView(this, true)), files_(new QLabel(this)), bytes_(new QLabel(this)),
           button_(new QPushButton(S(text::kStrOk), this)) {
         setWindowTitle(S(text::kStrViewerCaption));
-        AddHelpKey(this, kHelp);
         view_->setObjectName(QStringLiteral("list"));
         button_->setObjectName(QStringLiteral("ok"));
         auto* layout = new QVBoxLayout(this);
@@ -86,8 +84,7 @@ class ContentsViewer : public QDialog {
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         menu.addAction(button_->text(), this, &ContentsViewer::Press);
-        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelp); });
+        AddAboutAndHelp(menu);
         menu.exec(event->globalPos());
     }
 

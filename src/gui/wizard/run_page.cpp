@@ -8,11 +8,9 @@
 #include "core/jobs/encryption.h"
 #include "core/jobs/wipe.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/net/mail_dialog.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/mail_dialog.h"
 #include "gui/wizard/status_lines.h"
 #include "gui/wizard/wizard_session.h"
 
@@ -62,7 +60,7 @@ QLabel* Panel(QWidget* parent, const char* name) {
 } // namespace
 
 RunPage::RunPage(WizardSession& session, QWidget* owner)
-    : QDialog(owner), session_(session), input_(Panel(this, "input")),
+    : Dialog(owner, KindOf(session.kind).help), session_(session), input_(Panel(this, "input")),
       output_(Panel(this, "output")), logLine_(Panel(this, "logLine")),
       algorithm_(Panel(this, "algorithm")), compression_(Panel(this, "compression")),
       bytesDone_(Panel(this, "bytesDone")), elapsed_(Panel(this, "elapsed")),
@@ -74,7 +72,6 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
     const Kind k = KindOf(session.kind);
     Settings& s = App().current;
     setWindowTitle(S(k.caption));
-    AddHelpKey(this, k.help);
     status_->setObjectName(QStringLiteral("status"));
     status_->setModel(lines_);
     status_->setUniformItemSizes(true);
@@ -290,8 +287,7 @@ void RunPage::closeEvent(QCloseEvent* event) {
 void RunPage::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(abort_->text(), this, &RunPage::Press);
-    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, KindOf(session_.kind).help); });
+    AddAboutAndHelp(menu);
     menu.exec(event->globalPos());
 }
 

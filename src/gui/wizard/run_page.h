@@ -3,8 +3,8 @@
 // shows the figures once a second and watches the worker ten times a second, offers "&Abort"
 // (which becomes "OK" when the job has ended) and, after an encryption, "&Mail".
 #include "core/jobs/job.h"
+#include "gui/base/dialog.h"
 
-#include <QDialog>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ struct WizardSession;
 struct StatusBatch;
 class StatusLines;
 
-class RunPage : public QDialog {
+class RunPage : public Dialog {
     Q_OBJECT
   public:
     RunPage(WizardSession& session, QWidget* owner);

@@ -6,12 +6,12 @@
 #include "core/jobs/list_file.h"
 #include "core/select/folder_scan.h"
 #include "core/text/string_ids.h"
-#include "gui/app/texts.h"
-#include "gui/ui/add_items_dialog.h"
-#include "gui/ui/question_dialogs.h"
+#include "gui/base/question_dialogs.h"
+#include "gui/base/texts.h"
+#include "gui/widgets/item_list_view.h"
+#include "gui/widgets/item_rows.h"
+#include "gui/wizard/add_items_dialog.h"
 #include "gui/wizard/contents_viewer.h"
-#include "gui/wizard/item_list_view.h"
-#include "gui/wizard/item_rows.h"
 #include "gui/wizard/wizard_session.h"
 
 #include <QApplication>

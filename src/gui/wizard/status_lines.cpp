@@ -1,6 +1,6 @@
 #include "gui/wizard/status_lines.h"
 
-#include "gui/app/gui_host.h"
+#include "gui/base/gui_host.h"
 
 namespace vaultine::gui {
 

@@ -1,11 +1,9 @@
 #include "gui/wizard/wizard_page.h"
 
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/wizard/item_rows.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/item_rows.h"
 #include "gui/wizard/run_page.h"
 #include "gui/wizard/wizard_session.h"
 
@@ -27,12 +25,11 @@ namespace vaultine::gui {
 
 WizardPage::WizardPage(WizardSession& session, QWidget* owner, int caption, int helpContext,
                        Last last)
-    : QDialog(owner), session_(session), help_(helpContext), body_(new QVBoxLayout),
+    : Dialog(owner, helpContext), session_(session), body_(new QVBoxLayout),
       outer_(new QVBoxLayout(this)), cancel_(new QPushButton(S(text::kStrCancelAmp), this)),
       back_(new QPushButton(S(text::kStrBackBtn), this)),
       next_(new QPushButton(S(last == Last::Yes ? text::kStrFinalBtn : text::kStrNextBtn), this)) {
     setWindowTitle(S(caption));
-    AddHelpKey(this, helpContext);
     setModal(true);
     cancel_->setObjectName(QStringLiteral("cancel"));
     back_->setObjectName(QStringLiteral("back"));
@@ -168,8 +165,7 @@ void WizardPage::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     FillPageMenu(menu);
     menu.addSeparator();
-    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, help_); });
+    AddAboutAndHelp(menu);
     menu.exec(event->globalPos());
 }
 

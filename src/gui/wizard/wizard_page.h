@@ -5,7 +5,8 @@
 // leaves this page open, ending with "cancel" ends this page too, so the whole chain closes.
 // Esc means the page's own Esc (back, from the second page on), the close box means cancel, and
 // F1 shows the page's help.
-#include <QDialog>
+#include "gui/base/dialog.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -20,7 +21,7 @@ namespace vaultine::gui {
 class ItemListView;
 struct WizardSession;
 
-class WizardPage : public QDialog {
+class WizardPage : public Dialog {
     Q_OBJECT
   public:
     enum Result { kCancelled = 0, kBack = 1 };
@@ -32,7 +33,6 @@ class WizardPage : public QDialog {
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* backButton() const { return back_; }
     QPushButton* nextButton() const { return next_; }
-    int helpContext() const { return help_; }
     // Busy: a long loop of the page runs; "&Cancel" then asks it to stop.
     bool busy() const { return busy_; }
 
@@ -74,7 +74,6 @@ class WizardPage : public QDialog {
     QLabel* bytesText_ = nullptr;
 
   private:
-    int help_;
     bool busy_ = false;
     QVBoxLayout* body_;
     QVBoxLayout* outer_;

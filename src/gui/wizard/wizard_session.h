@@ -6,7 +6,7 @@
 #include "core/container/file_list.h"
 #include "core/crypto/secret_bytes.h"
 #include "core/jobs/decryption.h"
-#include "gui/app/gui_host.h"
+#include "gui/base/gui_host.h"
 
 #include <array>
 #include <cstdint>

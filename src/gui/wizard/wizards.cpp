@@ -1,7 +1,7 @@
 #include "gui/wizard/wizards.h"
 
 #include "core/config/app_state.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/window_utils.h"
 #include "gui/wizard/decrypt_pages.h"
 #include "gui/wizard/encrypt_pages.h"
 #include "gui/wizard/selection_page.h"

@@ -3,8 +3,8 @@
 // be added to and removed from, and the To and Cc recipients chosen from them or typed.
 #include "core/net/address_book.h"
 #include "core/net/mail_message.h"
+#include "gui/base/dialog.h"
 
-#include <QDialog>
 #include <vector>
 
 class QLineEdit;
@@ -16,7 +16,7 @@ namespace vaultine::gui {
 
 class GuiHost;
 
-class AddressBookDialog : public QDialog {
+class AddressBookDialog : public Dialog {
     Q_OBJECT
   public:
     AddressBookDialog(QWidget* owner, GuiHost& host, AddressBook& book,

@@ -1,7 +1,7 @@
-#include "gui/wizard/item_list_view.h"
+#include "gui/widgets/item_list_view.h"
 
 #include "core/text/string_ids.h"
-#include "gui/app/texts.h"
+#include "gui/base/texts.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

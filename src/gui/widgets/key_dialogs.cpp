@@ -1,14 +1,13 @@
-#include "gui/wizard/key_dialogs.h"
+#include "gui/widgets/key_dialogs.h"
 
 #include "core/config/app_state.h"
 #include "core/config/key_set.h"
 #include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/ui/key_file_key_dialog.h"
+#include "gui/base/dialog.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/key_file_key_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -53,17 +52,16 @@ QString Latin1(const std::vector<std::uint8_t>& bytes) {
 // The editor's view lasts for the whole run of the program.
 bool hexView = true;
 
-class KeyEditor : public QDialog {
+class KeyEditor : public Dialog {
   public:
     static constexpr int kHelp = 224;
     KeyEditor(QWidget* owner, std::uint8_t code, std::size_t n, const std::string& hex,
               bool encrypting)
-        : QDialog(owner), code_(code), n_(n), field_(new QPlainTextEdit(this)),
+        : Dialog(owner, kHelp), code_(code), n_(n), field_(new QPlainTextEdit(this)),
           hex_(new QRadioButton(S(text::kStrHexadecimalAmp), this)),
           ascii_(new QRadioButton(S(text::kStrAsciiAmp), this)),
           random_(new QPushButton(S(text::kStrRandomAmp), this)) {
         setWindowTitle(S(SlotName(code)));
-        AddHelpKey(this, kHelp);
         field_->setObjectName(QStringLiteral("key"));
         hex_->setObjectName(QStringLiteral("hexView"));
         ascii_->setObjectName(QStringLiteral("asciiView"));
@@ -159,8 +157,7 @@ class KeyEditor : public QDialog {
             ->setEnabled(random_->isEnabled());
         menu.addAction(S(text::kStrBtnKeyFile), this, &KeyEditor::FromKeyFile);
         menu.addAction(S(text::kStrOk), this, &KeyEditor::Ok);
-        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelp); });
+        AddAboutAndHelp(menu);
         menu.exec(event->globalPos());
     }
 
@@ -188,15 +185,14 @@ class KeyEditor : public QDialog {
     QPushButton* random_;
 };
 
-class KeyConfirmation : public QDialog {
+class KeyConfirmation : public Dialog {
   public:
     static constexpr int kHelp = 225;
     KeyConfirmation(QWidget* owner, std::uint8_t code, std::size_t n, std::string hex,
                     bool encrypting)
-        : QDialog(owner), code_(code), n_(n), copy_(std::move(hex)), encrypting_(encrypting),
+        : Dialog(owner, kHelp), code_(code), n_(n), copy_(std::move(hex)), encrypting_(encrypting),
           field_(new QLineEdit(this)) {
         setWindowTitle(S(text::kStrConfirmCaption));
-        AddHelpKey(this, kHelp);
         field_->setObjectName(QStringLiteral("key"));
         field_->setEchoMode(QLineEdit::Password);
         auto* prompt = new QLabel(S(text::kStrConfirmPrompt), this);

@@ -1,15 +1,14 @@
-#include "gui/ui/test_vector_dialog.h"
+#include "gui/widgets/test_vector_dialog.h"
 
 #include "core/config/key_set.h"
 #include "core/container/test_vectors.h"
 #include "core/crypto/cipher_table.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/wizard/key_dialogs.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/key_dialogs.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -95,13 +94,12 @@ struct Field {
     }
 };
 
-class TestVectorDialog : public QDialog {
+class TestVectorDialog : public Dialog {
   public:
     TestVectorDialog(QWidget* owner, std::uint8_t code)
-        : QDialog(owner), code_(code), n_(KeyBytesForCode(code)), host_(this) {
+        : Dialog(owner, kHelpTestVectors), code_(code), n_(KeyBytesForCode(code)), host_(this) {
         setWindowTitle(S(text::kStrTestVectorCaption));
         setObjectName(QStringLiteral("testVectors"));
-        AddHelpKey(this, kHelpTestVectors);
         const bool cbc = code == 2 || code == 5 || code == 7 || code == 9;
         auto* plain = new QPlainTextEdit(this);
         auto* iv = new QLineEdit(this);
@@ -207,8 +205,7 @@ class TestVectorDialog : public QDialog {
         menu.addAction(S(text::kStrOk), this, &QDialog::accept);
         menu.addAction(S(text::kStrEncryptAmp), this, [this] { Run(kEncrypt); });
         menu.addSeparator();
-        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelpTestVectors); });
+        AddAboutAndHelp(menu);
         menu.exec(event->globalPos());
     }
 

@@ -1,8 +1,10 @@
-#include "gui/ui/filter_pages.h"
+#include "gui/wizard/filter_pages.h"
 
 #include "core/io/date_text.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
+
+#include "gui/base/texts.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -23,11 +25,6 @@
 namespace vaultine::gui {
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 std::string Std(const QString& text) {
     return text.toStdString();

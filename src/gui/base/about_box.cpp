@@ -1,20 +1,19 @@
-#include "gui/app/about_box.h"
+#include "gui/base/about_box.h"
 
 #include "core/app/startup.h"
 #include "core/config/app_state.h"
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/dialog.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -36,9 +35,9 @@ QString BuildDate() {
 
 namespace {
 
-class AboutBox : public QDialog {
+class AboutBox : public Dialog {
   public:
-    explicit AboutBox(QWidget* owner) : QDialog(owner) {
+    explicit AboutBox(QWidget* owner) : Dialog(owner) {
         setWindowTitle(QString::fromUtf8(text::LoadString(text::kStrAboutCaption).data()));
         auto* layout = new QVBoxLayout(this);
         auto* icon = new QLabel(this);
@@ -83,13 +82,6 @@ class AboutBox : public QDialog {
     }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1) {
-            ShowHelp(this, 0);
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         menu.addAction(QString::fromUtf8(text::LoadString(text::kStrWwwServer).data()), this,

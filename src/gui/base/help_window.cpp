@@ -1,11 +1,10 @@
-#include "gui/app/help_window.h"
+#include "gui/base/help_window.h"
 
-#include "gui/app/window_utils.h"
+#include "gui/base/window_utils.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -53,12 +52,6 @@ void ShowHelp(QWidget* owner, int context) {
         // that asked for it, so it stays usable under the newest dialog.
         window->setParent(top, window->windowFlags());
     window->Show(context);
-}
-
-void AddHelpKey(QWidget* window, int context) {
-    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
-    QObject::connect(key, &QShortcut::activated, window,
-                     [window, context] { ShowHelp(window, context); });
 }
 
 int LastHelpContext() {

@@ -6,9 +6,9 @@
 #include "core/container/file_list.h"
 #include "core/net/address_book.h"
 #include "core/net/mail_message.h"
-#include "gui/app/gui_host.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
 
-#include <QDialog>
 #include <QString>
 #include <vector>
 
@@ -38,7 +38,7 @@ struct MailPreset {
     bool needsAttachments = true; // with an empty list nothing can be sent
 };
 
-class MailDialog : public QDialog {
+class MailDialog : public Dialog {
     Q_OBJECT
   public:
     MailDialog(QWidget* owner, FileList& list, const MailPreset& preset = {});

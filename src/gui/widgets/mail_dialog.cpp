@@ -1,4 +1,4 @@
-#include "gui/net/mail_dialog.h"
+#include "gui/widgets/mail_dialog.h"
 
 #include "core/app/startup.h"
 #include "core/config/app_state.h"
@@ -7,13 +7,12 @@
 #include "core/net/recipient_field.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/net/address_book_dialog.h"
-#include "gui/wizard/item_list_view.h"
-#include "gui/wizard/item_rows.h"
+#include "gui/base/dialog.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/address_book_dialog.h"
+#include "gui/widgets/item_list_view.h"
+#include "gui/widgets/item_rows.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -67,10 +66,11 @@ bool MailAvailable() {
 }
 
 MailDialog::MailDialog(QWidget* owner, FileList& list, const MailPreset& preset)
-    : QDialog(owner), mail_(list), needsAttachments_(preset.needsAttachments), host_(this),
-      to_(new QPushButton(S(text::kStrTo), this)), cc_(new QPushButton(S(text::kStrCc), this)),
-      toField_(new QLineEdit(preset.to, this)), ccField_(new QLineEdit(this)),
-      subject_(new QLineEdit(preset.subject, this)), note_(new QPlainTextEdit(preset.note, this)),
+    : Dialog(owner, kHelpContext), mail_(list), needsAttachments_(preset.needsAttachments),
+      host_(this), to_(new QPushButton(S(text::kStrTo), this)),
+      cc_(new QPushButton(S(text::kStrCc), this)), toField_(new QLineEdit(preset.to, this)),
+      ccField_(new QLineEdit(this)), subject_(new QLineEdit(preset.subject, this)),
+      note_(new QPlainTextEdit(preset.note, this)),
       list_(new ItemListView({{text::kStrColName, 220},
                               {text::kStrColModified, 110, false, ItemListView::Compare::Number},
                               {text::kStrColSize, 75, true, ItemListView::Compare::Number},
@@ -81,7 +81,6 @@ MailDialog::MailDialog(QWidget* owner, FileList& list, const MailPreset& preset)
       cancel_(new QPushButton(S(text::kStrCancelAmp), this)) {
     setObjectName(QStringLiteral("mail"));
     setWindowTitle(S(text::kStrMailCaption));
-    AddHelpKey(this, kHelpContext);
     App().wizardKind = WizardKind::Mail;
     to_->setObjectName(QStringLiteral("to"));
     cc_->setObjectName(QStringLiteral("cc"));
@@ -301,8 +300,7 @@ void MailDialog::contextMenuEvent(QContextMenuEvent* event) {
     menu.addAction(S(text::kStrMenuSend), this, [this] { OnSend(); })
         ->setEnabled(send_->isEnabled());
     menu.addSeparator();
-    menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-    menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelpContext); });
+    AddAboutAndHelp(menu);
     menu.exec(event->globalPos());
 }
 

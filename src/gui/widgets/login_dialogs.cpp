@@ -1,4 +1,4 @@
-#include "gui/ui/login_dialogs.h"
+#include "gui/widgets/login_dialogs.h"
 
 #include "core/config/app_state.h"
 #include "core/config/key_set.h"
@@ -6,14 +6,14 @@
 #include "core/host/report.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,11 +26,6 @@ QByteArray PasswordBytes(const QLineEdit* field) {
 }
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 QLineEdit* PasswordField(QWidget* parent, const char* name) {
     auto* field = new QLineEdit(parent);
@@ -49,9 +44,9 @@ std::string TakeLoginKey(QLineEdit* field) {
     return key;
 }
 
-class PasswordDialog : public QDialog {
+class PasswordDialog : public Dialog {
   public:
-    PasswordDialog(QWidget* owner, const QString& caption, int help) : QDialog(owner), help_(help) {
+    PasswordDialog(QWidget* owner, const QString& caption, int help) : Dialog(owner, help) {
         setWindowTitle(caption);
         form_ = new QFormLayout;
         auto* layout = new QVBoxLayout(this);
@@ -76,19 +71,9 @@ class PasswordDialog : public QDialog {
         CenterWindow(this, parentWidget());
     }
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1) {
-            ShowHelp(this, help_);
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
-
   private:
     QFormLayout* form_;
     QPushButton* ok_;
-    int help_;
 };
 
 } // namespace

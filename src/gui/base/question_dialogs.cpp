@@ -1,12 +1,12 @@
-#include "gui/ui/question_dialogs.h"
+#include "gui/base/question_dialogs.h"
 
 #include "core/io/file_info.h"
 #include "core/io/paths.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/about_box.h"
-#include "gui/app/help_window.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/dialog.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -33,13 +32,6 @@ namespace vaultine::gui {
 
 namespace {
 
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 QString Short(const std::string& path) {
     return ElidePath(Q(path), 50);
 }
@@ -51,10 +43,10 @@ constexpr int kDismissed = -1;
 
 // One question: the question picture at the top left, the texts, buttons in a row, and a context
 // menu that mirrors the buttons. A button's result is the number it was added with.
-class QuestionDialog : public QDialog {
+class QuestionDialog : public Dialog {
   public:
     QuestionDialog(QWidget* owner, const QString& caption, int widthDu, int heightDu)
-        : QDialog(owner) {
+        : Dialog(owner) {
         setWindowTitle(caption);
         auto* outer = new QHBoxLayout(this);
         auto* picture = new QLabel(this);
@@ -122,19 +114,12 @@ class QuestionDialog : public QDialog {
         if (!ignoreEscape)
             done(kDismissed);
     }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1) {
-            ShowHelp(this, 0);
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         for (auto& [text, result] : menuItems_)
             menu.addAction(text, this, [this, r = result] { done(r); });
         menu.addSeparator();
-        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
+        AddAboutItem(menu, this);
         menu.exec(event->globalPos());
     }
 
@@ -237,11 +222,11 @@ OutputExistsAnswer AskOutputExists(QWidget* owner, const ItemQuestion& q,
 namespace {
 
 // A folder tree with the chosen path beneath it; the output browser also shows the free space.
-class FolderBrowser : public QDialog {
+class FolderBrowser : public Dialog {
   public:
     FolderBrowser(QWidget* owner, const QString& caption, const QString& start, bool showSpace,
                   std::uint64_t needed)
-        : QDialog(owner), showSpace_(showSpace), needed_(needed) {
+        : Dialog(owner), showSpace_(showSpace), needed_(needed) {
         setWindowTitle(caption);
         model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
         model_.setRootPath("/");
@@ -294,13 +279,6 @@ class FolderBrowser : public QDialog {
     QString chosen() const { return path_->text(); }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_F1) {
-            ShowHelp(this, 0);
-            return;
-        }
-        QDialog::keyPressEvent(event);
-    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == tree_ &&
             (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel))

@@ -1,4 +1,4 @@
-#include "gui/app/window_utils.h"
+#include "gui/base/window_utils.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "gui/app/gui_host.h"
+#include "gui/base/gui_host.h"
 
 #include "core/text/string_ids.h"
-#include "gui/app/texts.h"
-#include "gui/ui/question_dialogs.h"
+#include "gui/base/question_dialogs.h"
+#include "gui/base/texts.h"
 
 #include <QApplication>
 #include <QFileDialog>

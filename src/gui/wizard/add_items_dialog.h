@@ -6,8 +6,8 @@
 #include "core/config/app_state.h"
 #include "core/container/file_list.h"
 #include "core/select/add_items.h"
+#include "gui/base/dialog.h"
 
-#include <QDialog>
 #include <QMenu>
 #include <QPointer>
 #include <array>
@@ -43,7 +43,7 @@ class FolderContentsModel;
 void RunAddItems(QWidget* owner, GuiHost& host, WizardKind kind, FileList& selection,
                  const std::function<void(const FileListItem&)>& itemAdded);
 
-class AddItemsDialog : public QDialog {
+class AddItemsDialog : public Dialog {
     Q_OBJECT
   public:
     // The help context of the dialog.

@@ -1,11 +1,11 @@
-#include "gui/wizard/page_controls.h"
+#include "gui/widgets/page_controls.h"
 
 #include "core/config/app_state.h"
 #include "core/config/key_set.h"
 #include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
-#include "gui/app/texts.h"
-#include "gui/wizard/key_dialogs.h"
+#include "gui/base/texts.h"
+#include "gui/widgets/key_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
-#include "gui/net/address_book_dialog.h"
+#include "gui/widgets/address_book_dialog.h"
 
 #include "core/host/report.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -37,12 +37,11 @@ QString Shown(const MailRecipient& r) {
 AddressBookDialog::AddressBookDialog(QWidget* owner, GuiHost& host, AddressBook& book,
                                      std::vector<MailRecipient> recipients,
                                      RecipientClass startWith)
-    : QDialog(owner), host_(host), book_(book), recipients_(std::move(recipients)),
+    : Dialog(owner, kHelpContext), host_(host), book_(book), recipients_(std::move(recipients)),
       entries_(new QTreeWidget(this)), name_(new QLineEdit(this)), address_(new QLineEdit(this)),
       toList_(new QListWidget(this)), ccList_(new QListWidget(this)) {
     setObjectName(QStringLiteral("addressBook"));
     setWindowTitle(S(text::kStrAddressBookCaption));
-    AddHelpKey(this, kHelpContext);
     entries_->setObjectName(QStringLiteral("entries"));
     entries_->setHeaderLabels({S(text::kStrColName), S(text::kStrColAddress)});
     entries_->setRootIsDecorated(false);

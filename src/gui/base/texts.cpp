@@ -1,4 +1,4 @@
-#include "gui/app/texts.h"
+#include "gui/base/texts.h"
 
 #include "core/text/string_table.h"
 

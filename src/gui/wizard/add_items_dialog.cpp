@@ -1,4 +1,4 @@
-#include "gui/ui/add_items_dialog.h"
+#include "gui/wizard/add_items_dialog.h"
 
 #include "core/config/settings_store.h"
 #include "core/host/abort_flag.h"
@@ -6,15 +6,14 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
-#include "gui/app/about_box.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/ui/filter_pages.h"
-#include "gui/ui/folder_contents_model.h"
-#include "gui/ui/login_dialogs.h"
-#include "gui/ui/question_dialogs.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/help_window.h"
+#include "gui/base/question_dialogs.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/login_dialogs.h"
+#include "gui/wizard/filter_pages.h"
+#include "gui/wizard/folder_contents_model.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -127,8 +126,9 @@ void RunAddItems(QWidget* owner, GuiHost& host, WizardKind kind, FileList& selec
 
 AddItemsDialog::AddItemsDialog(QWidget* owner, GuiHost& host, WizardKind kind, FileList& selection,
                                std::function<void(const FileListItem&)> itemAdded)
-    : QDialog(owner), host_(host), hostOwner_(host.owner()), kind_(kind), selection_(selection),
-      itemAdded_(std::move(itemAdded)), settings_(AddSettingsOf(App().current, kind)) {
+    : Dialog(owner, kHelpContext), host_(host), hostOwner_(host.owner()), kind_(kind),
+      selection_(selection), itemAdded_(std::move(itemAdded)),
+      settings_(AddSettingsOf(App().current, kind)) {
     setObjectName("addItems");
     askLogin = [](QWidget* w, const std::string& check) { return AskLoginPassword(w, check); };
     // Messages of the engine (filter files) stand in front of this dialog.
@@ -693,8 +693,7 @@ std::unique_ptr<QMenu> AddItemsDialog::MakeDialogMenu() {
     menu->addSeparator();
     Item(*menu, S(text::kStrLogin), true, [this] { Login(); });
     Item(*menu, S(busy_ ? text::kStrAbort : text::kStrOk), true, [this] { accept(); });
-    Item(*menu, S(text::kStrAbout), true, [this] { ShowAboutBox(this); });
-    Item(*menu, S(text::kStrHelp), true, [this] { ShowHelp(this, kHelpContext); });
+    AddAboutAndHelp(*menu);
     return menu;
 }
 
@@ -754,8 +753,7 @@ std::unique_ptr<QMenu> AddItemsDialog::MakePageMenu(FilterPageWidget* page) {
     menu->setObjectName("filterPageMenu");
     page->FillMenu(*menu);
     menu->addSeparator();
-    Item(*menu, S(text::kStrAbout), true, [this] { ShowAboutBox(this); });
-    Item(*menu, S(text::kStrHelp), true, [this, page] { ShowHelp(this, page->helpContext()); });
+    AddAboutAndHelpItems(*menu, this, page->helpContext());
     return menu;
 }
 
@@ -766,13 +764,9 @@ void AddItemsDialog::contextMenuEvent(QContextMenuEvent* event) {
 // ---- Keyboard ----
 
 void AddItemsDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelp(this, kHelpContext);
-        return;
-    }
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && AltCommand(event->key()))
         return;
-    QDialog::keyPressEvent(event);
+    Dialog::keyPressEvent(event);
 }
 
 bool AddItemsDialog::AltCommand(int key) {

@@ -1,7 +1,9 @@
-#include "gui/ui/folder_contents_model.h"
+#include "gui/wizard/folder_contents_model.h"
 
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
+
+#include "gui/base/texts.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -14,11 +16,6 @@
 namespace vaultine::gui {
 
 namespace {
-
-QString S(int number) {
-    std::string_view s = text::LoadString(number);
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 QString FileNamePart(const std::string& path) {
     std::size_t slash = path.rfind('/');

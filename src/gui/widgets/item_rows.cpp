@@ -1,10 +1,10 @@
-#include "gui/wizard/item_rows.h"
+#include "gui/widgets/item_rows.h"
 
 #include "core/container/arc_entry_list.h"
 #include "core/container/entry_header.h"
 #include "core/container/entry_names.h"
 #include "core/container/file_list.h"
-#include "gui/wizard/item_list_view.h"
+#include "gui/widgets/item_list_view.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 // only where its item is; its texts are made when it is painted. Rows added are shown in batches,
 // a few times a second, each with one insertion (and one sort when the list is sorted). Files and
 // folders dropped on it are passed on; the Delete key and the context menu are passed on too.
-#include "gui/wizard/item_rows.h"
+#include "gui/widgets/item_rows.h"
 
 #include <QStringList>
 #include <QWidget>

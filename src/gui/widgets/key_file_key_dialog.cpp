@@ -1,15 +1,14 @@
-#include "gui/ui/key_file_key_dialog.h"
+#include "gui/widgets/key_file_key_dialog.h"
 
 #include "core/config/app_state.h"
 #include "core/config/key_file.h"
 #include "core/io/hex_text.h"
 #include "core/text/string_ids.h"
-#include "gui/app/about_box.h"
-#include "gui/app/gui_host.h"
-#include "gui/app/help_window.h"
-#include "gui/app/texts.h"
-#include "gui/app/window_utils.h"
-#include "gui/wizard/key_dialogs.h"
+#include "gui/base/dialog.h"
+#include "gui/base/gui_host.h"
+#include "gui/base/texts.h"
+#include "gui/base/window_utils.h"
+#include "gui/widgets/key_dialogs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -34,16 +33,15 @@ namespace {
 
 bool hexView = true; // the key view lasts for the whole run of the program
 
-class KeyFileKeyDialog : public QDialog {
+class KeyFileKeyDialog : public Dialog {
   public:
     KeyFileKeyDialog(QWidget* owner, std::uint8_t code, std::size_t n)
-        : QDialog(owner), n_(n), host_(this), file_(new QLineEdit(this)),
+        : Dialog(owner, 218), n_(n), host_(this), file_(new QLineEdit(this)),
           hash_(new QLineEdit(this)), count_(new QLabel(this)), number_(new QLineEdit(this)),
           view_(new QPlainTextEdit(this)), compute_(new QPushButton(S(text::kStrComputeAmp), this)),
           ok_(new QPushButton(S(text::kStrOk), this)) {
         setWindowTitle(
             S(code >= 1 && code <= 9 ? text::kStrSlotDesEcb + code - 1 : text::kStrSlotDesEcb));
-        AddHelpKey(this, 218);
         file_->setReadOnly(true);
         hash_->setReadOnly(true);
         view_->setReadOnly(true);
@@ -124,8 +122,7 @@ class KeyFileKeyDialog : public QDialog {
         menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
         menu.addAction(S(text::kStrOk), ok_, &QPushButton::click)->setEnabled(ok_->isEnabled());
         menu.addSeparator();
-        menu.addAction(S(text::kStrAbout), this, [this] { ShowAboutBox(this); });
-        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, 218); });
+        AddAboutAndHelp(menu);
         menu.exec(event->globalPos());
     }
 

@@ -1,0 +1,3 @@
+#pragma once
+#include "gui/base/texts.h"
+#include "gui/wizard/page.h"

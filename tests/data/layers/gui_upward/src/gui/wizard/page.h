@@ -1,0 +1,2 @@
+#pragma once
+#include "gui/widgets/list_view.h"
