@@ -18,7 +18,7 @@ nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 for word in --help -h; do
   "${nodisplay[@]}" "$program" "$word" >"$out" 2>"$err"
   check "$word exits 0" test $? -eq 0
-  check "$word prints the usage" grep -q '^Usage: vaultine \[-p N\] \[FILE\.\.\.\]' "$out"
+  check "$word prints the usage" grep -q '^Usage: vaultine \[-p N\] \[--encrypt | --decrypt\] \[FILE\.\.\.\]' "$out"
   check "$word is quiet on stderr" test ! -s "$err"
 done
 "${nodisplay[@]}" "$program" --version >"$out" 2>"$err"

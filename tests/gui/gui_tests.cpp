@@ -882,7 +882,21 @@ class GuiTests : public QObject {
             std::string options;
             QStringList files;
             bool help, version;
+            FileRoute route = FileRoute::ByKind;
         } cases[] = {
+            {{"--encrypt", "a.vaulx", "-p"},
+             "",
+             {"a.vaulx", "-p"},
+             false,
+             false,
+             FileRoute::Encrypt},
+            {{"-p", "2", "--decrypt", "a b.vaulx"},
+             "-p 2",
+             {"a b.vaulx"},
+             false,
+             false,
+             FileRoute::Decrypt},
+            {{"x", "--decrypt"}, "", {"x", "--decrypt"}, false, false}, // a file, after a file
             {{}, "", {}, false, false},
             {{"a.vaulx", "b.txt"}, "", {"a.vaulx", "b.txt"}, false, false},
             {{"-p", "7", "a b.vaulx"}, "-p 7", {"a b.vaulx"}, false, false},
@@ -901,6 +915,7 @@ class GuiTests : public QObject {
             QVERIFY2(args.options == c.options, qPrintable(name));
             QVERIFY2(args.files == c.files, qPrintable(name));
             QVERIFY2(args.help == c.help && args.version == c.version, qPrintable(name));
+            QVERIFY2(args.route == c.route, qPrintable(name));
         }
     }
 
@@ -921,6 +936,16 @@ class GuiTests : public QObject {
         QCOMPARE(routing.decrypt, QStringList{container});
         QCOMPARE(routing.encrypt, QStringList{plain});
         QCOMPARE(routing.missing, QStringList{missing});
+        // The file manager's actions: --encrypt takes a container as any file, --decrypt refuses
+        // what is no container.
+        const FileRouting encrypting = RouteFiles({container, plain}, FileRoute::Encrypt);
+        QCOMPARE(encrypting.encrypt, (QStringList{container, plain}));
+        QVERIFY(encrypting.decrypt.isEmpty());
+        const FileRouting decrypting = RouteFiles({container, plain, missing}, FileRoute::Decrypt);
+        QCOMPARE(decrypting.decrypt, QStringList{container});
+        QCOMPARE(decrypting.refused, QStringList{plain});
+        QCOMPARE(decrypting.missing, QStringList{missing});
+        QVERIFY(decrypting.encrypt.isEmpty());
 
         ModalDriver driver;
         QStringList rows;
@@ -929,6 +954,10 @@ class GuiTests : public QObject {
             auto* list = d->findChild<QTreeView*>();
             QTRY_COMPARE(list->model()->rowCount(), 1);
             rows << list->model()->index(0, 0).data().toString();
+            // A container given to the program is chosen: Next goes on at once.
+            if (rows.first().startsWith("Decryption")) {
+                QTRY_VERIFY(d->findChild<QPushButton*>("next")->isEnabled());
+            }
             Click(d, "cancel");
         };
         driver.actions.push_back(firstPage);
@@ -939,7 +968,11 @@ class GuiTests : public QObject {
         QCOMPARE(rows, QStringList({"Decryption Wizard (Step 1 of 4) - File Selection", container,
                                     "Encryption Wizard (Step 1 of 4) - File Selection", plain}));
         OpenFiles(program->window.get(), {});
-        QCOMPARE(driver.boxes.size(), 1); // no files, no message
+        QCOMPARE(driver.boxes.size(), 1);                              // no files, no message
+        OpenFiles(program->window.get(), {plain}, FileRoute::Decrypt); // no wizard opens
+        QCOMPARE(driver.boxes.size(), 2);
+        QVERIFY(driver.boxes.back().contains("no containers of this program"));
+        QVERIFY(driver.boxes.back().contains(plain));
         program->window->exitAction()->trigger();
     }
 

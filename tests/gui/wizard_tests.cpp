@@ -282,9 +282,9 @@ class WizardTests : public QObject {
             driver.actions.push_back([&](QWidget* d) {
                 auto* page = As<SelectionPage>(d);
                 QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
-                QVERIFY(!page->nextButton()->isEnabled()); // no row marked
-                page->view()->SelectAll();
-                QVERIFY(page->nextButton()->isEnabled());
+                // The container the wizard was given is chosen already.
+                QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+                QCOMPARE(page->view()->selectedCount(), 1);
                 page->nextButton()->click();
             });
             driver.actions.push_back([&, mode](QWidget* d) {

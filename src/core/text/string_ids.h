@@ -1012,5 +1012,6 @@ inline constexpr int kStrRestoredAsLegal = 6488;
 inline constexpr int kStrWarnDesAlone = 6494;
 inline constexpr int kStrWarnEcb = 6495;
 inline constexpr int kStrWarnManyBlocks = 6496;
+inline constexpr int kStrNotAContainerGiven = 7804;
 
 } // namespace vaultine::text

@@ -26,28 +26,36 @@ QString Section(int heading, const QStringList& names) {
 
 } // namespace
 
-FileRouting RouteFiles(const QStringList& files) {
+FileRouting RouteFiles(const QStringList& files, FileRoute route) {
     FileRouting routing;
     for (const QString& file : files) {
         QFileInfo info(file);
         const QString name = info.absoluteFilePath();
+        const bool container = route != FileRoute::Encrypt && info.isFile() &&
+                               ClassifyContainer(name.toStdString()).kind != 0;
         if (!info.exists())
             routing.missing << name;
-        else if (info.isFile() && ClassifyContainer(name.toStdString()).kind != 0)
+        else if (container)
             routing.decrypt << name;
+        else if (route == FileRoute::Decrypt)
+            routing.refused << name;
         else
             routing.encrypt << name;
     }
     return routing;
 }
 
-void OpenFiles(QWidget* owner, const QStringList& files) {
+void OpenFiles(QWidget* owner, const QStringList& files, FileRoute route) {
     if (files.isEmpty())
         return;
-    const FileRouting routing = RouteFiles(files);
-    if (!routing.missing.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, S(text::kStrProductName),
-                        Section(text::kStrFileMissing, routing.missing), QMessageBox::Ok, owner);
+    const FileRouting routing = RouteFiles(files, route);
+    for (const auto& [heading, names] :
+         {std::pair{text::kStrFileMissing, &routing.missing},
+          std::pair{text::kStrNotAContainerGiven, &routing.refused}}) {
+        if (names->isEmpty())
+            continue;
+        QMessageBox box(QMessageBox::Warning, S(text::kStrProductName), Section(heading, *names),
+                        QMessageBox::Ok, owner);
         box.exec();
     }
     if (!routing.decrypt.isEmpty())

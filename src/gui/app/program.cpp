@@ -183,9 +183,10 @@ int RunProgram(int argc, char** argv) {
     std::optional<Program> program = StartProgram(args.options, DialogPrompts());
     if (!program)
         return 0; // a failed start ends the program; its step has said why
-    QTimer::singleShot(
-        0, program->window.get(),
-        [window = program->window.get(), files = args.files] { OpenFiles(window, files); });
+    QTimer::singleShot(0, program->window.get(),
+                       [window = program->window.get(), files = args.files, route = args.route] {
+                           OpenFiles(window, files, route);
+                       });
     return application.exec();
 }
 

@@ -14,6 +14,11 @@ ProgramArguments SplitProgramArguments(const QStringList& words) {
             (word == "--version" ? args.version : args.help) = true;
             return args;
         }
+        if (word == "--encrypt" || word == "--decrypt") {
+            args.route = word == "--encrypt" ? FileRoute::Encrypt : FileRoute::Decrypt;
+            ++w;
+            break;
+        }
         if (word == "--") {
             ++w;
             break;

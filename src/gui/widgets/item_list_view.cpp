@@ -370,6 +370,22 @@ void ItemListView::SelectRow(int row) {
                                                         QItemSelectionModel::Rows);
 }
 
+void ItemListView::SelectNames(const QStringList& names) {
+    QModelIndex first;
+    for (const QString& name : names) {
+        const int row = RowOf(name);
+        if (row < 0)
+            continue;
+        const QModelIndex index = model_->index(row, 0);
+        tree_->selectionModel()->select(index,
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (!first.isValid())
+            first = index;
+    }
+    if (first.isValid())
+        tree_->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+}
+
 void ItemListView::FocusFirstRow() {
     if (rowCount() > 0)
         tree_->selectionModel()->setCurrentIndex(model_->index(0, 0),

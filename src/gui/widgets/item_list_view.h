@@ -60,6 +60,8 @@ class ItemListView : public QWidget {
     QString textOf(const QString& name, int column) const;
     void SelectAll();
     void SelectRow(int row);
+    // Selects the rows of these names (others are left as they are), the first one current.
+    void SelectNames(const QStringList& names);
     void FocusFirstRow();
 
     void SetView(int view);

@@ -148,7 +148,8 @@ SelectionPage::SelectionPage(WizardSession& session, QWidget* owner,
     connect(open_, &QPushButton::clicked, this, &SelectionPage::OpenList);
     connect(add_, &QPushButton::clicked, this, &SelectionPage::AddItems);
     connect(saveAs_, &QPushButton::clicked, this, &SelectionPage::SaveList);
-    connect(view_, &ItemListView::dropped, this, &SelectionPage::TakeIn);
+    connect(view_, &ItemListView::dropped, this,
+            [this](const QStringList& paths) { TakeIn(paths); });
     connect(view_, &ItemListView::deleteKey, this, [this] {
         if (!busy() && view_->selectedCount() > 0)
             DeleteMarked();
@@ -169,8 +170,9 @@ SelectionPage::SelectionPage(WizardSession& session, QWidget* owner,
         const Fields f = FieldsOf(session_.kind);
         if (f.loadList && !f.listFile.empty())
             LoadList(QString::fromStdString(f.listFile));
+        // What the program was given is what is to be decrypted: chosen, so Next goes on.
         if (!given.isEmpty())
-            TakeIn(given);
+            TakeIn(given, decrypt());
         open_->setFocus();
     });
 }
@@ -300,7 +302,7 @@ bool SelectionPage::AbortStands() {
     return true;
 }
 
-void SelectionPage::TakeIn(const QStringList& paths) {
+void SelectionPage::TakeIn(const QStringList& paths, bool choose) {
     if (busy() || paths.isEmpty())
         return;
     SetBusy(true);
@@ -308,6 +310,7 @@ void SelectionPage::TakeIn(const QStringList& paths) {
     progress()->setRange(0, static_cast<int>(paths.size()) - 1);
     progress()->setValue(0);
     std::uint32_t sinceShown = 0, handled = 0;
+    QStringList chosen;
     auto added = [&](const FileListItem& item) {
         if (!Show(item)) {
             RemoveFileListItem(item.path, session_.selection);
@@ -334,9 +337,16 @@ void SelectionPage::TakeIn(const QStringList& paths) {
                 item && isNew)
                 added(*item);
         }
+        if (choose)
+            chosen << QString::fromStdString(p);
         // Every 50 paths: the bar, the events and the abort (a drop may bring thousands).
         if (++handled % 50 != 0 && handled != static_cast<std::uint32_t>(paths.size()))
             continue;
+        if (choose) { // before the events, which may be the user's next step
+            view_->SelectNames(chosen);
+            chosen.clear();
+            Refresh();
+        }
         progress()->setValue(static_cast<int>(handled) - 1);
         QApplication::processEvents();
         if (AbortStands())

@@ -37,7 +37,8 @@ class SelectionPage : public WizardPage {
     void AddItems();
     void SaveList();
     bool SaveListTo(const QString& path);
-    void TakeIn(const QStringList& paths); // a drop
+    // A drop, or the files given to the program; `choose` selects the rows of what it takes in.
+    void TakeIn(const QStringList& paths, bool choose = false);
     void DeleteAll();
     void DeleteMarked();
     void DeleteNotMarked();
