@@ -50,21 +50,36 @@ def command(path, value):
         fail(path, f"runs {value!r}, not one of {sorted(FORMS)}")
 
 
-def kio(path, ini):
-    entry = ini["Desktop Entry"] if "Desktop Entry" in ini else None
-    if entry is None:
-        return fail(path, "has no [Desktop Entry]")
-    need(path, entry, ["Type", "MimeType", "Actions"])
-    if entry.get("Type") != "Service":
-        fail(path, "is no service menu (Type=Service)")
-    mime_list(path, entry.get("MimeType", ""))
-    for action in [a for a in entry.get("Actions", "").split(";") if a]:
-        name = f"Desktop Action {action}"
-        if name not in ini:
-            fail(path, f"lists the action {action} but has no [{name}]")
+def desktop_entry(path, ini, kind, keys):
+    """The [Desktop Entry] group of a file of Type=`kind`, with `keys`; nothing when it is missing."""
+    if "Desktop Entry" not in ini:
+        fail(path, "has no [Desktop Entry]")
+        return None
+    entry = ini["Desktop Entry"]
+    need(path, entry, ["Type"] + keys)
+    if entry.get("Type") != kind:
+        fail(path, f"is not of Type={kind}")
+    return entry
+
+
+def listed(path, ini, entry, key, prefix):
+    """The groups `prefix NAME` for the names `entry` lists under `key`."""
+    for name in [n for n in entry.get(key, "").split(";") if n]:
+        group = f"{prefix} {name}"
+        if group not in ini:
+            fail(path, f"lists {name} under {key} but has no [{group}]")
             continue
-        need(path, ini[name], ["Name", "Exec", "Icon"])
-        command(path, ini[name].get("Exec", ""))
+        yield ini[group]
+
+
+def kio(path, ini):
+    entry = desktop_entry(path, ini, "Service", ["MimeType", "Actions"])
+    if entry is None:
+        return
+    mime_list(path, entry.get("MimeType", ""))
+    for action in listed(path, ini, entry, "Actions", "Desktop Action"):
+        need(path, action, ["Name", "Exec", "Icon"])
+        command(path, action.get("Exec", ""))
 
 
 def nemo(path, ini):
@@ -80,20 +95,13 @@ def nemo(path, ini):
 
 
 def fma(path, ini):
-    entry = ini["Desktop Entry"] if "Desktop Entry" in ini else None
+    entry = desktop_entry(path, ini, "Action", ["Name", "Profiles"])
     if entry is None:
-        return fail(path, "has no [Desktop Entry]")
-    need(path, entry, ["Type", "Name", "Profiles"])
-    if entry.get("Type") != "Action":
-        fail(path, "is no file-manager action (Type=Action)")
-    for profile in [p for p in entry.get("Profiles", "").split(";") if p]:
-        name = f"X-Action-Profile {profile}"
-        if name not in ini:
-            fail(path, f"lists the profile {profile} but has no [{name}]")
-            continue
-        need(path, ini[name], ["Exec", "MimeTypes"])
-        command(path, ini[name].get("Exec", ""))
-        mime_list(path, ini[name].get("MimeTypes", ""))
+        return
+    for profile in listed(path, ini, entry, "Profiles", "X-Action-Profile"):
+        need(path, profile, ["Exec", "MimeTypes"])
+        command(path, profile.get("Exec", ""))
+        mime_list(path, profile.get("MimeTypes", ""))
 
 
 KINDS = {".kio.desktop": kio, ".nemo_action": nemo, ".fma.desktop": fma}
