@@ -115,11 +115,11 @@ check "climbing names: the stream's name made a file's" test -f box/inner/in/fil
 FORMAT=$(cd "$(dirname "$0")/../support" && pwd)/container_format.py
 cd "$work"
 hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
-specs=()
+entries=()
 for n in 'what?.txt' 'a|b.txt' CON aux.txt 'sub\... \a.txt' 'trail. ' last.txt; do
-  specs+=("$(hex "$n"):data of $n")
+  entries+=("$(hex "$n"):data of $n")
 done
-python3 "$FORMAT" write illegal.vaulx "${specs[@]}"
+python3 "$FORMAT" write illegal.vaulx "${entries[@]}"
 attach illegal.vaulx illegal.exe
 mkdir -p illegal/sub
 printf existing >illegal/sub/a.txt

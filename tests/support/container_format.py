@@ -78,8 +78,8 @@ def main(argv):
         return 0
     if len(argv) >= 3 and argv[0] == "write":
         out = bytearray()
-        for spec in argv[2:]:
-            name_hex, _, payload = spec.partition(":")
+        for item in argv[2:]:
+            name_hex, _, payload = item.partition(":")
             out += entry(bytes.fromhex(name_hex), payload.encode())
         out += b"\0\0"
         with open(argv[1], "wb") as f:
