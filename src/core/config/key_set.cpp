@@ -72,10 +72,7 @@ KeySet::~KeySet() {
 }
 
 std::uint8_t CodeOfStoredKey(int storedKey) {
-    static constexpr std::uint8_t kCodes[kStoredKeyCount] = {
-        kCodeDesEcb,     kCodeDesCbc,     kCodeIv, kCodeDes3EcbEde, kCodeDes3CbcEde,
-        kCodeDes3EcbEee, kCodeDes3CbcEee, kCodeIv, kCodeBfEcb,      kCodeBfCbc};
-    return storedKey >= 0 && storedKey < kStoredKeyCount ? kCodes[storedKey] : 0;
+    return storedKey >= 0 && storedKey < kStoredKeyCount ? kStoredKeys[storedKey].code : 0;
 }
 
 std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n) {

@@ -1,6 +1,8 @@
 #pragma once
 // Every option the program remembers between runs. Field names follow the stored value names;
 // the schema in settings_schema.h ties each field to its section, value name, type and default.
+#include "core/crypto/cipher_table.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -119,7 +121,7 @@ struct WipeSettings {
     bool operator==(const WipeSettings&) const = default;
 };
 
-// The stored key values, in their protected text form, by stored order.
+// The stored key values, in their protected text form, by stored order (kStoredKeys).
 enum StoredKey {
     kKeyDesEcb,
     kKeyDesCbc,
@@ -133,6 +135,9 @@ enum StoredKey {
     kKeyBfCbc,
     kStoredKeyCount
 };
+static_assert(kStoredKeyCount == std::size(kStoredKeys));
+static_assert(kStoredKeys[kKeyDesIv].code == kCodeIv && kStoredKeys[kKeyBfIv].code == kCodeIv &&
+              kStoredKeys[kKeyBfCbc].code == kCodeBfCbc);
 
 struct PasswordSettings {
     std::uint32_t needsMinLen = 0;

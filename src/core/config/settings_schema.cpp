@@ -10,6 +10,8 @@ namespace vaultine {
 namespace {
 
 #define FIELD(member) [](Settings& s) -> FieldRef { return &s.member; }
+// A stored key's row: its value name and width from the cipher table's list of stored keys.
+#define KEY(stored) {"Passwords", kStoredKeys[stored].valueName, ValueType::Text, StoredKeyTextWidth(stored), DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[stored])}
 
 // One array per section, so a program that needs one section links only that one.
 // clang-format off
@@ -110,16 +112,16 @@ constexpr SettingField kPasswordsRows[] = {
     {"Passwords", "Needs special Chars", ValueType::Flag, 4, DefaultKind::Constant, 1, 0, 1, "", FIELD(passwords.needsSpecialChars)},
     {"Passwords", "Min special Chars", ValueType::Count, 4, DefaultKind::Constant, 0, 0, 32, "", FIELD(passwords.minSpecialChars)},
     {"Passwords", "Login Key", ValueType::Text, 33, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.loginKey)},
-    {"Passwords", "DES  ECB", ValueType::Text, 17, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDesEcb])},
-    {"Passwords", "DES  CBC", ValueType::Text, 17, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDesCbc])},
-    {"Passwords", "DES  IV", ValueType::Text, 17, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDesIv])},
-    {"Passwords", "DES3 ECB EDE", ValueType::Text, 33, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDes3EcbEde])},
-    {"Passwords", "DES3 CBC EDE", ValueType::Text, 33, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDes3CbcEde])},
-    {"Passwords", "DES3 ECB EEE", ValueType::Text, 49, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDes3EcbEee])},
-    {"Passwords", "DES3 CBC EEE", ValueType::Text, 49, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyDes3CbcEee])},
-    {"Passwords", "BF   IV", ValueType::Text, 17, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyBfIv])},
-    {"Passwords", "BF   ECB", ValueType::Text, 113, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyBfEcb])},
-    {"Passwords", "BF   CBC", ValueType::Text, 113, DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[kKeyBfCbc])},
+    KEY(kKeyDesEcb),
+    KEY(kKeyDesCbc),
+    KEY(kKeyDesIv),
+    KEY(kKeyDes3EcbEde),
+    KEY(kKeyDes3CbcEde),
+    KEY(kKeyDes3EcbEee),
+    KEY(kKeyDes3CbcEee),
+    KEY(kKeyBfIv),
+    KEY(kKeyBfEcb),
+    KEY(kKeyBfCbc),
 };
 constexpr SettingField kFilterNameRows[] = {
     {"Filter Name", "Name", ValueType::Path, 260, DefaultKind::Constant, 0, 0, 0, "*", FIELD(filter.name)},

@@ -1,13 +1,10 @@
 #include "core/crypto/block_cipher.h"
 
-#include "core/crypto/cipher_table.h"
-#include "core/crypto/des3.h"
 #include "core/crypto/secret_bytes.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string.h>
 #include <type_traits>
@@ -16,62 +13,66 @@ namespace vaultine {
 
 namespace {
 
-// A key schedule lives, like the key it is made from, on pages kept out of swap and core dumps,
-// wiped and given back when the last cipher that shares it ends.
-template <class Schedule> std::shared_ptr<Schedule> SecretSchedule() {
-    static_assert(std::is_trivially_destructible_v<Schedule>);
-    auto pages = std::make_shared<SecretBytes>(sizeof(Schedule));
-    return std::shared_ptr<Schedule>(pages, new (pages->data()) Schedule{});
+// A keyed cipher, schedule and all, lives like the key it is made from on pages kept out of swap
+// and core dumps, wiped and given back when the last stream that shares it ends.
+struct HeldCipher {
+    SecretBytes pages{sizeof(AnyKeyedCipher)};
+    AnyKeyedCipher* cipher = nullptr;
+    ~HeldCipher() {
+        if (cipher)
+            cipher->~AnyKeyedCipher();
+    }
+};
+
+template <std::size_t I> void KeyAt(void* where, const std::uint8_t* key) {
+    new (where) AnyKeyedCipher(std::in_place_index<I>, key);
+}
+
+template <std::size_t... I>
+constexpr std::array<void (*)(void*, const std::uint8_t*), sizeof...(I)>
+KeyMakers(std::index_sequence<I...>) {
+    return {&KeyAt<I>...};
+}
+
+std::shared_ptr<const AnyKeyedCipher> MakeKeyed(CipherKind kind, const std::uint8_t* key) {
+    static constexpr auto makers = KeyMakers(std::make_index_sequence<kCipherKindCount>());
+    auto held = std::make_shared<HeldCipher>();
+    makers[static_cast<std::size_t>(kind)](held->pages.data(), key);
+    held->cipher = std::launder(reinterpret_cast<AnyKeyedCipher*>(held->pages.data()));
+    return std::shared_ptr<const AnyKeyedCipher>(held, held->cipher);
 }
 
 } // namespace
 
 BlockCipher::BlockCipher(CipherKind kind, bool cbc, const std::uint8_t* key, const std::uint8_t* iv)
-    : kind_(kind), cbc_(cbc) {
-    Init(key, iv);
+    : keyed_(MakeKeyed(kind, key)), cbc_(cbc) {
+    SetMode(cbc, iv);
 }
 
 BlockCipher::BlockCipher(CipherKind kind, bool cbc, std::span<const std::uint8_t> key,
                          const std::uint8_t* iv)
-    : kind_(kind), cbc_(cbc) {
+    : cbc_(cbc) {
     if (key.size() >= KeyBytesOf(kind)) {
-        Init(key.data(), iv);
-        return;
+        keyed_ = MakeKeyed(kind, key.data());
+    } else {
+        std::array<std::uint8_t, kMaxKeyBytes> padded{};
+        std::copy(key.begin(), key.end(), padded.begin());
+        keyed_ = MakeKeyed(kind, padded.data());
+        explicit_bzero(padded.data(), padded.size());
     }
-    std::array<std::uint8_t, kMaxKeyBytes> padded{};
-    std::copy(key.begin(), key.end(), padded.begin());
-    Init(padded.data(), iv);
-    explicit_bzero(padded.data(), padded.size());
+    SetMode(cbc, iv);
 }
 
 BlockCipher::BlockCipher(const BlockCipher& keyed, bool cbc, const std::uint8_t* iv)
-    : kind_(keyed.kind_), cbc_(cbc) {
-    des_ = keyed.des_;
-    bf_ = keyed.bf_;
+    : keyed_(keyed.keyed_), cbc_(cbc) {
     SetMode(cbc, iv);
 }
 
 void BlockCipher::SetMode(bool cbc, const std::uint8_t* iv) {
-    // The predecessor's ciphers had no CBC form.
-    cbc_ = cbc && kind_ != CipherKind::LegacyDes1 && kind_ != CipherKind::LegacyDes2 &&
-           kind_ != CipherKind::LegacyDes3;
+    cbc_ = cbc && std::visit([](const auto& c) { return c.kHasCbc; }, *keyed_);
     std::memset(chain_, 0, sizeof chain_);
     if (cbc_ && iv)
         std::memcpy(chain_, iv, 8);
-}
-
-void BlockCipher::Init(const std::uint8_t* key, const std::uint8_t* iv) {
-    if (kind_ == CipherKind::Blowfish) {
-        std::shared_ptr<BlowfishSchedule> made = SecretSchedule<BlowfishSchedule>();
-        bf_set_key(key, 56, *made);
-        bf_ = std::move(made);
-    } else {
-        std::shared_ptr<DesSchedules> made = SecretSchedule<DesSchedules>();
-        for (std::size_t i = 0; i < KeyBytesOf(kind_) / 8; ++i)
-            des_set_key(key + 8 * i, (*made)[i]);
-        des_ = std::move(made);
-    }
-    SetMode(cbc_, iv);
 }
 
 BlockCipher::~BlockCipher() {
@@ -79,75 +80,58 @@ BlockCipher::~BlockCipher() {
 }
 
 void BlockCipher::Encrypt(std::uint8_t* b, std::size_t n) {
-    switch (kind_) {
-    case CipherKind::Des:
-        cbc_ ? des_cbc_encrypt(b, b, n, (*des_)[0], chain_) : des_ecb_encrypt(b, b, n, (*des_)[0]);
-        break;
-    case CipherKind::TripleDesEde:
-        cbc_ ? des3_ede_cbc_encrypt(b, b, n, (*des_)[0], (*des_)[1], chain_)
-             : des3_ede_ecb_encrypt(b, b, n, (*des_)[0], (*des_)[1]);
-        break;
-    case CipherKind::TripleDesEee:
-        cbc_ ? des3_eee_cbc_encrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2], chain_)
-             : des3_eee_ecb_encrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2]);
-        break;
-    case CipherKind::Blowfish:
-        cbc_ ? bf_cbc_encrypt(b, b, n, *bf_, chain_) : bf_ecb_encrypt(b, b, n, *bf_);
-        break;
-    default:
-        break; // the legacy kinds only decrypt; the drivers refuse them before this
-    }
+    std::visit(
+        [&](const auto& c) {
+            // The legacy kinds only decrypt; the drivers refuse them before this.
+            if constexpr (std::remove_cvref_t<decltype(c)>::kEnciphers)
+                cbc_ ? c.EncryptCbc(b, n, chain_) : c.EncryptEcb(b, n);
+        },
+        *keyed_);
 }
 
-bool BlockCipher::SharesBlowfishCbc(const BlockCipher& other) const {
-    return kind_ == CipherKind::Blowfish && other.kind_ == CipherKind::Blowfish && cbc_ &&
-           other.cbc_ &&
-           (bf_ == other.bf_ || std::memcmp(bf_.get(), other.bf_.get(), sizeof *bf_) == 0);
+void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {
+    std::visit([&](const auto& c) { cbc_ ? c.DecryptCbc(b, n, chain_) : c.DecryptEcb(b, n); },
+               *keyed_);
+}
+
+bool BlockCipher::SharesCbcKey(const BlockCipher& other) const {
+    if (!cbc_ || !other.cbc_ || keyed_->index() != other.keyed_->index())
+        return false;
+    if (keyed_ == other.keyed_)
+        return true;
+    // Equal keys give equal schedules: ciphers keyed apart from one key may share lanes.
+    const auto bytes = [](const AnyKeyedCipher& c) {
+        return std::visit([](const auto& k) { return k.ScheduleBytes(); }, c);
+    };
+    const std::span<const std::uint8_t> mine = bytes(*keyed_), theirs = bytes(*other.keyed_);
+    return std::equal(mine.begin(), mine.end(), theirs.begin(), theirs.end());
 }
 
 void BlockCipher::EncryptSideBySide(std::span<const Lane> lanes) {
     if (lanes.empty())
         return;
+    const BlockCipher& first = *lanes.front().cipher;
     const bool together = std::all_of(lanes.begin(), lanes.end(), [&](const Lane& lane) {
-        return lanes.front().cipher->SharesBlowfishCbc(*lane.cipher);
+        return first.SharesCbcKey(*lane.cipher);
     });
     if (!together) {
         for (const Lane& lane : lanes)
             lane.cipher->Encrypt(lane.buffer, lane.length);
         return;
     }
-    for (std::size_t at = 0; at < lanes.size(); at += kBfCbcLanes) {
-        BfCbcLane some[kBfCbcLanes];
-        const std::size_t count = std::min(kBfCbcLanes, lanes.size() - at);
+    for (std::size_t at = 0; at < lanes.size(); at += kSideBySide) {
+        CbcLane some[kSideBySide];
+        const std::size_t count = std::min(kSideBySide, lanes.size() - at);
         for (std::size_t i = 0; i < count; ++i) {
             const Lane& lane = lanes[at + i];
-            some[i] = BfCbcLane{lane.buffer, lane.length, lane.cipher->chain_};
+            some[i] = CbcLane{lane.buffer, lane.length, lane.cipher->chain_};
         }
-        bf_cbc_encrypt_side_by_side(std::span(some, count), *lanes.front().cipher->bf_);
-    }
-}
-
-void BlockCipher::Decrypt(std::uint8_t* b, std::size_t n) {
-    switch (kind_) {
-    case CipherKind::Des:
-    case CipherKind::LegacyDes1:
-        cbc_ ? des_cbc_decrypt(b, b, n, (*des_)[0], chain_) : des_ecb_decrypt(b, b, n, (*des_)[0]);
-        break;
-    case CipherKind::TripleDesEde:
-        cbc_ ? des3_ede_cbc_decrypt(b, b, n, (*des_)[0], (*des_)[1], chain_)
-             : des3_ede_ecb_decrypt(b, b, n, (*des_)[0], (*des_)[1]);
-        break;
-    case CipherKind::TripleDesEee:
-    case CipherKind::LegacyDes3:
-        cbc_ ? des3_eee_cbc_decrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2], chain_)
-             : des3_eee_ecb_decrypt(b, b, n, (*des_)[0], (*des_)[1], (*des_)[2]);
-        break;
-    case CipherKind::LegacyDes2:
-        des2_ecb_decrypt(b, b, n, (*des_)[0], (*des_)[1]);
-        break;
-    case CipherKind::Blowfish:
-        cbc_ ? bf_cbc_decrypt(b, b, n, *bf_, chain_) : bf_ecb_decrypt(b, b, n, *bf_);
-        break;
+        std::visit(
+            [&](const auto& c) {
+                if constexpr (std::remove_cvref_t<decltype(c)>::kEnciphers)
+                    c.EncryptCbcSideBySide(std::span(some, count));
+            },
+            *first.keyed_);
     }
 }
 

@@ -85,8 +85,8 @@ bool CipherStreamEncoder::Finish() {
 }
 
 void EncipherSideBySide(std::span<WholeStream* const> streams) {
-    // kBfCbcLanes lanes; a lane whose stream has only its last block left finishes it (its filler
-    // is known once the blocks before are enciphered) and takes the next stream.
+    // BlockCipher::kSideBySide lanes; a lane whose stream has only its last block left finishes it
+    // (its filler is known once the blocks before are enciphered) and takes the next stream.
     struct Lane {
         WholeStream* s = nullptr;
         std::size_t head = 0, padded = 0, done = 0; // every block but the last; all; enciphered
@@ -109,11 +109,11 @@ void EncipherSideBySide(std::span<WholeStream* const> streams) {
             finish(taken);
         }
     };
-    Lane lanes[kBfCbcLanes];
+    Lane lanes[BlockCipher::kSideBySide];
     for (Lane& lane : lanes)
         take(lane);
     for (;;) {
-        BlockCipher::Lane step[kBfCbcLanes];
+        BlockCipher::Lane step[BlockCipher::kSideBySide];
         std::size_t count = 0, n = SIZE_MAX;
         for (const Lane& lane : lanes)
             if (lane.s)

@@ -1,7 +1,8 @@
 #pragma once
 // Every cipher the program knows, one row per encryption type, mode and order: its key, key slot,
 // block cipher and texts. Settings, headers, drivers, lists and run lines all read this table.
-#include "core/crypto/block_cipher.h"
+#include "core/crypto/cipher_kinds.h"
+#include "core/crypto/secret_bytes.h"
 #include "core/text/string_ids.h"
 
 #include <cstddef>
@@ -42,6 +43,25 @@ enum CipherCode : std::uint8_t {
 };
 
 inline constexpr std::size_t kIvBytes = 8;
+
+// The stored keys, in their stored order: the settings value that holds each and its key slot.
+// Each cipher keeps one per mode and order; an IV is stored with the keys of its cipher.
+struct StoredKeyRow {
+    const char* valueName;
+    std::uint8_t code;
+};
+inline constexpr StoredKeyRow kStoredKeys[] = {
+    {"DES  ECB", kCodeDesEcb},
+    {"DES  CBC", kCodeDesCbc},
+    {"DES  IV", kCodeIv},
+    {"DES3 ECB EDE", kCodeDes3EcbEde},
+    {"DES3 CBC EDE", kCodeDes3CbcEde},
+    {"DES3 ECB EEE", kCodeDes3EcbEee},
+    {"DES3 CBC EEE", kCodeDes3CbcEee},
+    {"BF   IV", kCodeIv},
+    {"BF   ECB", kCodeBfEcb},
+    {"BF   CBC", kCodeBfCbc},
+};
 // A row's mode or order that any stored value matches.
 inline constexpr std::uint8_t kAnyCode = 0xFF;
 
@@ -95,16 +115,15 @@ static_assert(std::size(kEncryptionTypeNames) == kEncBlowfish + 1);
 static_assert(std::size(kCipherModeNames) == kModeCbc + 1);
 static_assert(std::size(kCipherOrderNames) == kOrderEee + 1);
 
-// One more than the highest block cipher kind a row names: the number of key schedules a job
-// keeps, one per kind (JobContext).
-constexpr std::size_t CountCipherKinds() {
-    std::size_t count = 0;
+// Every row that runs a cipher takes that cipher's key, and none takes more than a key holds.
+constexpr bool RowsTakeTheirCiphersKeys() {
     for (const CipherRow& row : kCipherTable)
-        if (row.kind && static_cast<std::size_t>(*row.kind) + 1 > count)
-            count = static_cast<std::size_t>(*row.kind) + 1;
-    return count;
+        if (row.kind ? row.keyBytes != KeyBytesOf(*row.kind) || row.keyBytes > kMaxKeyBytes
+                     : row.keyBytes != 0)
+            return false;
+    return true;
 }
-inline constexpr std::size_t kCipherKindCount = CountCipherKinds();
+static_assert(RowsTakeTheirCiphersKeys());
 
 // The row of a stored type, mode and order; null for a combination no row takes.
 // (The lookups work on row numbers: a compiler checking pointers, as the sanitizers do, cannot
@@ -160,13 +179,23 @@ constexpr std::size_t KeyBytesForCode(std::uint8_t code) {
     return i == kNoCipherRow ? 0 : kCipherTable[i].keyBytes;
 }
 
-// Key bytes of a block cipher.
-constexpr std::size_t KeyBytesOf(CipherKind kind) {
-    for (const CipherRow& row : kCipherTable)
-        if (row.kind == kind)
-            return row.keyBytes;
-    return 0;
+// The stored key's text width in the settings: its hexadecimal digits and the terminating zero.
+constexpr std::size_t StoredKeyTextWidth(std::size_t storedKey) {
+    return 2 * KeyBytesForCode(kStoredKeys[storedKey].code) + 1;
 }
+
+// Every slot a row has is stored once.
+constexpr bool EverySlotIsStored() {
+    for (const CipherRow& row : kCipherTable) {
+        std::size_t stored = 0;
+        for (const StoredKeyRow& key : kStoredKeys)
+            stored += row.slot != 0 && key.code == row.slot;
+        if (row.slot != 0 && stored != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(EverySlotIsStored());
 
 // The longest key any row of a type takes, for a key asked before the order is known.
 constexpr std::size_t LongestKeyBytes(std::uint32_t type) {
