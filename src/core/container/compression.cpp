@@ -1,8 +1,7 @@
 #include "core/container/compression.h"
 
 #include "core/host/abort_flag.h"
-#include "core/host/report.h"
-#include "core/io/last_error.h"
+#include "core/io/failure.h"
 #include "core/text/string_ids.h"
 
 #include <cstdio>
@@ -27,14 +26,14 @@ using GzFile = std::unique_ptr<gzFile_s, GzCloser>;
 
 } // namespace
 
-bool zip(Host& host, std::string_view source, std::string_view target, StageCounters& counters) {
+Status zip(std::string_view source, std::string_view target, StageCounters& counters) {
     const char* op = "zip";
     File in(std::fopen(std::string(source).c_str(), "rb"));
     if (!in)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrFopen, {source});
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrFopen, {source});
     GzFile out(gzopen(std::string(target).c_str(), "wb"));
     if (!out)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzopen, {target});
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzopen, {target});
     std::vector<unsigned char> buffer(kCompressionStep);
     std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
     std::uint32_t total = 0;
@@ -42,17 +41,17 @@ bool zip(Host& host, std::string_view source, std::string_view target, StageCoun
     counters.runningBytes = 0;
     for (;;) {
         if (AbortSeen())
-            return false;
+            return AbortFailure(op);
         std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
         if (n == 0 && std::ferror(in.get()))
-            return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrFread,
-                                 {static_cast<unsigned>(kCompressionStep)});
+            return MakeFailure(op, LogPolicy::ShowOnly, text::kErrFread,
+                               {static_cast<unsigned>(kCompressionStep)});
         if (n == 0)
             break;
         crc = static_cast<std::uint32_t>(crc32(crc, buffer.data(), static_cast<uInt>(n)));
         if (gzwrite(out.get(), buffer.data(), static_cast<unsigned>(n)) != static_cast<int>(n))
-            return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzwrite,
-                                 {static_cast<unsigned>(n)});
+            return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzwrite,
+                               {static_cast<unsigned>(n)});
         total += static_cast<std::uint32_t>(n);
         counters.checkValue = crc;
         counters.runningBytes = total;
@@ -60,36 +59,35 @@ bool zip(Host& host, std::string_view source, std::string_view target, StageCoun
     in.reset();
     // gzclose flushes the last deflate block and the trailer, so its result is the write's.
     if (gzclose(out.release()) != Z_OK)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzclose, {});
-    SetLastErrorNumber(0);
-    return true;
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzclose, {});
+    return {};
 }
 
-bool unzip(Host& host, std::string_view source, std::string_view target, StageCounters& counters) {
+Status unzip(std::string_view source, std::string_view target, StageCounters& counters) {
     const char* op = "unzip";
     GzFile in(gzopen(std::string(source).c_str(), "rb"));
     if (!in)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzopen, {source});
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzopen, {source});
     File out(std::fopen(std::string(target).c_str(), "wb"));
     if (!out)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrFopen, {target});
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrFopen, {target});
     std::vector<unsigned char> buffer(kCompressionStep);
     std::uint32_t total = 0;
     counters.runningBytes = 0;
     for (;;) {
         if (AbortSeen())
-            return false;
+            return AbortFailure(op);
         int n = gzread(in.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
         // zlib passes data without a gzip header through unchanged; for us that is damage.
         if (n < 0 || gzdirect(in.get()))
-            return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzread,
-                                 {static_cast<unsigned>(kCompressionStep)});
+            return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzread,
+                               {static_cast<unsigned>(kCompressionStep)});
         if (n == 0)
             break;
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out.get()) !=
             static_cast<std::size_t>(n))
-            return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrFwrite,
-                                 {static_cast<unsigned>(n)});
+            return MakeFailure(op, LogPolicy::ShowOnly, text::kErrFwrite,
+                               {static_cast<unsigned>(n)});
         total += static_cast<std::uint32_t>(n);
         counters.runningBytes = total;
     }
@@ -98,14 +96,13 @@ bool unzip(Host& host, std::string_view source, std::string_view target, StageCo
     int errnum = Z_OK;
     gzerror(in.get(), &errnum);
     if (errnum != Z_OK && errnum != Z_STREAM_END)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzread,
-                             {static_cast<unsigned>(kCompressionStep)});
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzread,
+                           {static_cast<unsigned>(kCompressionStep)});
     if (std::fclose(out.release()) != 0)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrFclose, {});
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrFclose, {});
     if (gzclose(in.release()) != Z_OK)
-        return ReportFailure(host, op, LogPolicy::ShowOnly, text::kErrGzclose, {});
-    SetLastErrorNumber(0);
-    return true;
+        return MakeFailure(op, LogPolicy::ShowOnly, text::kErrGzclose, {});
+    return {};
 }
 
 std::uint32_t GetCompressionRatio(std::uint32_t compressed, std::uint32_t original) {

@@ -228,7 +228,7 @@ bool copy(JobContext& ctx, int oldContainer, int newContainer, const EntryHeader
         out.extraLength = 0;
         out.extra.clear();
     }
-    return write_header(ctx.host, newContainer, out) &&
+    return Reported(ctx.host, write_header(newContainer, out)) &&
            CopyBytes(ctx, oldContainer, newContainer, header.storedSize);
 }
 

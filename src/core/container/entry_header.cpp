@@ -188,13 +188,12 @@ bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
     return true;
 }
 
-bool write_header(Host& host, int fd, const EntryHeader& header) {
+Status write_header(int fd, const EntryHeader& header) {
     std::vector<std::uint8_t> bytes = BuildHeaderBytes(header);
     if (!WriteAll(fd, bytes.data(), bytes.size()))
-        return ReportFailure(host, "write_header", LogPolicy::Log, text::kErrWriteFile,
-                             {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
-    SetLastErrorNumber(0);
-    return true;
+        return MakeFailure("write_header", LogPolicy::Log, text::kErrWriteFile,
+                           {static_cast<unsigned long>(bytes.size()), static_cast<long>(errno)});
+    return {};
 }
 
 Result<ReadHeaderResult> ReadHeader(int fd, EntryHeader& header, std::uint32_t& headerLength,

@@ -78,8 +78,9 @@ bool GetHeader(Host& host, EntryHeader& header, std::string_view path, int fd,
 bool GetHeader(Host& host, EntryHeader& header, std::string_view path,
                const EncryptionSettings& settings);
 
-// Writes the header at the file's current position.
-bool write_header(Host& host, int fd, const EntryHeader& header);
+// Writes the header at the file's current position; a failed write comes back for the caller to
+// report, as "write_header()".
+Status write_header(int fd, const EntryHeader& header);
 
 enum class ReadHeaderResult { Entry, End, Failed };
 

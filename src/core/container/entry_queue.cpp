@@ -186,7 +186,7 @@ bool EntryQueue::Write(Item& item) {
             return ReportFailure(ctx_.host, op, LogPolicy::Log, text::kErrSetFilePointer,
                                  {0UL, static_cast<long>(errno)});
         header.checkValue = header.storedSize = header.originalSize = 0;
-        if (!write_header(ctx_.host, container_, header))
+        if (!Reported(ctx_.host, write_header(container_, header)))
             return false;
     }
     JobCounters& c = ctx_.counters;

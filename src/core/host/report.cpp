@@ -8,6 +8,14 @@
 namespace vaultine {
 
 bool Report(Host& host, const Failure& failure) {
+    if (failure.severity == Severity::Warning) {
+        host.AddWarningLine(failure.message);
+        return true;
+    }
+    if (IsUserAbort(failure)) {
+        SetLastErrorNumber(failure.number);
+        return false;
+    }
     if (failure.policy == LogPolicy::Log)
         AddMsgToLog(host, ProgramLog().log.get(), failure.message);
     host.ShowError(failure.operation + "()", failure.message);

@@ -16,7 +16,9 @@ namespace vaultine {
 
 class Host;
 
-// Reports a failure handed back by a helper or parser. Returns false.
+// Reports a failure handed back by a helper or parser. Returns false; a warning only adds its
+// warning line (Host::AddWarningLine, logged at every level but "Nothing") and returns true, as
+// the operation goes on.
 bool Report(Host& host, const Failure& failure);
 
 // Reports the failure of `status`, if any; returns whether it succeeded.

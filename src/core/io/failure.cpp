@@ -1,5 +1,6 @@
 #include "core/io/failure.h"
 
+#include "core/io/last_error.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 
@@ -24,6 +25,19 @@ Failure MakeFailure(std::string_view operation, LogPolicy policy, int number,
                     std::initializer_list<text::FormatArg> details) {
     return Failure{std::string(operation), number, policy,
                    FormatFailure(operation, number, details)};
+}
+
+Failure AbortFailure(std::string_view operation) {
+    return Failure{std::string(operation), kUserAbort, LogPolicy::ShowOnly, ""};
+}
+
+bool IsUserAbort(const Failure& failure) {
+    return failure.number == kUserAbort;
+}
+
+Failure MakeWarning(int number, std::initializer_list<text::FormatArg> details) {
+    return Failure{"", number, LogPolicy::Log, text::FormatText(text::LoadString(number), details),
+                   Severity::Warning};
 }
 
 Failure ReadFailure(std::string_view operation, unsigned long wanted, long err) {

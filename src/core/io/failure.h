@@ -15,11 +15,15 @@ namespace vaultine {
 
 enum class LogPolicy { Log, ShowOnly };
 
+// A fatal failure ends the operation and is shown; a warning is logged and the operation goes on.
+enum class Severity { Warning, Fatal };
+
 struct Failure {
     std::string operation; // the name shown as the caption, without "()"
     int number = 0;        // the string-table message
     LogPolicy policy = LogPolicy::ShowOnly;
     std::string message; // the message filled in with the operation's name and the details
+    Severity severity = Severity::Fatal;
 };
 
 // The message text exactly as it would be shown: the operation's name with "()" fills the first
@@ -29,6 +33,14 @@ std::string FormatFailure(std::string_view operation, int number,
 
 Failure MakeFailure(std::string_view operation, LogPolicy policy, int number,
                     std::initializer_list<text::FormatArg> details = {});
+
+// The failure of an operation stopped at the user's request: number 2581 and no message. It is
+// not shown (Report only leaves the number).
+Failure AbortFailure(std::string_view operation);
+bool IsUserAbort(const Failure& failure);
+
+// A warning: the numbered message with its details, logged as a warning line, never blocking.
+Failure MakeWarning(int number, std::initializer_list<text::FormatArg> details = {});
 
 // A read of `wanted` bytes that failed with `err`, or with 0 that met the end of the file first:
 // a file cut short is said so, not shown as an error number 0.

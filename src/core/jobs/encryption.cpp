@@ -177,15 +177,15 @@ void WarnOfCipherLimits(JobContext& ctx, const EncryptionSettings& s, std::uint6
     if (s.encryptionType == kEncNone)
         return;
     if (s.encryptionType == kEncDes)
-        ctx.Warn(text::LoadString(text::kStrWarnDesAlone));
+        Report(ctx.host, MakeWarning(text::kStrWarnDesAlone));
     if (s.encryptionMode == kModeEcb)
-        ctx.Warn(text::LoadString(text::kStrWarnEcb));
+        Report(ctx.host, MakeWarning(text::kStrWarnEcb));
     // Blocks of 64 bits collide after about 2^32 of them (32 GiB); a tenth of that is the
     // usual bound for one key.
     constexpr std::uint64_t kBlockBudget = 4ULL << 30;
     if (bytes > kBlockBudget)
-        ctx.Warn(text::FormatString(text::kStrWarnManyBlocks,
-                                    {static_cast<unsigned long>(bytes >> 30)}));
+        Report(ctx.host,
+               MakeWarning(text::kStrWarnManyBlocks, {static_cast<unsigned long>(bytes >> 30)}));
 }
 
 } // namespace

@@ -178,7 +178,7 @@ Status Run(std::string_view operation, const std::string& url, const TransferOpt
     }
     if (t.stopped) {
         SetLastErrorNumber(kUserAbort);
-        return Failure{std::string(operation), kUserAbort, LogPolicy::ShowOnly, ""};
+        return AbortFailure(operation);
     }
     if (t.writeFailed)
         return Failure{MakeFailure(
@@ -229,10 +229,6 @@ bool InternetAvailable() {
 
 std::uint64_t Throughput(std::uint64_t received, std::int64_t wholeSeconds) {
     return wholeSeconds <= 0 ? 0 : received / static_cast<std::uint64_t>(wholeSeconds);
-}
-
-bool IsUserAbort(const Failure& failure) {
-    return failure.number == kUserAbort;
 }
 
 Result<std::string> FetchText(std::string_view operation, const std::string& url,

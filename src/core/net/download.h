@@ -38,9 +38,6 @@ bool InternetAvailable();
 // Bytes received divided by the whole seconds elapsed; 0 while no whole second has elapsed.
 std::uint64_t Throughput(std::uint64_t received, std::int64_t wholeSeconds);
 
-// Whether a failure is the user's own stop, which is not reported.
-bool IsUserAbort(const Failure& failure);
-
 // The text at `url`. Failures, for `operation`: stopped by `watch` (number 2581, no text), longer
 // than the limit (7752), stalled (7750), certificate or TLS failure (7751), an HTTP error status
 // (7753), not http or https (7755), a read that failed every attempt (2044), any other failure to

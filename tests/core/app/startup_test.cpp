@@ -4,6 +4,7 @@
 #include "core/host/report.h"
 #include "core/io/last_error.h"
 #include "core/log/file_log.h"
+#include "core/text/string_ids.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
 
@@ -101,6 +102,29 @@ TEST(ReportFailure, FormatsShowsSetsLastErrorAndReturnsFalse) {
     EXPECT_EQ(GetLastErrorNumber(), 2550);
     // A message without the operation's placeholder is shown as it stands.
     EXPECT_EQ(FormatFailure("OnOK", 2567, {}), "Wrong Login Key");
+}
+
+// A warning is a line of its own and the operation goes on; a stop shows nothing. Neither is taken
+// for the operation's failure.
+TEST(ReportFailure, WarningsAddALineAndStopsShowNothing) {
+    RecordingHost host;
+    SetLastErrorNumber(0);
+    const Failure warning = MakeWarning(text::kStrWarnManyBlocks, {5UL});
+    EXPECT_EQ(warning.severity, Severity::Warning);
+    EXPECT_TRUE(Report(host, warning));
+    EXPECT_TRUE(host.errors.empty());
+    ASSERT_EQ(host.statusLines.size(), 1U);
+    EXPECT_EQ(host.statusLines[0], warning.message);
+    EXPECT_NE(warning.message.find('5'), std::string::npos) << warning.message;
+    EXPECT_EQ(GetLastErrorNumber(), 0);
+
+    const Failure stop = AbortFailure("zip");
+    EXPECT_TRUE(IsUserAbort(stop));
+    EXPECT_EQ(stop.severity, Severity::Fatal);
+    EXPECT_FALSE(Report(host, stop));
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(GetLastErrorNumber(), 2581);
+    EXPECT_FALSE(IsUserAbort(MakeFailure("zip", LogPolicy::ShowOnly, 2017, {"/x"})));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/container/gzip_stream.h"
 
 #include "core/host/abort_flag.h"
+#include "core/host/report.h"
 #include "core/io/last_error.h"
 #include "support/recording_host.h"
 #include "support/temp_dir.h"
@@ -42,7 +43,7 @@ TEST(Compression, ZipIsReadByGzipAndUnzipReadsGzip) {
     StageCounters counters;
     const std::string data = MixedData(100000);
     WriteFile(dir / "in", data);
-    ASSERT_TRUE(zip(host, dir / "in", dir / "in.gz", counters));
+    ASSERT_TRUE(Reported(host, zip(dir / "in", dir / "in.gz", counters)));
     EXPECT_EQ(counters.runningBytes.load(), data.size());
     EXPECT_EQ(counters.checkValue.load(),
               crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
@@ -50,7 +51,7 @@ TEST(Compression, ZipIsReadByGzipAndUnzipReadsGzip) {
     EXPECT_EQ(ReadFile(dir / "by-gzip"), data);
 
     ASSERT_EQ(Shell("gzip -c '" + (dir / "in") + "' > '" + (dir / "from-gzip.gz") + "'"), 0);
-    ASSERT_TRUE(unzip(host, dir / "from-gzip.gz", dir / "out", counters));
+    ASSERT_TRUE(Reported(host, unzip(dir / "from-gzip.gz", dir / "out", counters)));
     EXPECT_EQ(ReadFile(dir / "out"), data);
     EXPECT_EQ(counters.runningBytes.load(), data.size());
     EXPECT_TRUE(host.errors.empty());
@@ -61,10 +62,10 @@ TEST(Compression, EmptyFileRoundTripsWithCheckValueZero) {
     RecordingHost host;
     StageCounters counters;
     WriteFile(dir / "empty", "");
-    ASSERT_TRUE(zip(host, dir / "empty", dir / "empty.gz", counters));
+    ASSERT_TRUE(Reported(host, zip(dir / "empty", dir / "empty.gz", counters)));
     EXPECT_EQ(counters.checkValue.load(), 0U);
     EXPECT_GT(ReadFile(dir / "empty.gz").size(), 0U);
-    ASSERT_TRUE(unzip(host, dir / "empty.gz", dir / "back", counters));
+    ASSERT_TRUE(Reported(host, unzip(dir / "empty.gz", dir / "back", counters)));
     EXPECT_EQ(ReadFile(dir / "back"), "");
 }
 
@@ -73,7 +74,7 @@ TEST(Compression, DamagedStreamsGive2555) {
     RecordingHost host;
     StageCounters counters;
     WriteFile(dir / "in", MixedData(50000));
-    ASSERT_TRUE(zip(host, dir / "in", dir / "in.gz", counters));
+    ASSERT_TRUE(Reported(host, zip(dir / "in", dir / "in.gz", counters)));
     std::string gz = ReadFile(dir / "in.gz");
     std::string flipped = gz;
     flipped[gz.size() / 2] ^= 0x55;
@@ -88,7 +89,7 @@ TEST(Compression, DamagedStreamsGive2555) {
     };
     for (const Case& c : cases) {
         WriteFile(dir / "bad.gz", c.bytes);
-        EXPECT_FALSE(unzip(host, dir / "bad.gz", dir / "bad.out", counters)) << c.name;
+        EXPECT_FALSE(Reported(host, unzip(dir / "bad.gz", dir / "bad.out", counters))) << c.name;
         EXPECT_EQ(GetLastErrorNumber(), 2555) << c.name;
         EXPECT_EQ(host.errors.back().caption, "unzip()");
     }
@@ -98,15 +99,15 @@ TEST(Compression, OpenFailuresAndAbort) {
     TempDir dir;
     RecordingHost host;
     StageCounters counters;
-    EXPECT_FALSE(zip(host, dir / "missing", dir / "x.gz", counters));
+    EXPECT_FALSE(Reported(host, zip(dir / "missing", dir / "x.gz", counters)));
     EXPECT_EQ(GetLastErrorNumber(), 2017);
-    EXPECT_FALSE(unzip(host, dir / "missing.gz", dir / "x", counters));
+    EXPECT_FALSE(Reported(host, unzip(dir / "missing.gz", dir / "x", counters)));
     EXPECT_EQ(GetLastErrorNumber(), 2554);
 
     WriteFile(dir / "in", MixedData(100000));
     std::size_t errors = host.errors.size();
     RequestAbort();
-    EXPECT_FALSE(zip(host, dir / "in", dir / "in.gz", counters));
+    EXPECT_FALSE(Reported(host, zip(dir / "in", dir / "in.gz", counters)));
     ClearAbortRequest();
     EXPECT_EQ(GetLastErrorNumber(), 2581);
     EXPECT_EQ(host.errors.size(), errors); // an abort shows nothing
@@ -232,7 +233,7 @@ TEST(Compression, StreamStageReadsWhatTheFileStageWrites) {
     StageCounters counters;
     const std::string data = MixedData(200000);
     WriteFile(dir / "in", data);
-    ASSERT_TRUE(zip(host, dir / "in", dir / "in.gz", counters));
+    ASSERT_TRUE(Reported(host, zip(dir / "in", dir / "in.gz", counters)));
     const std::string streamed = ReadFile(dir / "in.gz");
     std::string inflated;
     GzipInflater inflater([&](const std::uint8_t* d, std::size_t n) {

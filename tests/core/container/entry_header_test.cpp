@@ -2,6 +2,7 @@
 #include "core/text/string_ids.h"
 
 #include "core/config/settings.h"
+#include "core/host/report.h"
 #include "core/io/fd_io.h"
 #include "core/io/last_error.h"
 #include "support/recording_host.h"
@@ -74,7 +75,7 @@ TEST(EntryHeader, WriteThenReadRoundTripsEveryField) {
     std::string path = dir / "c.vaulx";
     {
         UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT, 0600));
-        ASSERT_TRUE(write_header(host, fd.get(), h));
+        ASSERT_TRUE(Reported(host, write_header(fd.get(), h)));
         std::uint8_t end[2] = {0, 0};
         ASSERT_TRUE(WriteAll(fd.get(), end, 2));
     }
