@@ -244,14 +244,14 @@ int Encrypt(const CommonOptions& common, const EncryptOptions& o) {
         ctx.key = std::move(*key);
     }
     if (!o.ivHex.empty()) {
-        std::optional<std::string> iv = KeyTextToHex(o.ivHex, 8, true);
+        const std::optional<SecretString> iv = KeyTextToHex(o.ivHex, 8, true);
         if (!iv) {
             host.Print("error: --iv-hex takes at most 16 hexadecimal digits");
             return kExitUsage;
         }
-        HexToBytes(*iv, ctx.iv);
-    } else if (!o.ivText.empty()) {
-        HexToBytes(*KeyTextToHex(o.ivText, 8, false), ctx.iv);
+        HexToBytes(iv->view(), ctx.iv);
+    } else if (const std::optional<SecretString> typed = KeyTextToHex(o.ivText, 8, false)) {
+        HexToBytes(typed->view(), ctx.iv);
     } else {
         // A fresh IV for every run.
         std::optional<std::vector<std::uint8_t>> iv = RandomKeyBytes(8);

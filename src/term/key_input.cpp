@@ -6,6 +6,8 @@
 #include "core/io/hex_text.h"
 #include "core/io/last_error.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unistd.h>
 
 namespace vaultine::cli {
@@ -13,8 +15,8 @@ namespace vaultine::cli {
 namespace {
 
 // One line from a descriptor, without its line end.
-std::optional<std::string> ReadLineFrom(int fd) {
-    std::string line;
+std::optional<SecretString> ReadLineFrom(int fd) {
+    SecretString line;
     char c;
     for (;;) {
         ssize_t n = ::read(fd, &c, 1);
@@ -24,7 +26,7 @@ std::optional<std::string> ReadLineFrom(int fd) {
             break;
         if (c == '\n')
             return line;
-        line += c;
+        line.push_back(c);
     }
     if (line.empty())
         return std::nullopt;
@@ -34,17 +36,17 @@ std::optional<std::string> ReadLineFrom(int fd) {
 // Typed text as key bytes, one byte a character as keys have always been taken (the desktop
 // program takes its key fields the same way): in UTF-8 text each character up to U+00FF is that
 // byte and any other is '?'; text that is not UTF-8 is taken byte for byte.
-std::string OneBytePerCharacter(const std::string& text) {
+SecretString OneBytePerCharacter(std::string_view text) {
     if (!IsValidUtf8(text))
-        return text;
-    std::string out;
+        return SecretString(text);
+    SecretString out;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         if (length == 2 && c <= 0xC3) // U+0080 to U+00FF
-            out += static_cast<char>(((c & 0x03) << 6) | (text[i + 1] & 0x3F));
+            out.push_back(static_cast<char>(((c & 0x03) << 6) | (text[i + 1] & 0x3F)));
         else
-            out += length == 1 ? static_cast<char>(c) : '?';
+            out.push_back(length == 1 ? static_cast<char>(c) : '?');
         i += length;
     }
     return out;
@@ -52,46 +54,51 @@ std::string OneBytePerCharacter(const std::string& text) {
 
 } // namespace
 
-std::optional<std::string> KeyTextToHex(const std::string& text, std::size_t n, bool hex) {
-    std::string t = text;
-    while (!t.empty() && (t.back() == '\r' || t.back() == '\n'))
-        t.pop_back();
-    if (t.empty())
+std::optional<SecretString> KeyTextToHex(std::string_view text, std::size_t n, bool hex) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    if (text.empty())
         return std::nullopt;
     if (hex) {
-        if (!IsHexText(t) || t.size() > 2 * n)
+        if (!IsHexText(text) || text.size() > 2 * n)
             return std::nullopt;
-        std::string digits = t + std::string(2 * n - t.size(), '0');
-        for (char& c : digits)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        SecretString digits(text);
+        digits.resize(2 * n, '0');
+        for (std::size_t i = 0; i < digits.size(); ++i)
+            digits[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(digits[i])));
         return digits;
     }
-    std::string typed = OneBytePerCharacter(t);
-    std::vector<std::uint8_t> bytes = KeyEntryBuffer(typed, n);
-    std::string out = BytesToHex(bytes);
-    ClearSecret(bytes);
-    ClearSecret(typed);
-    ClearSecret(t);
+    const SecretString typed = OneBytePerCharacter(text);
+    SecretBytes bytes(n);
+    std::copy_n(typed.data(), std::min(n, typed.size()), bytes.data());
+    SecretString out;
+    out.resize(2 * n, '0');
+    BytesToHex(bytes.bytes(), std::span<char>(out.data(), out.size()));
     return out;
 }
 
 namespace {
 
 // The key as 2n hexadecimal digits, as a key file or the user gives it.
-std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o, std::size_t n,
-                                        bool confirm) {
+std::optional<SecretString> ObtainKeyHex(TerminalHost& host, const KeyOptions& o, std::size_t n,
+                                         bool confirm) {
 #ifndef VAULTINE_COMPACT
     // The self-extracting stub has no option for key files, and the path handling they bring
     // would not fit in it.
     if (!o.keyFile.empty()) {
         std::optional<std::string> key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
-        if (!key && GetLastErrorNumber() == 0) // otherwise the engine has said why
-            host.Print("error: " + o.keyFile + " holds no key number " +
-                       std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
-        return key;
+        if (!key) {
+            if (GetLastErrorNumber() == 0) // otherwise the engine has said why
+                host.Print("error: " + o.keyFile + " holds no key number " +
+                           std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
+            return std::nullopt;
+        }
+        SecretString hex(*key);
+        ClearSecret(*key);
+        return hex;
     }
 #endif
-    std::optional<std::string> text;
+    std::optional<SecretString> text;
     if (o.fromStdin)
         text = ReadLineFrom(STDIN_FILENO);
     else if (o.fd >= 0)
@@ -99,15 +106,11 @@ std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o,
     else {
         text = ReadSecret("Key: ");
         if (text && confirm) {
-            std::optional<std::string> again = ReadSecret("Repeat the key: ");
-            if (!again || *again != *text) {
+            const std::optional<SecretString> again = ReadSecret("Repeat the key: ");
+            if (!again || !(*again == *text)) {
                 host.Print("error: the keys do not match");
-                if (again)
-                    ClearSecret(*again);
-                ClearSecret(*text);
                 return std::nullopt;
             }
-            ClearSecret(*again);
         }
         if (!text && !StdinIsTerminal()) {
             host.Print("error: no key: standard input is not a terminal; use --key-stdin, "
@@ -119,8 +122,7 @@ std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o,
         host.Print("error: no key given");
         return std::nullopt;
     }
-    std::optional<std::string> hex = KeyTextToHex(*text, n, o.hex);
-    ClearSecret(*text);
+    std::optional<SecretString> hex = KeyTextToHex(text->view(), n, o.hex);
     if (!hex)
         host.Print(o.hex ? "error: the key must be at most " + std::to_string(2 * n) +
                                " hexadecimal digits"
@@ -132,12 +134,10 @@ std::optional<std::string> ObtainKeyHex(TerminalHost& host, const KeyOptions& o,
 
 std::optional<SecretBytes> ObtainKey(TerminalHost& host, const KeyOptions& o, std::size_t n,
                                      bool confirm) {
-    std::optional<std::string> hex = ObtainKeyHex(host, o, n, confirm);
+    const std::optional<SecretString> hex = ObtainKeyHex(host, o, n, confirm);
     if (!hex)
         return std::nullopt;
-    SecretBytes key = SecretBytes::FromHex(*hex, n);
-    ClearSecret(*hex);
-    return key;
+    return SecretBytes::FromHex(hex->view(), n);
 }
 
 } // namespace vaultine::cli

@@ -3,11 +3,13 @@
 // descriptor, or a key file and number. Never from an argument, where every user of the machine
 // could read it.
 #include "core/crypto/secret_bytes.h"
+#include "core/crypto/secret_string.h"
 #include "term/terminal_host.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vaultine::cli {
 
@@ -26,6 +28,6 @@ std::optional<SecretBytes> ObtainKey(TerminalHost& host, const KeyOptions& optio
                                      bool confirm);
 
 // Typed key text as 2n hex digits: the text's bytes zero-filled (or, with `hex`, its digits).
-std::optional<std::string> KeyTextToHex(const std::string& text, std::size_t n, bool hex);
+std::optional<SecretString> KeyTextToHex(std::string_view text, std::size_t n, bool hex);
 
 } // namespace vaultine::cli

@@ -66,7 +66,7 @@ bool ReadLine(std::string& line) {
     return c != EOF || !line.empty();
 }
 
-std::optional<std::string> ReadSecret(const std::string& prompt) {
+std::optional<SecretString> ReadSecret(const std::string& prompt) {
     if (!StdinIsTerminal())
         return std::nullopt;
     std::fprintf(stderr, "%s", prompt.c_str());
@@ -78,8 +78,13 @@ std::optional<std::string> ReadSecret(const std::string& prompt) {
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
-    std::string line;
-    bool ok = ReadLine(line);
+    SecretString line;
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    const bool ok = c != EOF || !line.empty();
     if (restored)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
     std::fprintf(stderr, "\n");

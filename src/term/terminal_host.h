@@ -1,6 +1,7 @@
 #pragma once
 // The engine's host in a terminal: messages on standard error, questions at the terminal when
 // standard input is one, otherwise answered by the command's flags or by the safe answer.
+#include "core/crypto/secret_string.h"
 #include "core/host/host.h"
 
 #include <mutex>
@@ -22,7 +23,7 @@ bool ReadLine(std::string& line);
 
 // Reads one line from the terminal without echo; nothing when there is no terminal or at the
 // end of input.
-std::optional<std::string> ReadSecret(const std::string& prompt);
+std::optional<SecretString> ReadSecret(const std::string& prompt);
 
 class TerminalHost : public Host {
   public:

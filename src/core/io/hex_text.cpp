@@ -19,14 +19,17 @@ void HexToBytes(std::string_view text, std::span<std::uint8_t> out) {
 }
 
 std::string BytesToHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
+    std::string out(bytes.size() * 2, '0');
+    BytesToHex(bytes, out);
     return out;
+}
+
+void BytesToHex(std::span<const std::uint8_t> bytes, std::span<char> out) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size() && 2 * i + 1 < out.size(); ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 15];
+    }
 }
 
 bool IsHexText(std::string_view text) {
