@@ -238,6 +238,40 @@ constexpr const char* DriverNameOf(std::uint32_t type) {
     return "des";
 }
 
+// Whether the order is a choice of the type (Triple-DES's EDE or EEE).
+constexpr bool TypeHasOrder(std::uint32_t type) {
+    for (const CipherRow& row : kCipherTable)
+        if (row.type == type && row.order != kAnyCode)
+            return true;
+    return false;
+}
+
+// The types new containers may be enciphered with, in the order the windows offer them, with
+// their menu titles; each one's modes and orders are its rows.
+struct CipherTypeRow {
+    std::uint8_t type;
+    int menuText;
+};
+inline constexpr CipherTypeRow kCipherTypes[] = {
+    {kEncDes, text::kStrMenuDesI},
+    {kEncTripleDes, text::kStrMenuDesIII},
+    {kEncBlowfish, text::kStrMenuBlowFish},
+};
+
+constexpr bool EveryCipherTypeIsOffered() {
+    for (const CipherRow& row : kCipherTable) {
+        if (!row.writable || !row.kind)
+            continue;
+        bool offered = false;
+        for (const CipherTypeRow& type : kCipherTypes)
+            offered = offered || type.type == row.type;
+        if (!offered)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryCipherTypeIsOffered());
+
 // The highest type "Encryption Type" may hold.
 inline constexpr std::uint32_t kLastWritableType = [] {
     std::uint32_t last = 0;

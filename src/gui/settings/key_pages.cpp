@@ -8,6 +8,7 @@
 #include "gui/base/gui_host.h"
 #include "gui/base/texts.h"
 #include "gui/settings/settings_pages.h"
+#include "gui/widgets/cipher_menu.h"
 #include "gui/widgets/page_controls.h"
 #include "gui/widgets/test_vector_dialog.h"
 
@@ -57,7 +58,7 @@ class AlgorithmsPage : public SettingsPage {
         const EncryptionSettings& e = working().encryption;
         // The order is a choice of Triple-DES only.
         if (auto* order = findChild<QComboBox*>(QStringLiteral("Encryption Order")))
-            order->setEnabled(e.encryptionType == kEncTripleDes);
+            order->setEnabled(TypeHasOrder(e.encryptionType));
         const std::uint8_t code =
             CipherCodeFor(e.encryptionType, e.encryptionMode, e.encryptionOrder);
         const std::size_t n = e.encryptionType == 0 ? 0 : KeyBytesForCode(code);
@@ -171,43 +172,25 @@ class KeysPage : public SettingsPage {
         Changed();
     }
     void FillMenu(QMenu& menu) override {
-        const auto choice = [&](QMenu* sub, int title, std::uint32_t type, std::uint32_t mode,
-                                std::uint32_t order) {
-            QAction* a = sub->addAction(S(title), this, [this, type, mode, order] {
-                type_w = type;
-                mode_w = mode;
-                order_w = order;
-                Changed();
-            });
-            a->setCheckable(true);
-            a->setChecked(type_w == type && mode_w == mode &&
-                          (type != kEncTripleDes || order_w == order));
-        };
-        QMenu* des = menu.addMenu(S(text::kStrMenuDesI));
-        choice(des, text::kStrMenuEcbMode, kEncDes, kModeEcb, 0);
-        choice(des, text::kStrMenuCbcMode, kEncDes, kModeCbc, 0);
-        QMenu* des3 = menu.addMenu(S(text::kStrMenuDesIII));
-        QMenu* ecb = des3->addMenu(S(text::kStrMenuEcbMode));
-        choice(ecb, text::kStrMenuEeeOrder, kEncTripleDes, kModeEcb, kOrderEee);
-        choice(ecb, text::kStrMenuEdeOrder, kEncTripleDes, kModeEcb, kOrderEde);
-        QMenu* cbc = des3->addMenu(S(text::kStrMenuCbcMode));
-        choice(cbc, text::kStrMenuEeeOrder, kEncTripleDes, kModeCbc, kOrderEee);
-        choice(cbc, text::kStrMenuEdeOrder, kEncTripleDes, kModeCbc, kOrderEde);
-        QMenu* bf = menu.addMenu(S(text::kStrMenuBlowFish));
-        choice(bf, text::kStrMenuEcbMode, kEncBlowfish, kModeEcb, 0);
-        choice(bf, text::kStrMenuCbcMode, kEncBlowfish, kModeCbc, 0);
+        AddCipherChoices(&menu, CipherMenuLayout::Nested, {type_w, mode_w, order_w},
+                         [this](CipherChoice c) {
+                             type_w = c.type;
+                             mode_w = c.mode;
+                             order_w = c.order;
+                             Changed();
+                         });
         AddToggleEntry(menu, text::kStrConfirmKey, confirmBox_);
     }
 
   protected:
     void Refresh() override {
         QSignalBlocker a(type_), b(mode_), c(order_), d(confirmBox_);
-        const bool cipher = type_w >= kEncDes && type_w <= kEncBlowfish;
+        const bool cipher = type_w != kEncNone && IsWritableType(type_w);
         type_->setCurrentIndex(cipher ? static_cast<int>(type_w) - 1 : -1);
         mode_->setCurrentIndex(static_cast<int>(mode_w));
         order_->setCurrentIndex(static_cast<int>(order_w));
         mode_->setEnabled(cipher);
-        order_->setEnabled(type_w == kEncTripleDes);
+        order_->setEnabled(TypeHasOrder(type_w));
         const std::uint8_t code = cipher ? CipherCodeFor(type_w, mode_w, order_w) : 0;
         const std::size_t n = code ? KeyBytesForCode(code) : 0;
         key_->SetCipher(code, n);

@@ -10,6 +10,7 @@
 #include "core/text/string_ids.h"
 #include "gui/base/question_dialogs.h"
 #include "gui/base/texts.h"
+#include "gui/widgets/cipher_menu.h"
 #include "gui/widgets/item_list_view.h"
 #include "gui/widgets/key_dialogs.h"
 #include "gui/widgets/login_dialogs.h"
@@ -422,37 +423,12 @@ void EncryptKeyPage::FillPageMenu(QMenu& menu) {
                   {text::kStrMenuLogNothing, text::kStrMenuSummaryOnly, text::kStrMenuFullStatus});
     QMenu* encryption = menu.addMenu(S(text::kStrMenuEncryption));
     choice(encryption, text::kStrMenuNone, type_w == 0, [this] { type_->setCurrentIndex(0); });
-    const struct {
-        int group, title;
-        std::uint32_t type, mode, order;
-    } ciphers[] = {{text::kStrMenuDesI, text::kStrMenuEcbMode, 1, 0, 0},
-                   {text::kStrMenuDesI, text::kStrMenuCbcMode, 1, 1, 0},
-                   {text::kStrMenuDesIII, text::kStrMenuEeeOrder, 2, 0, 1},
-                   {text::kStrMenuDesIII, text::kStrMenuEdeOrder, 2, 0, 0},
-                   {text::kStrMenuDesIII, text::kStrMenuEeeOrder, 2, 1, 1},
-                   {text::kStrMenuDesIII, text::kStrMenuEdeOrder, 2, 1, 0},
-                   {text::kStrMenuBlowFish, text::kStrMenuEcbMode, 3, 0, 0},
-                   {text::kStrMenuBlowFish, text::kStrMenuCbcMode, 3, 1, 0}};
-    QMenu* sub = nullptr;
-    int lastGroup = 0;
-    for (const auto& c : ciphers) {
-        if (c.group != lastGroup) {
-            sub = encryption->addMenu(S(c.group));
-            lastGroup = c.group;
-        }
-        const bool checked =
-            type_w == c.type && mode_w == c.mode && (c.type != 2 || order_w == c.order);
-        QString title = S(c.title);
-        if (c.type == 2)
-            title = S(c.mode ? text::kStrMenuCbcMode : text::kStrMenuEcbMode) + u' ' + title;
-        QAction* a = sub->addAction(title, this, [this, c] {
-            order_->setCurrentIndex(static_cast<int>(c.order));
-            mode_->setCurrentIndex(static_cast<int>(c.mode));
-            type_->setCurrentIndex(static_cast<int>(c.type));
-        });
-        a->setCheckable(true);
-        a->setChecked(checked);
-    }
+    AddCipherChoices(encryption, CipherMenuLayout::Flat, {type_w, mode_w, order_w},
+                     [this](CipherChoice c) {
+                         order_->setCurrentIndex(static_cast<int>(c.order));
+                         mode_->setCurrentIndex(static_cast<int>(c.mode));
+                         type_->setCurrentIndex(static_cast<int>(c.type));
+                     });
     AddChoiceMenu(menu, text::kStrColCompression, compression_,
                   {text::kStrMenuNone, text::kStrZip});
     AddChoiceMenu(menu, text::kStrMenuThreading, threadLevel_,
