@@ -209,7 +209,8 @@ class RegistryTests : public QObject {
                 QTest::keyClick(d, Qt::Key_F1);
                 contexts << LastHelpContext();
             }
-            QCOMPARE(contexts, QList<int>({131, 132, 131}));
+            // The view page has no help: F1 there shows nothing, and the Help item is greyed.
+            QCOMPARE(contexts, QList<int>({131, 132, 132}));
             d->keysOnly()->setChecked(true);
             std::unique_ptr<QMenu> menu = d->MakeDialogMenu();
             QStringList texts;
@@ -218,6 +219,7 @@ class RegistryTests : public QObject {
                     texts << a->text();
             QCOMPARE(texts, QStringList({"&View", "&Export", "&Import", "OK", "About", "Help"}));
             QVERIFY(menu->actions().at(0)->isChecked());
+            QVERIFY(!menu->actions().last()->isEnabled());
             d->ShowPage(RegistryDialog::kExport);
             menu = d->MakePageMenu();
             QCOMPARE(menu->actions().at(1)->text(), QString("Export Keys Only"));

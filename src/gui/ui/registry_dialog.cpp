@@ -257,7 +257,8 @@ std::unique_ptr<QMenu> RegistryDialog::MakePageMenu() {
 }
 
 int RegistryDialog::helpContext() const {
-    return page() == kImport ? kImportHelp : kExportHelp;
+    // The view page has no help of its own.
+    return page() == kImport ? kImportHelp : page() == kExport ? kExportHelp : kNoHelpContext;
 }
 
 void RegistryDialog::contextMenuEvent(QContextMenuEvent* event) {
