@@ -1,5 +1,6 @@
 // The registry dialog: the tree of stored values, export and import, keys and menus.
 #include "core/config/app_state.h"
+#include "core/config/login_key.h"
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
 #include "gui/app/main_window.h"
@@ -175,6 +176,30 @@ class RegistryTests : public QObject {
                 10);
         });
         QCOMPARE(ReadRegistryKeys(), original);
+    }
+
+    void anImportThatReplacesTheLoginPasswordSaysSo() {
+        const QString file = At("other.reg");
+        QFile other(file);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Holmcrest\\Vaultine\\CurrentVersion"
+            "\\Passwords]\r\n\"Login Key\"=\"" +
+            QByteArray::fromStdString(*LoginCheckValue(LoginKeyFromPassword("another"))) +
+            "\"\r\n\r\n");
+        other.close();
+        ModalDriver driver;
+        WithDialog(driver, [&](RegistryDialog* d) {
+            d->ShowPage(RegistryDialog::kImport);
+            d->chooseFile = [&](QWidget*, bool, const QString&) { return file; };
+            Click(d, "importBrowse");
+            Click(d, "import");
+        });
+        QCOMPARE(driver.boxes.size(), 1);
+        QVERIFY2(driver.boxes[0].startsWith("Registry information imported: ") &&
+                     driver.boxes[0].endsWith(
+                         "\nThe login password is now the one of the imported file."),
+                 qPrintable(driver.boxes[0]));
     }
 
     void aBadImportFileIsRefusedWithItsReason() {

@@ -380,8 +380,10 @@ class SettingsTests : public QObject {
         // Yes goes on. A data file that is gone: the message, and the key file of before stays
         // whole.
         driver.actions.push_back([](QWidget* question) { Click(question, "yes"); });
-        driver.actions.push_back([](QWidget* creation) {
+        QStringList creationMenu;
+        driver.actions.push_back([&creationMenu](QWidget* creation) {
             QTRY_COMPARE(creation->findChild<QPushButton*>("abort")->text(), QString("OK"));
+            creationMenu = ChooseInContextMenu(creation, QString());
             Click(creation, "abort");
         });
         {
@@ -391,6 +393,7 @@ class SettingsTests : public QObject {
         QCOMPARE(driver.boxes.size(), 3);
         QVERIFY(driver.boxes[2].contains(data));
         QCOMPARE(QFileInfo(keys).size(), 20000);
+        QCOMPARE(creationMenu, (QStringList{"Abort", "About", "Help"}));
 
         // An abort keeps the whole thousands written so far; the new file is not taken.
         QVERIFY(out.open(QIODevice::WriteOnly));

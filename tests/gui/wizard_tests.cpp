@@ -136,6 +136,25 @@ void FinishRun(QWidget* w, bool* succeeded = nullptr) {
     run->abortButton()->click();
 }
 
+// The same without waiting inside the driver's action: a message the job shows meanwhile opens
+// above the page and is answered first, and the page closes once the job has ended. `lines` takes
+// the status list then.
+void FinishRunLater(QWidget* w, bool* succeeded, QStringList* lines = nullptr) {
+    auto* run = As<RunPage>(w);
+    auto* poll = new QTimer(run);
+    QObject::connect(poll, &QTimer::timeout, run, [run, poll, succeeded, lines] {
+        if (!run->ended())
+            return;
+        poll->stop();
+        *succeeded = run->run().succeeded();
+        if (lines)
+            for (const std::string& line : run->statusLines())
+                *lines << QString::fromStdString(line);
+        run->abortButton()->click();
+    });
+    poll->start(20);
+}
+
 // Opens the list menu of `view` and reads the state of the entry `entry` of its "Delete from
 // List" submenu; the menu is closed again.
 bool DeleteEntryEnabled(ItemListView* view, const QString& entry) {
@@ -1234,14 +1253,7 @@ class WizardTests : public QObject {
         typeKey("not our key");
         QStringList shownLines;
         bool succeeded = true;
-        driver.actions.push_back([&](QWidget* d) {
-            auto* run = As<RunPage>(d);
-            QVERIFY(WaitFor([run] { return run->ended(); }));
-            for (const std::string& line : run->statusLines())
-                shownLines << QString::fromStdString(line);
-            succeeded = run->run().succeeded();
-            run->abortButton()->click();
-        });
+        driver.actions.push_back([&](QWidget* d) { FinishRunLater(d, &succeeded, &shownLines); });
         RunDecryptionWizard(w, {archive});
         QVERIFY(driver.actions.empty());
         QVERIFY(!succeeded);
@@ -1289,7 +1301,7 @@ class WizardTests : public QObject {
                 again(d);
         });
         succeeded = false;
-        driver.actions.push_back([&](QWidget* d) { FinishRun(d, &succeeded); });
+        driver.actions.push_back([&](QWidget* d) { FinishRunLater(d, &succeeded); });
         RunDecryptionWizard(w, {archive});
         QVERIFY(driver.actions.empty());
         QCOMPARE(driver.boxes.size(), 1);
@@ -1329,7 +1341,7 @@ class WizardTests : public QObject {
             page->nextButton()->click();
         });
         bool succeeded = true;
-        driver.actions.push_back([&](QWidget* d) { FinishRun(d, &succeeded); });
+        driver.actions.push_back([&](QWidget* d) { FinishRunLater(d, &succeeded); });
         RunEncryptionWizard(w);
         QVERIFY(driver.actions.empty());
         QVERIFY(!succeeded);

@@ -112,10 +112,13 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
     grid->addWidget(bytesDone_, row, 0);
     grid->addWidget(elapsed_, row, 1);
     grid->addWidget(throughput_, row++, 2);
-    // The bytes and the throughput have the longer figures.
-    grid->setColumnStretch(0, 4);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 4);
+    // The time keeps room for its text, whose length does not change; the bytes and the
+    // throughput share the rest.
+    const QString time = Q(ElapsedText(0));
+    elapsed_->setMinimumWidth(elapsed_->fontMetrics().horizontalAdvance(time) +
+                              2 * elapsed_->frameWidth() + 2 * elapsed_->margin() + 4);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(status_, 1);
