@@ -733,10 +733,32 @@ class SettingsTests : public QObject {
         QVERIFY(grew);
         QVERIFY(endFollowed);
 
-        // A log that cannot be read is said, with its name.
-        ShowLogFile(nullptr, run_->At("missing.log"), [](const QUrl&) { return false; });
+        // A log that does not exist yet shows empty, and its lines once it is written.
+        const QString later = run_->At("later.log");
+        QString before, after;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* text = d->findChild<QPlainTextEdit*>("text");
+            before = text->toPlainText();
+            QFile f(later);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("written at exit\r\n");
+            f.close();
+            QTest::qWaitFor([text] { return !text->toPlainText().isEmpty(); }, 5000);
+            after = text->toPlainText();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        ShowLogFile(nullptr, later, [](const QUrl&) { return false; });
+        QVERIFY(driver.actions.empty());
+        QVERIFY(driver.boxes.isEmpty());
+        QCOMPARE(before, QString());
+        QCOMPARE(after, QString("written at exit"));
+
+        // One that cannot be read is said, with its name.
+        const QString folder = run_->At("a folder.log");
+        QVERIFY(QDir().mkpath(folder));
+        ShowLogFile(nullptr, folder, [](const QUrl&) { return false; });
         QCOMPARE(driver.boxes.size(), 1);
-        QVERIFY(driver.boxes[0].contains("missing.log"));
+        QVERIFY(driver.boxes[0].contains("a folder.log"));
     }
 };
 

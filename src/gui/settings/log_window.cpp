@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -83,11 +84,14 @@ class LogWindow : public Dialog {
         resize(FitToScreen(this, DialogUnitsToPixels(this, 400, 260)));
     }
 
-    // Reads the file from its start; false when it cannot be read.
+    // Reads the file from its start; false when it cannot be read. A log that does not exist yet
+    // (the first run writes it when it ends) shows empty until it appears.
     bool Load() {
         text_->clear();
         read_ = 0;
         pending_.clear();
+        if (!QFileInfo::exists(file_) && !QFileInfo(file_).isSymLink())
+            return true;
         if (!Append())
             return false;
         ShowEnd();
@@ -117,7 +121,7 @@ class LogWindow : public Dialog {
     // shorter (replaced, or cut by the size limit) is read again from its start.
     bool Append() {
         QFile f(file_);
-        if (!f.open(QIODevice::ReadOnly))
+        if (QFileInfo(file_).isDir() || !f.open(QIODevice::ReadOnly))
             return false;
         if (f.size() < read_) {
             text_->clear();

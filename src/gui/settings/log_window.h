@@ -14,7 +14,8 @@ namespace vaultine::gui {
 using DesktopOpener = std::function<bool(const QUrl&)>;
 
 // Shows `file`: `open` first, the own viewer (modal over `owner`) when that fails. A file that
-// cannot be read is said in a message instead.
+// cannot be read is said in a message instead; one that does not exist yet shows empty until it
+// appears.
 void ShowLogFile(QWidget* owner, const QString& file, const DesktopOpener& open = {});
 
 } // namespace vaultine::gui
