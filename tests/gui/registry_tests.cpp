@@ -3,6 +3,7 @@
 #include "core/config/login_key.h"
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
+#include "core/config/settings_store.h"
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
 #include "gui/base/help_window.h"
@@ -200,6 +201,15 @@ class RegistryTests : public QObject {
                      driver.boxes[0].endsWith(
                          "\nThe login password is now the one of the imported file."),
                  qPrintable(driver.boxes[0]));
+        // The run's login key no longer opens the stored keys: it is logged out, with the
+        // defaults, until the imported password logs it in.
+        QVERIFY(!App().loggedIn);
+        QVERIFY(App().loginKey.empty());
+        QCOMPARE(App().current.passwords.keys, App().defaults.passwords.keys);
+        QVERIFY(LoginLater(*run_->program->host, App(), [](const std::string&) {
+            return std::optional<std::string>(LoginKeyFromPassword("another"));
+        }));
+        QVERIFY(App().loggedIn);
     }
 
     void aBadImportFileIsRefusedWithItsReason() {
