@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <sys/stat.h>
@@ -126,6 +127,19 @@ class NetTests : public QObject {
         // Hidden folders are passed over, as in the wizards.
         QCOMPARE(paths, (QStringList{At("drop/a.txt"), At("drop/sub/b.txt"), At("single.txt")}));
         QTRY_COMPARE(d.attachments()->rowCount(), 3);
+
+        // Esc while a big folder is taken in stops the drop, not the dialog; the next drop of it
+        // brings the rest.
+        QDir().mkpath(At("big"));
+        for (int i = 0; i < 300; ++i)
+            Write(At("big") + QString("/f%1.txt").arg(i), "x");
+        QTimer::singleShot(0, &d, [&d] { QTest::keyClick(&d, Qt::Key_Escape); });
+        emit d.attachments()->dropped({At("big")});
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.scanning());
+        QVERIFY(MailList().size() < 303);
+        emit d.attachments()->dropped({At("big")});
+        QCOMPARE(MailList().size(), std::size_t{303});
     }
 
     void sendingAsksForARecipientThenSendsWithoutSubject() {
