@@ -39,6 +39,9 @@ class ModalDriver : public QObject {
   public:
     QStringList boxes;
     std::vector<std::function<void(QWidget*)>> actions;
+    // When set, each message box goes here first (after its text was recorded); true when it
+    // has been answered, else it is closed with OK.
+    std::function<bool(QMessageBox*)> onBox;
 
     ModalDriver() {
         timer_.setInterval(20);
@@ -70,7 +73,8 @@ class ModalDriver : public QObject {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxes << box->text();
             last_ = box;
-            box->done(QMessageBox::Ok);
+            if (!onBox || !onBox(box))
+                box->done(QMessageBox::Ok);
             return;
         }
         if (!actions.empty()) {

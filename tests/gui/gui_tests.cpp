@@ -1,9 +1,11 @@
 // The desktop program's windows, driven headless.
 #include "core/app/startup.h"
 #include "core/config/app_state.h"
+#include "core/config/key_set.h"
 #include "core/config/login_key.h"
 #include "core/config/registry_store.h"
 #include "core/host/abort_flag.h"
+#include "core/io/file_info.h"
 #include "core/jobs/job.h"
 #include "gui/app/focus_ring.h"
 #include "gui/app/main_window.h"
@@ -16,7 +18,9 @@
 #include "gui/base/help_window.h"
 #include "gui/base/question_dialogs.h"
 #include "gui/base/window_utils.h"
+#include "gui/widgets/key_dialogs.h"
 #include "gui/widgets/login_dialogs.h"
+#include "gui/widgets/test_vector_dialog.h"
 #include "gui_driver.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +37,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -47,6 +52,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtMath>
 #include <atomic>
 #include <chrono>
@@ -1015,10 +1021,106 @@ class GuiTests : public QObject {
         QVERIFY(!BrowseOutputFolder(nullptr, "", start, 10));
         QCOMPARE(current, start);
         QVERIFY(visible);
-        QVERIFY(!spaceText.contains("KB"));
-        const QString unit = QLocale().formattedDataSize(5 * 1024 * 1024).section(' ', -1);
-        QVERIFY2(spaceText.contains(QRegularExpression("^[0-9][0-9.,]* [A-Za-z]+ free$")),
-                 qPrintable(spaceText + " / " + unit));
+        // Kilobytes free, as the file system counts them (others may write meanwhile: within a
+        // hundredth).
+        QVERIFY2(spaceText.contains(QRegularExpression("^[0-9][0-9.,\u00a0\u202f ]* KB free$")),
+                 qPrintable(spaceText));
+        const double shown =
+            spaceText.section(" KB", 0, 0).remove(QRegularExpression("\\D")).toDouble();
+        const double kb = static_cast<double>(GetFreeDiskSpace(start.toStdString()) / 1024);
+        QVERIFY2(std::abs(shown - kb) <= kb / 100 + 1, qPrintable(spaceText));
+    }
+
+    void theFolderBrowsersIndicatorAndMenus() {
+        // Green where the selection fits, red where it does not; "OK" while there is room.
+        const QString start = QString::fromStdString(home_->path().string());
+        for (const std::uint64_t needed : {std::uint64_t{10}, ~std::uint64_t{0} - 2}) {
+            ModalDriver driver;
+            QVariant fits;
+            QStringList entries;
+            driver.actions.push_back([&](QWidget* d) {
+                fits = d->findChild<QLabel*>("indicator")->property("fits");
+                QVERIFY(!d->findChild<QLabel*>("indicator")->pixmap().isNull());
+                entries = ChooseInContextMenu(d, "OK");
+            });
+            const auto chosen = BrowseOutputFolder(nullptr, "", start, needed);
+            QCOMPARE(fits, QVariant(needed == 10));
+            QCOMPARE(entries, QStringList({"&Cancel", "OK", "About"}));
+            QCOMPARE(chosen, std::optional<QString>(start));
+        }
+        ModalDriver driver;
+        QStringList entries;
+        driver.actions.push_back(
+            [&entries](QWidget* d) { entries = ChooseInContextMenu(d, "&Cancel"); });
+        QVERIFY(!BrowseAddFolder(nullptr, 1, start));
+        QCOMPARE(entries, QStringList({"&Cancel", "OK", "About"}));
+    }
+
+    void theQuestionsMenusCarryTheSettingsTheyShow() {
+        const ItemQuestion q{"/home/user/report.txt", "old", "new"};
+        // The replace and overwrite modes: the current one checked; choosing one sets it, and the
+        // answer writes it.
+        const struct {
+            std::function<bool(std::uint32_t&)> ask;
+            QStringList modes;
+            const char* answer;
+        } combos[] = {
+            {[&q](std::uint32_t& m) { return AskReplaceItem(nullptr, q, m); },
+             {"Ask for action to take", "Never replace file", "Always replace file",
+              "Replace if file newer", "Replace if file older"},
+             "&Yes"},
+            {[&q](std::uint32_t& m) { return AskOverwriteFile(nullptr, q, m); },
+             {"Ask User", "Never", "Always", "If Newer", "If Older"},
+             "&Skip"},
+        };
+        for (const auto& c : combos) {
+            ModalDriver driver;
+            QStringList entries;
+            QString checked;
+            driver.actions.push_back([&](QWidget* d) {
+                QTimer::singleShot(0, d, [&checked] {
+                    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                        for (QAction* a : menu->actions())
+                            if (a->isChecked())
+                                checked += a->text();
+                });
+                entries = ChooseInContextMenu(d, c.modes[3]);
+                ChooseInContextMenu(d, c.answer);
+            });
+            std::uint32_t mode = 1;
+            c.ask(mode);
+            QCOMPARE(entries.mid(0, 5), c.modes);
+            QCOMPARE(entries.mid(5).filter(QRegularExpression(".")),
+                     QStringList({"&Skip", "&Yes", "About"}));
+            QCOMPARE(checked, c.modes[1]);
+            QCOMPARE(mode, 3U);
+        }
+        // The check boxes: the entry toggles the box, and the box writes the setting.
+        {
+            ModalDriver driver;
+            QStringList entries;
+            driver.actions.push_back([&](QWidget* d) {
+                entries = ChooseInContextMenu(d, "&Confirm each item");
+                ChooseInContextMenu(d, "&Yes");
+            });
+            std::uint32_t confirmWipe = 1;
+            QVERIFY(AskWipeItem(nullptr, q, confirmWipe));
+            QCOMPARE(entries.filter(QRegularExpression(".")),
+                     QStringList({"&Confirm each item", "&No", "&Yes", "About"}));
+            QCOMPARE(confirmWipe, 0U);
+        }
+        {
+            ModalDriver driver;
+            QStringList entries;
+            driver.actions.push_back([&](QWidget* d) {
+                entries = ChooseInContextMenu(d, "Confirm Cancel");
+                ChooseInContextMenu(d, "&No");
+            });
+            std::uint32_t confirmCancel = 1;
+            QVERIFY(!AskConfirmCancel(nullptr, "Stop?", confirmCancel));
+            QCOMPARE(entries.first(), QString("Confirm Cancel"));
+            QCOMPARE(confirmCancel, 0U);
+        }
     }
 
     void theSettingsAndInfoButtonsHaveIconsOfTheirOwn() {
@@ -1092,6 +1194,218 @@ class GuiTests : public QObject {
         QFile log(LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("*** Program stopped at"));
+    }
+
+    void aDialogOpensCentredOverTheWindowThatOpenedIt() {
+        // The opener is a control inside a window away from the screen's centre, as the buttons
+        // of the pages and wizards are.
+        QWidget owner;
+        const QRect area = owner.screen()->availableGeometry();
+        owner.setGeometry(area.adjusted(area.width() / 5, area.height() / 6, 0, 0));
+        auto* control = new QPushButton("open", &owner);
+        control->setGeometry(5, 5, 80, 24);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        const QPoint centre = owner.frameGeometry().center();
+        QMap<QString, QPoint> opened;
+        ModalDriver driver;
+        auto record = [&](const char* name) {
+            driver.actions.push_back([&opened, name](QWidget* d) {
+                opened[name] = d->frameGeometry().center();
+                qobject_cast<QDialog*>(d)->done(0);
+            });
+        };
+        record("dialog");
+        Dialog plain(control);
+        plain.resize(240, 120);
+        plain.exec();
+        record("test vectors");
+        RunTestVectors(control, 1);
+        record("wipe question");
+        std::uint32_t confirmWipe = 1;
+        AskWipeItem(control, {"/home/user/report.txt", "a", "b"}, confirmWipe);
+        record("folder browser");
+        BrowseOutputFolder(control, "", QDir::currentPath(), 1000);
+        QCOMPARE(opened.size(), 4);
+        for (auto it = opened.cbegin(); it != opened.cend(); ++it)
+            QVERIFY2((it.value() - centre).manhattanLength() <= 40,
+                     qPrintable(QString("%1 at (%2,%3), the window's centre (%4,%5)")
+                                    .arg(it.key())
+                                    .arg(it.value().x())
+                                    .arg(it.value().y())
+                                    .arg(centre.x())
+                                    .arg(centre.y())));
+    }
+
+    void closingADialogGivesTheFocusBackWhicheverWay() {
+        QWidget main;
+        auto* layout = new QVBoxLayout(&main);
+        auto* field = new QLineEdit(&main);
+        auto* button = new QPushButton("&Go", &main);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const struct {
+            const char* way;
+            std::function<void(QDialog*)> close;
+        } ways[] = {
+            {"Esc", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+            {"close box", [](QDialog* d) { d->close(); }},
+            {"OK", [](QDialog* d) { d->accept(); }},
+            {"a result of its own", [](QDialog* d) { d->done(7); }},
+        };
+        for (const auto& w : ways) {
+            main.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &main);
+            button->setFocus();
+            QCOMPARE(QApplication::focusWidget(), button);
+            ModalDriver driver;
+            driver.actions.push_back([&w](QWidget* d) {
+                d->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), d);
+                // The window manager gives the focus to no window when one closes.
+                QApplication::setActiveWindow(nullptr);
+                w.close(qobject_cast<QDialog*>(d));
+            });
+            Dialog dialog(button);
+            auto* inside = new QLineEdit(&dialog);
+            inside->setFocus();
+            dialog.exec();
+            QTRY_COMPARE(QApplication::activeWindow(), &main);
+            QVERIFY2(QApplication::focusWidget() == button, w.way);
+        }
+    }
+
+    void theFirstPasswordShowsItsRulesAndAWrongPasswordStaysSelected() {
+        // The rules under the field, before anything was typed: each rule that is set.
+        const struct {
+            PasswordRules rules;
+            QStringList lines;
+        } cases[] = {
+            {{true, 6, false, 0}, {"The password has 6 to 32 characters."}},
+            {{false, 6, false, 0}, {"The password has at most 32 characters."}},
+            {{true, 8, true, 2},
+             {"The password has 8 to 32 characters.",
+              "At least 2 of its characters are not letters A to Z."}},
+        };
+        for (const auto& c : cases) {
+            ModalDriver driver;
+            QString shown;
+            driver.actions.push_back([&shown](QWidget* d) {
+                shown = d->findChild<QLabel*>("rules")->text();
+                qobject_cast<QDialog*>(d)->reject();
+            });
+            QVERIFY(!ChooseLoginPassword(nullptr, c.rules));
+            QCOMPARE(shown.split('\n'), c.lines);
+        }
+
+        // A wrong password: "Wrong Login Key", and the text stays in the field, wholly selected;
+        // the right one then logs in.
+        const std::string check = *LoginCheckValue(LoginKeyFromPassword("secret"));
+        ModalDriver driver;
+        bool selected = false, focused = false;
+        driver.actions.push_back([](QWidget* d) {
+            Type(d, "password", "secrte");
+            Click(d, "ok");
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* field = d->findChild<QLineEdit*>("password");
+            selected = field->text() == "secrte" && field->selectedText() == "secrte";
+            focused = QApplication::focusWidget() == field;
+            field->setText("secret");
+            Click(d, "ok");
+        });
+        const auto key = AskLoginPassword(nullptr, check);
+        QCOMPARE(driver.boxes, QStringList({"Wrong Login Key"}));
+        QVERIFY(selected);
+        QVERIFY(focused);
+        QVERIFY(key);
+        QCOMPARE(*key, LoginKeyFromPassword("secret"));
+    }
+
+    void bothLoginDialogsHaveTheLoginMenu() {
+        const std::string check = *LoginCheckValue(LoginKeyFromPassword("secret"));
+        const std::function<bool()> dialogs[] = {
+            [&check] { return AskLoginPassword(nullptr, check).has_value(); },
+            [] {
+                return ChooseLoginPassword(nullptr, {true, 6, false, 0}).has_value();
+            },
+        };
+        for (const auto& run : dialogs) {
+            ModalDriver driver;
+            QStringList entries;
+            driver.actions.push_back(
+                [&entries](QWidget* d) { entries = ChooseInContextMenu(d, "&Cancel"); });
+            QVERIFY(!run());
+            QCOMPARE(entries, QStringList({"&Cancel", "OK", "About", "Help"}));
+        }
+        // "OK" of the menu is the button's: the right password logs in.
+        ModalDriver driver;
+        driver.actions.push_back([](QWidget* d) {
+            Type(d, "password", "secret");
+            ChooseInContextMenu(d, "OK");
+        });
+        QVERIFY(AskLoginPassword(nullptr, check));
+    }
+
+    void aWorkerWaitingForAnAnswerIsKnownToTheRunPage() {
+        // The run page leaves the seconds of an open question out of the throughput: the host
+        // says when a worker waits for the user.
+        GuiHost host;
+        std::atomic<bool> answered{false};
+        bool waitingWhileOpen = false;
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            waitingWhileOpen = host.waitingForUser();
+            Click(d, "yes");
+        });
+        QVERIFY(!host.waitingForUser());
+        std::thread worker([&] {
+            host.AskQuestion("Caption", "Go on?");
+            answered = true;
+        });
+        QTRY_VERIFY(answered.load());
+        worker.join();
+        QVERIFY(waitingWhileOpen);
+        QVERIFY(!host.waitingForUser());
+    }
+
+    void aFailingGeneratorLeavesTheKeyAndSaysSo() {
+        const RandomSource before = SetRandomSource([](void*, std::size_t, unsigned) -> ssize_t {
+            errno = EIO;
+            return -1;
+        });
+        ModalDriver driver;
+        QString kept;
+        driver.actions.push_back([&kept](QWidget* d) {
+            Click(d, "random");
+            kept = d->findChild<QPlainTextEdit*>("key")->toPlainText();
+            Click(d, "ok");
+        });
+        std::string hex = "0123456789ABCDEF";
+        const bool edited = EditKey(nullptr, 1, 8, hex, true);
+        SetRandomSource(before);
+        QVERIFY(edited);
+        QCOMPARE(driver.boxes.size(), 1);
+        QVERIFY2(driver.boxes[0].contains("random number generator failed"),
+                 qPrintable(driver.boxes[0]));
+        QCOMPARE(kept, QString("0123456789ABCDEF"));
+        QCOMPARE(hex, std::string("0123456789ABCDEF"));
+    }
+
+    void theKeyConfirmationHasItsMenu() {
+        ModalDriver driver;
+        QStringList entries;
+        driver.actions.push_back([&entries](QWidget* d) {
+            d->findChild<QLineEdit*>("key")->setText("abcdefgh");
+            entries = ChooseInContextMenu(d, "OK");
+        });
+        const bool confirmed = ConfirmKey(nullptr, 1, 8, "6162636465666768", true);
+        QCOMPARE(entries, QStringList({"&Default", "&Hex", "&Cancel", "OK", "About"}));
+        QVERIFY(confirmed);
+        driver.actions.push_back([](QWidget* d) { ChooseInContextMenu(d, "&Cancel"); });
+        QVERIFY(!ConfirmKey(nullptr, 1, 8, "6162636465666768", true));
     }
 
     void screenshotsOfEveryTab() {

@@ -2,6 +2,7 @@
 // user would: a stand-in mail program stores what it receives, a server on loopback serves the
 // update files.
 #include "core/config/app_state.h"
+#include "core/log/file_log.h"
 #include "core/net/address_book.h"
 #include "gui/base/about_box.h"
 #include "gui/info/info_forms.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <sys/stat.h>
@@ -103,6 +106,40 @@ class NetTests : public QObject {
         for (const FileListItem& item : MailList())
             paths << QString::fromStdString(item.path);
         QCOMPARE(paths, (QStringList{At("b.vaulx"), At("a.vaulx")})); // the list's own order
+    }
+
+    void aDroppedFolderBringsItsFilesAsTheWizardsScanThem() {
+        StandIn();
+        QDir().mkpath(At("drop/sub"));
+        QDir().mkpath(At("drop/.hidden"));
+        Write(At("drop/a.txt"), "a");
+        Write(At("drop/sub/b.txt"), "b");
+        Write(At("drop/.hidden/c.txt"), "c");
+        Write(At("single.txt"), "d");
+        MailDialog d(Window(), MailList());
+        d.show();
+        emit d.attachments()->dropped({At("drop"), At("single.txt")});
+        QVERIFY(!d.scanning());
+        QStringList paths;
+        for (const FileListItem& item : MailList())
+            paths << QString::fromStdString(item.path);
+        paths.sort();
+        // Hidden folders are passed over, as in the wizards.
+        QCOMPARE(paths, (QStringList{At("drop/a.txt"), At("drop/sub/b.txt"), At("single.txt")}));
+        QTRY_COMPARE(d.attachments()->rowCount(), 3);
+
+        // Esc while a big folder is taken in stops the drop, not the dialog; the next drop of it
+        // brings the rest.
+        QDir().mkpath(At("big"));
+        for (int i = 0; i < 300; ++i)
+            Write(At("big") + QString("/f%1.txt").arg(i), "x");
+        QTimer::singleShot(0, &d, [&d] { QTest::keyClick(&d, Qt::Key_Escape); });
+        emit d.attachments()->dropped({At("big")});
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.scanning());
+        QVERIFY(MailList().size() < 303);
+        emit d.attachments()->dropped({At("big")});
+        QCOMPARE(MailList().size(), std::size_t{303});
     }
 
     void sendingAsksForARecipientThenSendsWithoutSubject() {
@@ -311,16 +348,23 @@ class NetTests : public QObject {
         QCOMPARE(driver.boxes.size(), 1);
         QVERIFY(!d.busy());
 
-        // An index that states 5 entries is refused with a message; "&DownLoad" stays off.
+        // An index that states 5 entries is refused without a message, into the log;
+        // "&DownLoad" stays off.
         App().update = {};
         Write(QString::fromStdString(root / "products/vaulx/download/files_u.txt"),
               "Entries=5\nLicense=free\nNews=x\nInst=y\nVersion=6\nDate=1\n");
         UpdateDialog again(Window());
         Click(&again, "start");
-        QTRY_COMPARE(driver.boxes.size(), 2);
-        QVERIFY2(driver.boxes[1].contains("incomplete or unreadable"), qPrintable(driver.boxes[1]));
+        QVERIFY(!again.busy());
+        QTest::qWait(100);
+        QCOMPARE(driver.boxes.size(), 1);
         QVERIFY(!again.findChild<QPushButton*>("download")->isEnabled());
         QVERIFY(!App().update.read());
+        const QByteArray log = ReadAll(QString::fromStdString(App().programLog->workingName));
+        QVERIFY2(log.contains("The update index from '") &&
+                     log.contains("' is incomplete or unreadable; no update information was "
+                                  "taken.\r\n"),
+                 log.constData());
     }
 
     void theReportFormFillsInTheProgramAndSavesPrintsCopiesAndMails() {

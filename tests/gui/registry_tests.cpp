@@ -1,7 +1,9 @@
 // The registry dialog: the tree of stored values, export and import, keys and menus.
 #include "core/config/app_state.h"
+#include "core/config/login_key.h"
 #include "core/config/registry_store.h"
 #include "core/config/settings_schema.h"
+#include "core/config/settings_store.h"
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
 #include "gui/base/help_window.h"
@@ -177,6 +179,39 @@ class RegistryTests : public QObject {
         QCOMPARE(ReadRegistryKeys(), original);
     }
 
+    void anImportThatReplacesTheLoginPasswordSaysSo() {
+        const QString file = At("other.reg");
+        QFile other(file);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(
+            "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Holmcrest\\Vaultine\\CurrentVersion"
+            "\\Passwords]\r\n\"Login Key\"=\"" +
+            QByteArray::fromStdString(*LoginCheckValue(LoginKeyFromPassword("another"))) +
+            "\"\r\n\r\n");
+        other.close();
+        ModalDriver driver;
+        WithDialog(driver, [&](RegistryDialog* d) {
+            d->ShowPage(RegistryDialog::kImport);
+            d->chooseFile = [&](QWidget*, bool, const QString&) { return file; };
+            Click(d, "importBrowse");
+            Click(d, "import");
+        });
+        QCOMPARE(driver.boxes.size(), 1);
+        QVERIFY2(driver.boxes[0].startsWith("Registry information imported: ") &&
+                     driver.boxes[0].endsWith(
+                         "\nThe login password is now the one of the imported file."),
+                 qPrintable(driver.boxes[0]));
+        // The run's login key no longer opens the stored keys: it is logged out, with the
+        // defaults, until the imported password logs it in.
+        QVERIFY(!App().loggedIn);
+        QVERIFY(App().loginKey.empty());
+        QCOMPARE(App().current.passwords.keys, App().defaults.passwords.keys);
+        QVERIFY(LoginLater(*run_->program->host, App(), [](const std::string&) {
+            return std::optional<std::string>(LoginKeyFromPassword("another"));
+        }));
+        QVERIFY(App().loggedIn);
+    }
+
     void aBadImportFileIsRefusedWithItsReason() {
         const QString file = At("cut.reg");
         QFile cut(file);
@@ -209,7 +244,8 @@ class RegistryTests : public QObject {
                 QTest::keyClick(d, Qt::Key_F1);
                 contexts << LastHelpContext();
             }
-            QCOMPARE(contexts, QList<int>({131, 132, 131}));
+            // The view page has no help: F1 there shows nothing, and the Help item is greyed.
+            QCOMPARE(contexts, QList<int>({131, 132, 132}));
             d->keysOnly()->setChecked(true);
             std::unique_ptr<QMenu> menu = d->MakeDialogMenu();
             QStringList texts;
@@ -218,6 +254,7 @@ class RegistryTests : public QObject {
                     texts << a->text();
             QCOMPARE(texts, QStringList({"&View", "&Export", "&Import", "OK", "About", "Help"}));
             QVERIFY(menu->actions().at(0)->isChecked());
+            QVERIFY(!menu->actions().last()->isEnabled());
             d->ShowPage(RegistryDialog::kExport);
             menu = d->MakePageMenu();
             QCOMPARE(menu->actions().at(1)->text(), QString("Export Keys Only"));

@@ -5,6 +5,7 @@
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
 #include "gui/base/gui_host.h"
+#include "gui/settings/log_window.h"
 #include "gui/settings/settings_frame.h"
 #include "gui/widgets/key_file_key_dialog.h"
 #include "gui/widgets/test_vector_dialog.h"
@@ -21,6 +22,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 
@@ -378,8 +380,10 @@ class SettingsTests : public QObject {
         // Yes goes on. A data file that is gone: the message, and the key file of before stays
         // whole.
         driver.actions.push_back([](QWidget* question) { Click(question, "yes"); });
-        driver.actions.push_back([](QWidget* creation) {
+        QStringList creationMenu;
+        driver.actions.push_back([&creationMenu](QWidget* creation) {
             QTRY_COMPARE(creation->findChild<QPushButton*>("abort")->text(), QString("OK"));
+            creationMenu = ChooseInContextMenu(creation, QString());
             Click(creation, "abort");
         });
         {
@@ -389,6 +393,7 @@ class SettingsTests : public QObject {
         QCOMPARE(driver.boxes.size(), 3);
         QVERIFY(driver.boxes[2].contains(data));
         QCOMPARE(QFileInfo(keys).size(), 20000);
+        QCOMPARE(creationMenu, (QStringList{"Abort", "About", "Help"}));
 
         // An abort keeps the whole thousands written so far; the new file is not taken.
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -507,6 +512,253 @@ class SettingsTests : public QObject {
             QVERIFY(vectors->grab().save(QString("%1/test-vectors-%2x.png")
                                              .arg(QString(folder))
                                              .arg(vectors->devicePixelRatioF())));
+    }
+
+    void theGeneralPageEditsThePortsOwnValues() {
+        GuiHost host;
+        SettingsFrame frame(LogViewerFrame(), host, run_->program->window.get());
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(&frame, Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(frame.tabBar()->currentIndex(), 1);
+        const struct {
+            const char* value;
+            std::string GeneralSettings::*field;
+            const char* typed;
+        } fields[] = {
+            {"Mail Program", &GeneralSettings::mailProgram, "/usr/local/bin/msmtp"},
+            {"Mail Sender", &GeneralSettings::mailSender, "me@example.org"},
+            {"Update Server", &GeneralSettings::updateServer, "https://updates.example.org"},
+            {"Home Page", &GeneralSettings::homePage, "https://example.org/"},
+            {"Order Address", &GeneralSettings::orderAddress, "buy@example.org"},
+            {"Report Address", &GeneralSettings::reportAddress, "bugs@example.org"},
+        };
+        for (const auto& f : fields) {
+            auto* edit = frame.findChild<QLineEdit*>(f.value);
+            QVERIFY2(edit, f.value);
+            QCOMPARE(edit->text().toStdString(), App().current.general.*f.field);
+            edit->selectAll();
+            QTest::keyClicks(edit, f.typed);
+        }
+        frame.Save();
+        const Settings stored = Stored();
+        for (const auto& f : fields) {
+            QCOMPARE(App().current.general.*f.field, std::string(f.typed));
+            QCOMPARE(stored.general.*f.field, std::string(f.typed));
+        }
+        frame.Defaults();
+        QCOMPARE(frame.findChild<QLineEdit*>("Mail Program")->text(),
+                 QString::fromStdString(App().defaults.general.mailProgram));
+    }
+
+    void theTabStripsKeysGoRoundAndIntoThePage() {
+        GuiHost host;
+        SettingsFrame frame(EncryptionSettingsFrame(), host, run_->program->window.get());
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.activateWindow();
+        QTabBar* tabs = frame.tabBar();
+        const int last = tabs->count() - 1;
+        QVERIFY(last >= 2);
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int from, to;
+        } steps[] = {
+            {Qt::Key_Right, Qt::NoModifier, 0, 1},
+            {Qt::Key_Right, Qt::NoModifier, last, 0},
+            {Qt::Key_Tab, Qt::ControlModifier, 1, 2},
+            {Qt::Key_Tab, Qt::ControlModifier, last, 0},
+            {Qt::Key_Left, Qt::NoModifier, 0, last},
+            {Qt::Key_Left, Qt::NoModifier, 2, 1},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, last},
+            {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, 0},
+        };
+        for (const auto& s : steps) {
+            tabs->setCurrentIndex(s.from);
+            tabs->setFocus();
+            QTest::keyClick(tabs, s.key, s.modifiers);
+            QCOMPARE(tabs->currentIndex(), s.to);
+        }
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Down);
+        QVERIFY(frame.page()->isAncestorOf(QApplication::focusWidget()));
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), frame.findChild<QPushButton*>("apply"));
+    }
+
+    void eachJobsOptionsPageSetsItsWipeHardLinks() {
+        const struct {
+            const DialogTable& table;
+            std::function<std::uint32_t&()> value;
+        } cases[] = {
+            {EncryptionSettingsFrame(),
+             []() -> std::uint32_t& { return App().current.encryption.wipeHardLinks; }},
+            {DecryptionSettingsFrame(),
+             []() -> std::uint32_t& { return App().current.decryption.wipeHardLinks; }},
+            {WipeSettingsFrame(),
+             []() -> std::uint32_t& { return App().current.wipe.wipeHardLinks; }},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(c.value(), 0U); // off unless chosen
+            GuiHost host;
+            SettingsFrame frame(c.table, host, run_->program->window.get());
+            frame.show();
+            // In the key jobs the wipe options count when the job wipes on success.
+            if (auto* wipeOn = frame.findChild<QCheckBox*>("Wipe On Success"))
+                if (!wipeOn->isChecked())
+                    wipeOn->click();
+            auto* box = frame.findChild<QCheckBox*>("Wipe Hard Links");
+            QVERIFY(box);
+            QVERIFY(box->isEnabled());
+            QVERIFY(!box->isChecked());
+            box->click();
+            frame.Save();
+            QCOMPARE(c.value(), 1U);
+        }
+        const Settings stored = Stored();
+        QCOMPARE(stored.encryption.wipeHardLinks, 1U);
+        QCOMPARE(stored.decryption.wipeHardLinks, 1U);
+        QCOMPARE(stored.wipe.wipeHardLinks, 1U);
+    }
+
+    void eachSettingsDialogBrowsesItsOwnAddFolder() {
+        const struct {
+            void (*run)(QWidget*);
+            const char* caption;
+        } cases[] = {
+            {RunEncryptionSettings, "Browse for your default Encryption add folder"},
+            {RunDecryptionSettings, "Browse for your default Decryption add folder"},
+            {RunWipeSettings, "Browse for your default Wipe add folder"},
+        };
+        for (const auto& c : cases) {
+            App().wizardKind = WizardKind::Mail; // whatever ran before
+            ModalDriver driver;
+            QString byButton, byMenu;
+            QStringList menuEntries;
+            driver.actions.push_back([&menuEntries](QWidget* d) {
+                auto* frame = As<SettingsFrame>(d);
+                QLineEdit* edit = nullptr;
+                for (int i = 0; i < frame->tabBar()->count() && !edit; ++i) {
+                    frame->SelectTab(i, false);
+                    QApplication::processEvents();
+                    edit = frame->findChild<QLineEdit*>("Add Folder");
+                }
+                QVERIFY(edit);
+                // The Browse of the field's row.
+                QPushButton* browse = nullptr;
+                const int y = edit->mapToGlobal(edit->rect().center()).y();
+                for (QPushButton* b : frame->findChildren<QPushButton*>("browse"))
+                    if (!browse ||
+                        std::abs(b->mapToGlobal(b->rect().center()).y() - y) <
+                            std::abs(browse->mapToGlobal(browse->rect().center()).y() - y))
+                        browse = b;
+                QVERIFY(browse);
+                browse->click();
+                // The page's menu has the same Browse, named after what it chooses.
+                menuEntries = ChooseInContextMenu(frame->page(), "Add Folder");
+                frame->reject();
+            });
+            for (QString* caption : {&byButton, &byMenu})
+                driver.actions.push_back([caption](QWidget* d) {
+                    *caption = d->windowTitle();
+                    d->close();
+                });
+            c.run(run_->program->window.get());
+            QVERIFY(driver.actions.empty());
+            QCOMPARE(byButton, QString(c.caption));
+            QCOMPARE(byMenu, QString(c.caption));
+            QVERIFY2(menuEntries.contains("List File"), qPrintable(menuEntries.join('|')));
+            QCOMPARE(App().wizardKind, WizardKind::Mail);
+        }
+    }
+
+    void theLogOpensInTheDesktopsViewerElseInOurOwn() {
+        const QString log = run_->At("shown.log");
+        auto write = [&log](const QByteArray& lines, QIODevice::OpenMode mode) {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::WriteOnly | mode));
+            f.write(lines);
+        };
+        QByteArray lines;
+        for (int i = 0; i < 200; ++i)
+            lines += QByteArray("line ") + QByteArray::number(i) + "\r\n";
+        lines += "the needle is here\r\n";
+        write(lines, QIODevice::Truncate);
+
+        // Where the desktop has a viewer, it shows the file and no window of ours opens.
+        QList<QUrl> asked;
+        ModalDriver driver;
+        ShowLogFile(nullptr, log, [&asked](const QUrl& url) {
+            asked << url;
+            return true;
+        });
+        QCOMPARE(asked, QList<QUrl>({QUrl::fromLocalFile(log)}));
+
+        // Else our own: the whole file, its end in view; Ctrl+F and Find Next find a text; lines
+        // written to the file meanwhile appear, at the end while it follows the end.
+        QString shown, found;
+        bool endInView = false, endFollowed = false, grew = false;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* text = d->findChild<QPlainTextEdit*>("text");
+            QVERIFY(text->isReadOnly());
+            shown = text->toPlainText();
+            QScrollBar* bar = text->verticalScrollBar();
+            endInView = bar->maximum() > 0 && bar->value() == bar->maximum();
+            d->activateWindow();
+            QTest::keyClick(d, Qt::Key_F, Qt::ControlModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>("find"));
+            QTest::keyClicks(QApplication::focusWidget(), "needle");
+            // Enter in the field finds, and leaves the window open.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(d->isVisible());
+            found = text->textCursor().selectedText() + "@" +
+                    QString::number(text->textCursor().blockNumber());
+            // Following again, a line written now shows at the end.
+            d->findChild<QCheckBox*>("follow")->setChecked(true);
+            write("a line of later\r\nhalf a li", QIODevice::Append);
+            grew =
+                QTest::qWaitFor([text] { return text->toPlainText().endsWith("of later"); }, 5000);
+            endFollowed = bar->value() == bar->maximum();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        ShowLogFile(nullptr, log, [](const QUrl&) { return false; });
+        QVERIFY(driver.actions.empty());
+        QVERIFY(driver.boxes.isEmpty());
+        QCOMPARE(shown, QString::fromLatin1(lines).remove('\r').chopped(1));
+        QVERIFY(endInView);
+        QCOMPARE(found, QString("needle@200"));
+        QVERIFY(grew);
+        QVERIFY(endFollowed);
+
+        // A log that does not exist yet shows empty, and its lines once it is written.
+        const QString later = run_->At("later.log");
+        QString before, after;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* text = d->findChild<QPlainTextEdit*>("text");
+            before = text->toPlainText();
+            QFile f(later);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("written at exit\r\n");
+            f.close();
+            QTest::qWaitFor([text] { return !text->toPlainText().isEmpty(); }, 5000);
+            after = text->toPlainText();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        ShowLogFile(nullptr, later, [](const QUrl&) { return false; });
+        QVERIFY(driver.actions.empty());
+        QVERIFY(driver.boxes.isEmpty());
+        QCOMPARE(before, QString());
+        QCOMPARE(after, QString("written at exit"));
+
+        // One that cannot be read is said, with its name.
+        const QString folder = run_->At("a folder.log");
+        QVERIFY(QDir().mkpath(folder));
+        ShowLogFile(nullptr, folder, [](const QUrl&) { return false; });
+        QCOMPARE(driver.boxes.size(), 1);
+        QVERIFY(driver.boxes[0].contains("a folder.log"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "gui/base/question_dialogs.h"
 #include "gui/widgets/item_list_view.h"
 #include "gui/widgets/key_dialogs.h"
+#include "gui/widgets/mail_dialog.h"
 #include "gui/widgets/page_controls.h"
 #include "gui/wizard/decrypt_pages.h"
 #include "gui/wizard/encrypt_pages.h"
@@ -39,6 +40,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -132,6 +134,25 @@ void FinishRun(QWidget* w, bool* succeeded = nullptr) {
         for (const std::string& line : run->statusLines())
             qWarning("%s", line.c_str());
     run->abortButton()->click();
+}
+
+// The same without waiting inside the driver's action: a message the job shows meanwhile opens
+// above the page and is answered first, and the page closes once the job has ended. `lines` takes
+// the status list then.
+void FinishRunLater(QWidget* w, bool* succeeded, QStringList* lines = nullptr) {
+    auto* run = As<RunPage>(w);
+    auto* poll = new QTimer(run);
+    QObject::connect(poll, &QTimer::timeout, run, [run, poll, succeeded, lines] {
+        if (!run->ended())
+            return;
+        poll->stop();
+        *succeeded = run->run().succeeded();
+        if (lines)
+            for (const std::string& line : run->statusLines())
+                *lines << QString::fromStdString(line);
+        run->abortButton()->click();
+    });
+    poll->start(20);
 }
 
 // Opens the list menu of `view` and reads the state of the entry `entry` of its "Delete from
@@ -1190,6 +1211,191 @@ class WizardTests : public QObject {
             run->abortButton()->click();
         });
         RunWipeWizard(w);
+    }
+
+    void aWrongKeyIsSaidOnceAndOffersAnotherKey() {
+        const QString tree = MakeTree("tree");
+        const QString archive = At("keyed.vaulx");
+        QCOMPARE(Tool({"encrypt", tree, "-o", archive, "--recurse", "--cipher", "blowfish",
+                       "--mode", "cbc", "--iv", "12345678", "--key-stdin", "-q"},
+                      "a key of ours"),
+                 0);
+        MainWindow* w = run_->program->window.get();
+        App().current.decryption.loggingLevel = 1;
+        App().current.decryption.confirmPassword = 0;
+        const QString out = At("out");
+        QDir().mkpath(out); // no question about making it
+        ModalDriver driver;
+        auto toTheKeyPage = [&] {
+            driver.actions.push_back([&](QWidget* d) {
+                auto* page = As<SelectionPage>(d);
+                QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+                page->nextButton()->click();
+            });
+            driver.actions.push_back([&](QWidget* d) {
+                auto* page = As<EntriesPage>(d);
+                QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+                page->folderField()->setText(out);
+                page->nextButton()->click();
+            });
+        };
+        auto typeKey = [&](const char* key) {
+            driver.actions.push_back([&, key](QWidget* d) {
+                auto* page = As<DecryptKeyPage>(d);
+                page->key()->field()->setText(key);
+                page->nextButton()->click();
+            });
+        };
+
+        // The wrong key, and the message answered with OK: one message says it, in the list the
+        // job's end is not said again, the log has the end line; the wizard ends.
+        toTheKeyPage();
+        typeKey("not our key");
+        QStringList shownLines;
+        bool succeeded = true;
+        driver.actions.push_back([&](QWidget* d) { FinishRunLater(d, &succeeded, &shownLines); });
+        RunDecryptionWizard(w, {archive});
+        QVERIFY(driver.actions.empty());
+        QVERIFY(!succeeded);
+        QCOMPARE(driver.boxes.size(), 1);
+        QVERIFY2(
+            driver.boxes[0].contains(" : CRC error (") &&
+                driver.boxes[0].contains("or wrong key !") &&
+                driver.boxes[0].endsWith("The key does not fit this file, or the file is damaged."),
+            qPrintable(driver.boxes[0]));
+        QVERIFY2(!shownLines.filter("OnTimerThread()").size(), qPrintable(shownLines.join('\n')));
+        const QStringList log = LogLines(App().programLog->workingName);
+        QVERIFY2(log.filter(QRegularExpression("^OnTimerThread\\(\\) : Thread \\d+ failed with "
+                                               "errno 2559$"))
+                         .size() == 1,
+                 qPrintable(log.join('\n')));
+        QVERIFY(Tree(out).isEmpty());
+
+        // Again, and "Retry with another key": back on the key page with the choices kept and
+        // the key ready to retype; the right key then restores the files.
+        driver.boxes.clear();
+        driver.onBox = [](QMessageBox* box) {
+            auto* retry = box->findChild<QPushButton*>("retry");
+            if (!retry)
+                return false;
+            retry->click();
+            return true;
+        };
+        toTheKeyPage();
+        typeKey("not our key");
+        std::function<void(QWidget*)> again = [&](QWidget* d) {
+            auto* page = As<DecryptKeyPage>(d);
+            QCOMPARE(page->typeCombo()->currentIndex(), 3);
+            QLineEdit* field = page->key()->field();
+            QCOMPARE(field->text(), QString("not our key"));
+            QCOMPARE(field->selectedText(), field->text());
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            field->setText("a key of ours");
+            page->nextButton()->click();
+        };
+        // The run page closes by itself once its job has ended; the driver may see it first.
+        driver.actions.push_back([&](QWidget* d) {
+            if (qobject_cast<RunPage*>(d))
+                driver.actions.insert(driver.actions.begin(), again);
+            else
+                again(d);
+        });
+        succeeded = false;
+        driver.actions.push_back([&](QWidget* d) { FinishRunLater(d, &succeeded); });
+        RunDecryptionWizard(w, {archive});
+        QVERIFY(driver.actions.empty());
+        QCOMPARE(driver.boxes.size(), 1);
+        QVERIFY(succeeded);
+        auto restored = Tree(out).values(), original = Tree(tree).values();
+        std::sort(restored.begin(), restored.end());
+        std::sort(original.begin(), original.end());
+        QCOMPARE(restored, original);
+    }
+
+    void theOutputsOfAJobThatFailedLaterCanStillBeMailed() {
+        const QString folder = At("two");
+        QDir().mkpath(folder);
+        WriteFile((folder + "/a.txt").toStdString(), "first\n");
+        WriteFile((folder + "/b.txt").toStdString(), "second\n");
+        MainWindow* w = run_->program->window.get();
+        App().current.encryption.sortListView = 0;
+        FreeFileList(MailList());
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {folder + "/a.txt", folder + "/b.txt"});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 2; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<OutputPage>(d);
+            page->multipleRadio()->click();
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<EncryptKeyPage>(d);
+            d->findChild<QCheckBox*>("confirm")->setChecked(false);
+            page->key()->field()->setText("a key of ours");
+            // The second input goes before the job reaches it.
+            QFile::remove(folder + "/b.txt");
+            page->nextButton()->click();
+        });
+        bool succeeded = true;
+        driver.actions.push_back([&](QWidget* d) { FinishRunLater(d, &succeeded); });
+        RunEncryptionWizard(w);
+        QVERIFY(driver.actions.empty());
+        QVERIFY(!succeeded);
+        QVERIFY(QFile::exists(folder + "/a.txt.vaulx"));
+        QStringList mailed;
+        for (const FileListItem& item : MailList())
+            mailed << QString::fromStdString(item.path);
+        QCOMPARE(mailed, QStringList({folder + "/a.txt.vaulx"}));
+    }
+
+    void theRunPageKeepsItsWidthAsItsFiguresAppear() {
+        const QString file = At("one.txt");
+        WriteFile(file.toStdString(), std::string(3000, 'x'));
+        MainWindow* w = run_->program->window.get();
+        App().current.wipe.confirmWipe = 0;
+        ModalDriver driver;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            Drop(page->view(), {file});
+            QVERIFY(WaitFor([page] { return page->view()->rowCount() == 1; }));
+            page->nextButton()->click();
+        });
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<WipeOptionsPage>(d);
+            QVERIFY(WaitFor([page] { return page->nextButton()->isEnabled(); }));
+            page->nextButton()->click();
+        });
+        int opened = 0, ended = 0;
+        driver.actions.push_back([&](QWidget* d) {
+            auto* run = As<RunPage>(d);
+            opened = run->width();
+            QVERIFY(WaitFor([run] { return run->ended(); }));
+            // The end figures show whole.
+            for (const char* name : {"filesLeft", "bytesLeft", "elapsed"}) {
+                auto* label = run->findChild<QLabel*>(name);
+                QVERIFY2(!label->text().isEmpty() &&
+                             label->contentsRect().width() >=
+                                 label->fontMetrics().horizontalAdvance(label->text()),
+                         name);
+            }
+            // The longest figures a job shows, as a long job would show them.
+            run->findChild<QLabel*>("throughput")
+                ->setText("Throughput: 18446744073709551615 bytes/s ");
+            run->findChild<QLabel*>("bytesDone")
+                ->setText(" 18446744073709551615 of 18446744073709551615 bytes processed ");
+            run->findChild<QLabel*>("input")->setText(QString(300, 'i'));
+            QTest::qWait(50);
+            ended = run->width();
+            run->abortButton()->click();
+        });
+        RunWipeWizard(w);
+        QVERIFY(driver.actions.empty());
+        QVERIFY(opened > 0);
+        QCOMPARE(ended, opened);
     }
 };
 

@@ -308,4 +308,11 @@ bool StoreSettingValues(Host& host, std::string_view section,
     return true;
 }
 
+void LogOut(AppState& app) {
+    app.loggedIn = false;
+    ClearSecret(app.loginKey);
+    app.loginKey.clear();
+    ResetSettings(app.defaults, app.current);
+}
+
 } // namespace vaultine

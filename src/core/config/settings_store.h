@@ -61,4 +61,9 @@ bool LoginAndLoadSettings(Host& host, AppState& app, const AskLogin& login);
 // A cancelled or wrong login changes nothing. True when the run is logged in afterwards.
 bool LoginLater(Host& host, AppState& app, const AskLogin& login);
 
+// After the store took another login password (an import): the run is logged out, its login key
+// forgotten and the current settings are the defaults, so nothing is stored under the password
+// that no longer opens the stored keys; a login with the new password loads everything again.
+void LogOut(AppState& app);
+
 } // namespace vaultine

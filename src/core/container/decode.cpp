@@ -242,9 +242,10 @@ bool decode(JobContext& ctx, const OutputGroup& group, DecryptionSettings& s,
         // The entries in flight are finished either way; a header's failure keeps its number.
         if (queue && r != ReadHeaderResult::Entry) {
             const int headerError = GetLastErrorNumber();
+            const bool shown = LastErrorShown();
             if (!queue->Flush())
                 return false;
-            SetLastErrorNumber(headerError);
+            shown ? SetShownErrorNumber(headerError) : SetLastErrorNumber(headerError);
         }
         if (r == ReadHeaderResult::End) {
             if (result)
@@ -393,8 +394,9 @@ bool VerifyContainer(JobContext& ctx, std::string_view container,
         // value of its original bytes too (the predecessor's entries carry no usable one).
         if (!CheckDecodedEntry(ctx.host, h, d, h.name)) {
             const int error = GetLastErrorNumber();
+            const bool shown = LastErrorShown();
             report(h, false);
-            SetLastErrorNumber(error);
+            shown ? SetShownErrorNumber(error) : SetLastErrorNumber(error);
             return false;
         }
         const bool good = h.encryptionType != kEncNone || plainCrc == h.checkValue;

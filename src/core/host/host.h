@@ -48,6 +48,12 @@ class Host {
 
     virtual void ShowError(std::string_view caption, std::string_view text) = 0;
     virtual void ShowInfo(std::string_view caption, std::string_view text) = 0;
+    // A reported failure: the message `number` of the string table, filled. A host may say more
+    // about the ones it knows (and offer what to do next); the rest are errors like any other.
+    virtual void ShowFailure(int number, std::string_view caption, std::string_view text) {
+        (void)number;
+        ShowError(caption, text);
+    }
 
     virtual void AddStatusLine(std::string_view line) = 0;
     virtual void ReplaceStatusLine(std::string_view line) = 0;

@@ -18,8 +18,8 @@ bool Report(Host& host, const Failure& failure) {
     }
     if (failure.policy == LogPolicy::Log)
         AddMsgToLog(host, ProgramLog().log.get(), failure.message);
-    host.ShowError(failure.operation + "()", failure.message);
-    SetLastErrorNumber(failure.number);
+    host.ShowFailure(failure.number, failure.operation + "()", failure.message);
+    SetShownErrorNumber(failure.number);
     return false;
 }
 

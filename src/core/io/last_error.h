@@ -9,5 +9,9 @@ inline constexpr int kUserAbort = 2581;
 
 int GetLastErrorNumber();
 void SetLastErrorNumber(int number);
+// The same, for a failure that has just been shown to the user: whoever ends the work then need
+// not show it again. Any other SetLastErrorNumber clears the mark.
+void SetShownErrorNumber(int number);
+bool LastErrorShown();
 
 } // namespace vaultine

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #ifndef VAULTINE_COMPACT
+#include <algorithm>
 #include <future>
 #endif
 
@@ -125,6 +126,7 @@ void JobRun::Open(const std::vector<std::string>& summary) {
     context_.stop = std::stop_source(); // a request can't be taken back, so a new one
     counters_.bytesDone = 0;
     elapsed_ = 0;
+    waited_ = 0;
     abortedByUser_ = false;
     for (const std::string& line : summary)
         Line(line);
@@ -194,8 +196,17 @@ void JobRun::EndLine() {
     } else if (abortedByUser_) {
         Line(text::FormatString(text::kStrThreadAborted, {context_.threadId}));
     } else if (!AbortRequested() && !context_.stop.stop_requested()) {
-        Line(FormatFailure("OnTimerThread", text::kErrThreadFailed,
-                           {context_.threadId, static_cast<long>(GetLastErrorNumber())}));
+        const std::string line =
+            FormatFailure("OnTimerThread", text::kErrThreadFailed,
+                          {context_.threadId, static_cast<long>(GetLastErrorNumber())});
+        // A failure the user has just been shown is not told a second time in the list; the
+        // log still has the end line.
+        if (LastErrorShown()) {
+            if (context_.loggingLevel >= 1)
+                AddMsgToLog(host_, context_.log, line);
+        } else {
+            Line(line);
+        }
     }
 }
 
@@ -260,8 +271,16 @@ void JobRun::Close(std::string_view listFile, bool loggedIn, const StoreMergedNa
                              loggedIn, store);
 }
 
-JobRun::Figures JobRun::Tick() {
+std::string JobRun::ThroughputText(std::uint64_t done) const {
+    // Bytes per second of work: the seconds spent waiting for the user's answers are left out.
+    const std::uint64_t working = std::max<std::uint64_t>(1, elapsed_ - waited_);
+    return text::FormatString(text::kStrThroughput, {static_cast<unsigned long>(done / working)});
+}
+
+JobRun::Figures JobRun::Tick(bool waiting) {
     ++elapsed_;
+    if (waiting)
+        ++waited_;
     Figures f;
     const std::uint64_t total = counters_.bytesTotal, done = counters_.bytesDone;
     f.elapsed = ElapsedText(elapsed_);
@@ -269,8 +288,7 @@ JobRun::Figures JobRun::Tick() {
         text::FormatString(text::kStrBytesLeft, {std::to_string(total > done ? total - done : 0)});
     f.bytesDone = text::FormatString(text::kStrBytesDone, {std::to_string(done)});
     if (done)
-        f.throughput =
-            text::FormatString(text::kStrThroughput, {static_cast<unsigned long>(done / elapsed_)});
+        f.throughput = ThroughputText(done);
     f.filesLeft = text::FormatString(text::kStrFilesLeft,
                                      {static_cast<unsigned long>(counters_.filesLeft.load())});
     f.progress = done / ProgressScale(total);
@@ -285,8 +303,7 @@ JobRun::Figures JobRun::Final() const {
     f.bytesDone =
         text::FormatString(text::kStrBytesProcessed, {std::to_string(done), std::to_string(total)});
     if (done && elapsed_)
-        f.throughput =
-            text::FormatString(text::kStrThroughput, {static_cast<unsigned long>(done / elapsed_)});
+        f.throughput = ThroughputText(done);
     // A job that ended early says what it left; a completed one has nothing left.
     const bool left = !succeeded_;
     f.bytesLeft = text::FormatString(text::kStrBytesLeft,

@@ -92,7 +92,9 @@ class JobRun {
         std::uint64_t progress = 0; // bytes done / scale
         std::uint64_t range = 0;    // bytes total / scale
     };
-    Figures Tick(); // one more second elapsed
+    // One more second elapsed; `waiting` when the worker spent it waiting for the user's answer,
+    // a second the throughput leaves out.
+    Figures Tick(bool waiting = false);
     // The end figures: nothing left after a job that succeeded, else what the counters say.
     Figures Final() const;
     std::uint64_t elapsedSeconds() const {
@@ -123,6 +125,8 @@ class JobRun {
     bool ended_ = false;
     bool abortedByUser_ = false; // Abort() stood: EndLine says so
     std::uint64_t elapsed_ = 0;
+    std::uint64_t waited_ = 0; // of elapsed_, seconds the worker waited for an answer
+    std::string ThroughputText(std::uint64_t done) const;
     std::unique_ptr<FileLog> outputList_;
 };
 

@@ -1014,4 +1014,27 @@ inline constexpr int kStrWarnEcb = 6495;
 inline constexpr int kStrWarnManyBlocks = 6496;
 inline constexpr int kStrNotAContainerGiven = 7804;
 
+inline constexpr int kStrKeyDoesNotFit = 7870;
+inline constexpr int kStrRetryOtherKey = 7871;
+inline constexpr int kStrPasswordLengthRule = 7872;
+inline constexpr int kStrPasswordNonAlphaRule = 7873;
+inline constexpr int kStrLogWindowCaption = 7874;
+inline constexpr int kStrLogFind = 7875;
+inline constexpr int kStrLogFindNext = 7876;
+inline constexpr int kStrLogFollowEnd = 7877;
+inline constexpr int kStrLogNotFound = 7878;
+inline constexpr int kStrLogUnreadable = 7879;
+inline constexpr int kStrPasswordMaxRule = 7880;
+inline constexpr int kErrRandomKeyFailed = 7881;
+inline constexpr int kStrQuestionReplaceAsk = 7882;   // to 7886: the replace question's modes
+inline constexpr int kStrQuestionOverwriteAsk = 7887; // to 7891: the overwrite question's modes
+inline constexpr int kStrTabGeneral = 7892;
+inline constexpr int kStrMailProgramLabel = 7893;
+inline constexpr int kStrMailSenderLabel = 7894;
+inline constexpr int kStrUpdateServerLabel = 7895;
+inline constexpr int kStrHomePageLabel = 7896;
+inline constexpr int kStrOrderAddressLabel = 7897;
+inline constexpr int kStrReportAddressLabel = 7898;
+inline constexpr int kStrWipeHardLinksBox = 7899;
+
 } // namespace vaultine::text

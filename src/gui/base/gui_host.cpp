@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -45,7 +46,9 @@ bool GuiHost::OnUiThread(std::function<void()> call) {
                 if (waiter->released)
                     return; // its caller has gone on with the safe answer
             }
+            ++answering_;
             call();
+            --answering_;
             std::lock_guard lock(waiter->mutex);
             waiter->done = true;
             waiter->wake.notify_all();
@@ -95,6 +98,31 @@ void GuiHost::EndJobTeardown() {
 void GuiHost::ShowError(std::string_view caption, std::string_view text) {
     OnUiThread([this, caption = Q(caption), text = Q(text)] {
         QMessageBox::critical(owner_, caption, text);
+    });
+}
+
+void GuiHost::ShowFailure(int number, std::string_view caption, std::string_view text) {
+    if (number != text::kErrCrc) {
+        ShowError(caption, text);
+        return;
+    }
+    OnUiThread([this, caption = Q(caption), text = Q(text)] {
+        if (!offerKeyRetry_) {
+            QMessageBox::critical(owner_, caption, text);
+            return;
+        }
+        QMessageBox box(QMessageBox::Critical, caption,
+                        text + QStringLiteral("\n\n") + S(text::kStrKeyDoesNotFit), QMessageBox::Ok,
+                        owner_);
+        QPushButton* retry = box.addButton(S(text::kStrRetryOtherKey), QMessageBox::AcceptRole);
+        retry->setObjectName(QStringLiteral("retry"));
+        box.setDefaultButton(retry);
+        box.setEscapeButton(QMessageBox::Ok);
+        box.exec();
+        if (box.clickedButton() == retry) {
+            offerKeyRetry_ = false; // once: the job ends on the first choice
+            emit keyRetryChosen();
+        }
     });
 }
 

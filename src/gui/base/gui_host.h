@@ -36,6 +36,9 @@ class GuiHost : public QObject, public Host {
 
     void ShowError(std::string_view caption, std::string_view text) override;
     void ShowInfo(std::string_view caption, std::string_view text) override;
+    // A check-value mismatch of a decryption says in plain words what it means and, while a key
+    // retry is offered, offers it (keyRetryChosen).
+    void ShowFailure(int number, std::string_view caption, std::string_view text) override;
     void AddStatusLine(std::string_view line) override;
     void ReplaceStatusLine(std::string_view line) override;
     void SetRunText(RunText which, std::string_view text) override;
@@ -55,9 +58,16 @@ class GuiHost : public QObject, public Host {
     // Shows at once what is queued (the user-interface thread's own lines do this themselves).
     void Flush();
 
+    // Whether a failure that may come of a wrong key offers to go back for another one.
+    void setOfferKeyRetry(bool offer) { offerKeyRetry_ = offer; }
+    // Whether the user-interface thread is showing a question or message a worker waits for.
+    bool waitingForUser() const { return answering_ > 0; }
+
   signals:
     void statusLinesArrived(const StatusBatch& batch);
     void runTextChanged(int which, const QString& text);
+    // The user chose to try another key after a failure that may come of a wrong key.
+    void keyRetryChosen();
 
   private:
     struct Waiter;
@@ -83,6 +93,8 @@ class GuiHost : public QObject, public Host {
     static constexpr int kBatchMs = 100;
 
     QPointer<QWidget> owner_;
+    bool offerKeyRetry_ = false; // user-interface thread only
+    int answering_ = 0;          // user-interface thread only
     std::mutex queueMutex_;
     StatusBatch queued_;
     std::array<std::optional<std::string>, kRunTexts> runTexts_;

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vaultine::gui {
 
@@ -109,6 +110,28 @@ class QuestionDialog : public Dialog {
 
     bool ignoreEscape = false;
 
+    // The context menu's own entries before those of the buttons: the settings the dialog shows.
+    // A check box's entry toggles it.
+    void AddMenuCheck(QCheckBox* box) {
+        menuFront_.push_back([box](QMenu& menu) {
+            QAction* a = menu.addAction(box->text(), box, &QCheckBox::toggle);
+            a->setCheckable(true);
+            a->setChecked(box->isChecked());
+        });
+    }
+    // The entries `first` onwards, one for each entry of `combo`: choosing one selects it there.
+    void AddMenuModes(QComboBox* combo, int first) {
+        menuFront_.push_back([combo, first](QMenu& menu) {
+            for (int i = 0; i < combo->count(); ++i) {
+                QAction* a =
+                    menu.addAction(S(first + i), combo, [combo, i] { combo->setCurrentIndex(i); });
+                a->setCheckable(true);
+                a->setChecked(combo->currentIndex() == i);
+            }
+            menu.addSeparator();
+        });
+    }
+
   protected:
     void reject() override {
         if (!ignoreEscape)
@@ -116,6 +139,8 @@ class QuestionDialog : public Dialog {
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
+        for (const auto& add : menuFront_)
+            add(menu);
         for (auto& [text, result] : menuItems_)
             menu.addAction(text, this, [this, r = result] { done(r); });
         menu.addSeparator();
@@ -128,6 +153,7 @@ class QuestionDialog : public Dialog {
     QHBoxLayout* buttons_;
     QSize minimum_;
     std::vector<std::pair<QString, int>> menuItems_;
+    std::vector<std::function<void(QMenu&)>> menuFront_;
 };
 
 } // namespace
@@ -145,6 +171,7 @@ bool AskConfirmCancel(QWidget* owner, const QString& message, std::uint32_t& con
     QuestionDialog d(owner, S(text::kStrConfirmCancel), 170, 120);
     d.AddText(message);
     QCheckBox* box = d.AddCheck(S(text::kStrConfirmCancel), confirmCancel != 0);
+    d.AddMenuCheck(box);
     QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
     d.AddButton(S(text::kStrNoAmp), "no", kNo);
     d.ignoreEscape = true; // only an answer closes this question
@@ -162,6 +189,7 @@ bool AskReplaceItem(QWidget* owner, const ItemQuestion& q, std::uint32_t& modeRe
     d.AddText(Q(q.incoming));
     QComboBox* future =
         d.AddCombo(S(text::kStrReplaceFuture), text::kStrComboModeReplace, modeReplace);
+    d.AddMenuModes(future, text::kStrQuestionReplaceAsk);
     d.AddButton(S(text::kStrSkipAmp), "skip", kNo);
     QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
     int result = d.Run(yes);
@@ -178,6 +206,7 @@ bool AskOverwriteFile(QWidget* owner, const ItemQuestion& q, std::uint32_t& mode
     d.AddText(S(text::kStrOverwriteQuestion));
     d.AddText(Q(q.incoming));
     QComboBox* future = d.AddCombo(S(text::kStrInTheFuture), 1944, modeOverwrite);
+    d.AddMenuModes(future, text::kStrQuestionOverwriteAsk);
     d.AddButton(S(text::kStrSkipAmp), "skip", kNo);
     QPushButton* yes = d.AddButton(S(text::kStrYesAmp), "yes", kYes);
     int result = d.Run(yes);
@@ -192,6 +221,7 @@ bool AskWipeItem(QWidget* owner, const ItemQuestion& q, std::uint32_t& confirmWi
     d.AddText(Short(q.path), true);
     d.AddText(Q(q.existing));
     QCheckBox* box = d.AddCheck(S(text::kStrConfirmEachItemAmp), confirmWipe != 0);
+    d.AddMenuCheck(box);
     // The box takes effect at once: unchecking it lets the rest of the job go on unasked.
     QObject::connect(box, &QCheckBox::toggled, [&confirmWipe](bool on) { confirmWipe = on; });
     d.AddButton(S(text::kStrNoAmp), "no", kNo);
@@ -239,7 +269,9 @@ class FolderBrowser : public Dialog {
         path_->setReadOnly(true);
         path_->setObjectName("path");
         space_ = new QLabel(this);
-        space_->setAlignment(Qt::AlignCenter);
+        space_->setObjectName("space");
+        indicator_ = new QLabel(this);
+        indicator_->setObjectName("indicator");
         ok_ = new QPushButton(QString::fromUtf8(text::LoadString(text::kStrOk).data()), this);
         ok_->setObjectName("ok");
         auto* cancel =
@@ -249,8 +281,18 @@ class FolderBrowser : public Dialog {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(tree_, 1);
         layout->addWidget(path_);
-        if (showSpace_)
-            layout->addWidget(space_);
+        if (showSpace_) {
+            // The free space, centred, with the round indicator before it.
+            auto* space = new QHBoxLayout;
+            space->addStretch();
+            space->addWidget(indicator_);
+            space->addWidget(space_);
+            space->addStretch();
+            layout->addLayout(space);
+        } else {
+            space_->hide();
+            indicator_->hide();
+        }
         auto* row = new QHBoxLayout;
         row->addStretch();
         row->addWidget(cancel);
@@ -279,6 +321,14 @@ class FolderBrowser : public Dialog {
     QString chosen() const { return path_->text(); }
 
   protected:
+    // "FOLDERADD" and "FOLDEROUT": "&Cancel", "OK", "About".
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
+        menu.addAction(S(text::kStrOk), this, &QDialog::accept)->setEnabled(ok_->isEnabled());
+        AddAboutItem(menu, this);
+        menu.exec(event->globalPos());
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == tree_ &&
             (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel))
@@ -306,11 +356,23 @@ class FolderBrowser : public Dialog {
         if (!showSpace_)
             return;
         std::uint64_t free = GetFreeDiskSpace(folder.toStdString());
-        space_->setText(S(text::kStrFree)
-                            .replace("%s", QLocale().formattedDataSize(static_cast<qint64>(free))));
-        QPalette p = space_->palette();
-        p.setColor(QPalette::WindowText, free > needed_ + 1 ? Qt::darkGreen : Qt::red);
-        space_->setPalette(p);
+        // Kilobytes, grouped as the user's locale groups digits.
+        space_->setText(
+            F(text::kStrKbFree,
+              {QLocale().toString(static_cast<qulonglong>(free / 1024)).toStdString()}));
+        // Green when the selection fits with a byte to spare, else red.
+        const bool fits = free > needed_ + 1;
+        indicator_->setProperty("fits", fits);
+        const int size = space_->fontMetrics().height();
+        QPixmap round(size, size);
+        round.fill(Qt::transparent);
+        QPainter painter(&round);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setBrush(fits ? QColor(Qt::green) : QColor(Qt::red));
+        painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+        painter.end();
+        indicator_->setPixmap(round);
         ok_->setEnabled(free != 0);
     }
     QFileSystemModel model_;
@@ -319,6 +381,7 @@ class FolderBrowser : public Dialog {
     QTreeView* tree_;
     QLineEdit* path_;
     QLabel* space_;
+    QLabel* indicator_;
     QPushButton* ok_;
     bool showSpace_;
     std::uint64_t needed_;

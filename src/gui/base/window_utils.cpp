@@ -1,9 +1,12 @@
 #include "gui/base/window_utils.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -58,7 +61,10 @@ QString ElidePath(const QString& path, int length) {
 }
 
 void CenterWindow(QWidget* window, const QWidget* over) {
-    if (over && !over->isVisible())
+    // Over the window that holds `over`: a control's own geometry is relative to its parent.
+    if (over)
+        over = over->window();
+    if (over && (!over->isVisible() || over == window))
         over = nullptr;
     QScreen* screen = over ? over->screen() : window->screen();
     if (!screen)
@@ -76,6 +82,39 @@ void CenterWindow(QWidget* window, const QWidget* over) {
     if (frame.top() < area.top())
         frame.moveTop(area.top());
     window->move(frame.topLeft());
+}
+
+namespace {
+
+// `again`: the second time, when the window may have moved the focus on by itself meanwhile
+// (a page that puts it on a field of its choice); that choice stays.
+void FocusAgain(QWidget* focus, QWidget* fallback, bool again) {
+    QWidget* target = focus && focus->isVisible() ? focus : nullptr;
+    QWidget* top = target ? target->window()
+                          : (fallback && fallback->isVisible() ? fallback->window() : nullptr);
+    if (!top || !top->isVisible())
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != top && modal->isVisible())
+        return; // another window is in front and keeps the focus
+    const bool active = QApplication::activeWindow() == top;
+    if (!active)
+        top->activateWindow();
+    QWidget* now = QApplication::focusWidget();
+    if (again && active && now && now->window() == top)
+        return;
+    if (target && target->isEnabled() && now != target)
+        target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+} // namespace
+
+void GiveFocusBack(QWidget* focus, QWidget* fallback) {
+    FocusAgain(focus, fallback, false);
+    QTimer::singleShot(0, qApp,
+                       [focus = QPointer<QWidget>(focus), fallback = QPointer<QWidget>(fallback)] {
+                           FocusAgain(focus, fallback, true);
+                       });
 }
 
 QPushButton* CommandButton(QWidget* parent, const QString& text, const char* name) {

@@ -25,6 +25,13 @@ QString ElidePath(const QString& path, int length);
 // screen.
 void CenterWindow(QWidget* window, const QWidget* over);
 
+// After a window over `focus`'s window has closed: that window is activated again and `focus`
+// (its control that had the focus) gets it back; `fallback`'s window is activated when `focus`
+// is gone. Done at once and once more when the events of the closing have been seen to, since a
+// window manager may give the focus elsewhere meanwhile; never while another modal window is in
+// front.
+void GiveFocusBack(QWidget* focus, QWidget* fallback);
+
 // A push button of a dialog's own row: its text, its object name, and no default on Enter.
 QPushButton* CommandButton(QWidget* parent, const QString& text, const char* name);
 

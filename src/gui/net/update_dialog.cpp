@@ -224,6 +224,9 @@ void UpdateDialog::Start() {
     newsFetched_ = static_cast<bool>(news);
     if (news)
         news_->setPlainText(NewsText(*news));
+    else if (news.failure().number == text::kStrNetIndexRejected)
+        // A refused index is not said: "&DownLoad" stays off; the log tells why.
+        AddProgramLogLine(host_, news.failure().message);
     else if (!IsUserAbort(news.failure()))
         Report(host_, news.failure());
     Refresh();

@@ -97,7 +97,7 @@ class KeyFileCreationDialog : public Dialog {
     void contextMenuEvent(QContextMenuEvent* event) override {
         QMenu menu(this);
         menu.addAction(S(text::kStrAbort), this, [this] { reject(); })->setEnabled(running_);
-        menu.addAction(S(text::kStrHelp), this, [this] { ShowHelp(this, kHelpCreation); });
+        AddAboutAndHelp(menu);
         menu.exec(event->globalPos());
     }
 

@@ -6,17 +6,16 @@
 #include "core/text/string_ids.h"
 #include "gui/base/gui_host.h"
 #include "gui/base/texts.h"
+#include "gui/settings/log_window.h"
 #include "gui/settings/settings_frame.h"
 #include "gui/settings/settings_pages.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
-#include <QUrl>
+#include <optional>
 
 namespace vaultine::gui {
 
@@ -50,6 +49,9 @@ std::vector<PageControl> WipeOptions(Job job) {
         {C::Check, text::kStrZerosOnLastPassBox, "Write Zeros at last Pass"},
         {C::Check, afterDecryption ? text::kStrConfirmEachItemBox : text::kStrConfirmEachItemWiping,
          "Confirm Wipe"},
+        // Off: a file with more names than one is left alone, since wiping it would destroy the
+        // data under all of them.
+        {C::Check, text::kStrWipeHardLinksBox, "Wipe Hard Links"},
         {C::Heading, text::kStrDoNotWipeOut},
         {C::Check, afterDecryption ? text::kStrEmptySubfolderBox : text::kStrEmptySubFolderBox,
          afterDecryption ? "Wipe Subfolder" : "Wipe SubFolder"},
@@ -75,10 +77,11 @@ std::vector<std::string_view> WipeOptionsOrder(Job job) {
                 "Write Zeros at last Pass",
                 "Confirm Wipe",
                 "Wipe SubFolder",
-                "Attributes Wipe"};
-    return {"Logging Level",   "Thread Level",   "Confirm Cancel",           "Confirm Password",
-            "Wipe On Success", "Wipe Passes",    "Write Zeros at last Pass", "Confirm Wipe",
-            "Wipe Subfolder",  "Attributes Wipe"};
+                "Attributes Wipe",
+                "Wipe Hard Links"};
+    return {"Logging Level",   "Thread Level",    "Confirm Cancel",           "Confirm Password",
+            "Wipe On Success", "Wipe Passes",     "Write Zeros at last Pass", "Confirm Wipe",
+            "Wipe Subfolder",  "Attributes Wipe", "Wipe Hard Links"};
 }
 
 PageControl ListFileControl(int group) {
@@ -281,11 +284,8 @@ enum LogAction { kPrintLog = 2949, kViewLog = 2994 };
 
 void LogAction(QWidget* page, const Settings& working, int action) {
     if (action == kViewLog) {
-        // The log file itself, in the desktop's viewer for its type.
-        const QString file = QString::fromStdString(working.general.logFile);
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-            QMessageBox::information(page, S(text::kStrProductName),
-                                     F(text::kStrNoViewerFor, {file.toStdString()}));
+        // The log file itself, in the desktop's viewer for its type or in our own.
+        ShowLogFile(page, QString::fromStdString(working.general.logFile));
         return;
     }
     if (!App().programLog)
@@ -318,12 +318,37 @@ const DialogTable& LogViewer() {
             {"LogFile", "Limit LogFile Size", "Maximal LogFile Size"}};
         page.act = LogAction;
         f.pages.push_back(page);
+        // The other values of "General" that only this port has: the mail program and sender,
+        // the update server, the home page and the forms' addresses.
+        f.pages.push_back({text::kStrTabGeneral,
+                           text::kStrTabGeneral,
+                           120,
+                           kSectionGeneral,
+                           {{C::Path, text::kStrMailProgramLabel, "Mail Program"},
+                            {C::Path, text::kStrMailSenderLabel, "Mail Sender"},
+                            {C::Path, text::kStrUpdateServerLabel, "Update Server"},
+                            {C::Path, text::kStrHomePageLabel, "Home Page"},
+                            {C::Path, text::kStrOrderAddressLabel, "Order Address"},
+                            {C::Path, text::kStrReportAddressLabel, "Report Address"}},
+                           {"Mail Program", "Mail Sender", "Update Server", "Home Page",
+                            "Order Address", "Report Address"}});
         return f;
     }();
     return table;
 }
 
-void Run(const DialogTable& table, QWidget* owner) {
+// `kind`: the dialog is that wizard's settings, and is the running wizard while it is open (the
+// folder browsers and the list reader go by it); the kind before comes back when it closes.
+void Run(const DialogTable& table, QWidget* owner, std::optional<WizardKind> kind = {}) {
+    AppState& app = App();
+    const WizardKind before = app.wizardKind;
+    if (kind)
+        app.wizardKind = *kind;
+    struct Restore {
+        AppState& app;
+        WizardKind kind;
+        ~Restore() { app.wizardKind = kind; }
+    } restore{app, before};
     GuiHost host;
     SettingsFrame frame(table, host, owner);
     host.setOwner(&frame);
@@ -370,7 +395,7 @@ void RunLogViewer(QWidget* owner) {
 }
 
 void RunEncryptionSettings(QWidget* owner) {
-    Run(EncryptionSettings(), owner);
+    Run(EncryptionSettings(), owner, WizardKind::Encrypt);
 }
 
 void RunLoginSettings(QWidget* owner) {
@@ -382,11 +407,11 @@ void RunKeyFileSettings(QWidget* owner) {
 }
 
 void RunDecryptionSettings(QWidget* owner) {
-    Run(DecryptionSettings(), owner);
+    Run(DecryptionSettings(), owner, WizardKind::Decrypt);
 }
 
 void RunWipeSettings(QWidget* owner) {
-    Run(WipeSettings(), owner);
+    Run(WipeSettings(), owner, WizardKind::Wipe);
 }
 
 } // namespace vaultine::gui

@@ -122,9 +122,45 @@ bool SettingsFrame::eventFilter(QObject* watched, QEvent* event) {
     // A click on a tab applies the page being left; the keyboard does not.
     if (watched == tabs_ && event->type() == QEvent::MouseButtonPress)
         mouseOnTabs_ = true;
-    else if (watched == tabs_ && event->type() == QEvent::KeyPress)
+    else if (watched == tabs_ && event->type() == QEvent::KeyPress) {
         mouseOnTabs_ = false;
+        if (TabStripKey(static_cast<QKeyEvent*>(event)))
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+bool SettingsFrame::TabStripKey(QKeyEvent* key) {
+    const int count = tabs_->count();
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Tab:
+        step = ctrl ? 1 : 0;
+        break;
+    case Qt::Key_Backtab:
+        step = ctrl ? -1 : 0;
+        break;
+    case Qt::Key_Down:
+        page_->FocusFirst();
+        return true;
+    case Qt::Key_Up:
+        findChild<QPushButton*>(QStringLiteral("apply"))->setFocus(Qt::OtherFocusReason);
+        return true;
+    default:
+        return false;
+    }
+    if (step == 0 || count == 0)
+        return false;
+    // Round from the last tab to the first and back.
+    tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
+    return true;
 }
 
 int SettingsFrame::helpContext() const {

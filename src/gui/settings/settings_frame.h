@@ -10,6 +10,7 @@
 #include <vector>
 
 class QPushButton;
+class QKeyEvent;
 class QTabBar;
 class QPrinter;
 class QScrollArea;
@@ -45,6 +46,9 @@ class SettingsFrame : public Dialog {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // The tab strip's keys: Right and Ctrl+Tab the next tab, Left and Ctrl+Shift+Tab the one
+    // before, both round; Down into the page, Up to "Appl&y". True when the key was one of them.
+    bool TabStripKey(QKeyEvent* key);
     void MakePage(int index);
     void Refresh();
 

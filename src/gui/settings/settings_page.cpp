@@ -314,6 +314,27 @@ void SettingsPage::FillMenu(QMenu& menu) {
             QAction* a = menu.addAction(radio->text().trimmed(), radio, &QRadioButton::click);
             a->setCheckable(true);
             a->setChecked(radio->isChecked());
+        } else if (c.kind == PageControl::Path && c.browse != PageControl::NoBrowse) {
+            // The Browse of a path, named after what it chooses.
+            int name = text::kStrBrowse;
+            switch (c.browse) {
+            case PageControl::ListFile:
+                name = text::kStrMenuListFile;
+                break;
+            case PageControl::AddFolder:
+                name = text::kStrMenuAddFolder;
+                break;
+            case PageControl::TempFolder:
+                name = text::kStrMenuTempFolder;
+                break;
+            case PageControl::OutputFolder:
+                name = text::kStrMenuOutFolder;
+                break;
+            default:
+                break;
+            }
+            menu.addAction(S(name), this, [this, &c, w] { Browse(c, w); })
+                ->setEnabled(w->isEnabled());
         } else if (c.kind == PageControl::Button) {
             auto* button = static_cast<QPushButton*>(w);
             menu.addAction(button->text(), button, &QPushButton::click);

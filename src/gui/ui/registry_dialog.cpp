@@ -1,7 +1,9 @@
 #include "gui/ui/registry_dialog.h"
 
+#include "core/config/app_state.h"
 #include "core/config/registry_export.h"
 #include "core/config/registry_view.h"
+#include "core/config/settings_store.h"
 #include "core/text/string_ids.h"
 #include "gui/base/about_box.h"
 #include "gui/base/help_window.h"
@@ -223,8 +225,15 @@ void RegistryDialog::Export() {
 }
 
 void RegistryDialog::Import() {
-    if (!ImportRegistry(host_, importName_->text().toStdString()) && importName_->text().isEmpty())
-        importName_->setFocus(Qt::OtherFocusReason);
+    ImportResult result;
+    if (!ImportRegistry(host_, importName_->text().toStdString(), &result)) {
+        if (importName_->text().isEmpty())
+            importName_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The stored keys now open with the imported password only: this run logs in again.
+    if (result.loginChanged)
+        LogOut(App());
 }
 
 std::unique_ptr<QMenu> RegistryDialog::MakeDialogMenu() {
@@ -257,7 +266,8 @@ std::unique_ptr<QMenu> RegistryDialog::MakePageMenu() {
 }
 
 int RegistryDialog::helpContext() const {
-    return page() == kImport ? kImportHelp : kExportHelp;
+    // The view page has no help of its own.
+    return page() == kImport ? kImportHelp : page() == kExport ? kExportHelp : kNoHelpContext;
 }
 
 void RegistryDialog::contextMenuEvent(QContextMenuEvent* event) {

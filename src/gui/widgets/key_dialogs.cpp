@@ -168,8 +168,13 @@ class KeyEditor : public Dialog {
     void Random() {
         // The system's generator, bytes 0 to 254 as the key format has always had them.
         std::optional<std::vector<std::uint8_t>> bytes = RandomKeyBytes(n_);
-        if (bytes)
-            Show(*bytes);
+        if (!bytes) {
+            // The field keeps the key it had.
+            QMessageBox::critical(this, QStringLiteral("OnRandom()"),
+                                  F(text::kErrRandomKeyFailed, {"OnRandom()"}));
+            return;
+        }
+        Show(*bytes);
         ClearSecret(*bytes);
     }
     void FromKeyFile() {
@@ -224,17 +229,22 @@ class KeyConfirmation : public Dialog {
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(ok_, &QPushButton::clicked, this, &KeyConfirmation::Ok);
         resize(FitToScreen(this, DialogUnitsToPixels(this, 220, 70)));
-        connect(hexButton, &QPushButton::clicked, this, [this] {
-            std::string hex = TypedKeyHex(field_->text(), n_);
-            if (EditKey(this, code_, n_, hex, encrypting_)) {
-                field_->setText(KeyFieldText(hex, n_));
-                ok_->setFocus();
-            }
-        });
-        connect(defaultButton, &QPushButton::clicked, this, [this] {
-            field_->setText(KeyFieldText(StoredKeyHex(code_), n_));
+        connect(hexButton, &QPushButton::clicked, this, &KeyConfirmation::Hex);
+        connect(defaultButton, &QPushButton::clicked, this, &KeyConfirmation::Default);
+    }
+
+    void Hex() {
+        std::string hex = TypedKeyHex(field_->text(), n_);
+        if (EditKey(this, code_, n_, hex, encrypting_)) {
+            field_->setText(KeyFieldText(hex, n_));
             ok_->setFocus();
-        });
+        }
+    }
+    void Default() {
+        if (!App().loggedIn)
+            return;
+        field_->setText(KeyFieldText(StoredKeyHex(code_), n_));
+        ok_->setFocus();
     }
 
     void Ok() {
@@ -246,6 +256,18 @@ class KeyConfirmation : public Dialog {
     }
 
   protected:
+    // The "CONFIRM" menu: the buttons' commands, then About.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(S(text::kStrDefaultAmp), this, &KeyConfirmation::Default)
+            ->setEnabled(App().loggedIn);
+        menu.addAction(S(text::kStrHexAmp), this, &KeyConfirmation::Hex);
+        menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
+        menu.addAction(S(text::kStrOk), this, &KeyConfirmation::Ok);
+        AddAboutItem(menu, this);
+        menu.exec(event->globalPos());
+    }
+
   private:
     std::uint8_t code_;
     std::size_t n_;

@@ -11,10 +11,13 @@
 #include "gui/base/texts.h"
 #include "gui/base/window_utils.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,13 +38,30 @@ QLineEdit* PasswordField(QWidget* parent, const char* name) {
     return field;
 }
 
-// The field's text as the login key; the field is emptied so the password leaves no copy there.
-std::string TakeLoginKey(QLineEdit* field) {
+// The field's text as the login key.
+std::string LoginKeyOf(const QLineEdit* field) {
     QByteArray bytes = PasswordBytes(field);
     std::string key = LoginKeyFromPassword(std::string_view(bytes.constData(), bytes.size()));
     bytes.fill('\0');
+    return key;
+}
+
+// The same, and the field is emptied so the password leaves no copy there.
+std::string TakeLoginKey(QLineEdit* field) {
+    std::string key = LoginKeyOf(field);
     field->clear();
     return key;
+}
+
+// The rules a new password has to meet, one a line, as the user reads them before typing.
+QString RulesText(const PasswordRules& rules) {
+    const int most = static_cast<int>(kMaxPasswordLength);
+    QString text = rules.needsMinLen && rules.minKeyLen > 0
+                       ? F(text::kStrPasswordLengthRule, {static_cast<int>(rules.minKeyLen), most})
+                       : F(text::kStrPasswordMaxRule, {most});
+    if (rules.needsSpecialChars && rules.minSpecialChars > 0)
+        text += '\n' + F(text::kStrPasswordNonAlphaRule, {static_cast<int>(rules.minSpecialChars)});
+    return text;
 }
 
 class PasswordDialog : public Dialog {
@@ -71,6 +91,16 @@ class PasswordDialog : public Dialog {
         CenterWindow(this, parentWidget());
     }
 
+  protected:
+    // The "LOGIN" menu: "&Cancel", "OK", "About", "Help".
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu menu(this);
+        menu.addAction(S(text::kStrCancelAmp), this, &QDialog::reject);
+        menu.addAction(S(text::kStrOk), ok_, &QPushButton::click);
+        AddAboutAndHelp(menu);
+        menu.exec(event->globalPos());
+    }
+
   private:
     QFormLayout* form_;
     QPushButton* ok_;
@@ -84,13 +114,16 @@ std::optional<std::string> AskLoginPassword(QWidget* owner, const std::string& s
     d.form()->addRow(S(text::kStrLoginPasswordLabel), field);
     std::optional<std::string> result;
     QObject::connect(d.ok(), &QPushButton::clicked, &d, [&] {
-        std::string key = TakeLoginKey(field);
+        std::string key = LoginKeyOf(field);
         if (IsLoginKey(key, storedCheckValue)) {
+            field->clear();
             result = key;
             d.accept();
         } else {
+            // The text stays, wholly selected, to be typed over or corrected.
             QMessageBox::critical(&d, "OnOK()", S(text::kErrWrongLoginKey));
-            field->setFocus();
+            field->selectAll();
+            GiveFocusBack(field, &d);
         }
         ClearSecret(key);
     });
@@ -105,6 +138,10 @@ std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRul
     QLineEdit* field = PasswordField(&d, "password");
     QLineEdit* confirm = PasswordField(&d, "confirmation");
     d.form()->addRow(S(text::kStrLoginPasswordLabel), field);
+    auto* rulesLabel = new QLabel(RulesText(rules), &d);
+    rulesLabel->setObjectName("rules");
+    rulesLabel->setWordWrap(true);
+    d.form()->addRow(QString(), rulesLabel);
     d.form()->addRow(S(text::kStrConfirmationLabel), confirm);
     std::optional<std::string> result;
     QObject::connect(d.ok(), &QPushButton::clicked, &d, [&] {

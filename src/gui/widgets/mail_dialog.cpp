@@ -2,9 +2,11 @@
 
 #include "core/app/startup.h"
 #include "core/config/app_state.h"
+#include "core/host/abort_flag.h"
 #include "core/host/report.h"
 #include "core/net/mail_transport.h"
 #include "core/net/recipient_field.h"
+#include "core/select/folder_scan.h"
 #include "core/text/string_ids.h"
 #include "core/text/string_table.h"
 #include "gui/base/dialog.h"
@@ -14,6 +16,7 @@
 #include "gui/widgets/item_list_view.h"
 #include "gui/widgets/item_rows.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileInfo>
@@ -28,7 +31,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -179,22 +181,47 @@ void MailDialog::Refresh() {
 }
 
 void MailDialog::TakeIn(const QStringList& paths) {
+    // A drop while one is being taken in is ignored.
+    if (scanning_ || paths.isEmpty())
+        return;
+    scanning_ = true;
+    ClearAbortRequest();
     for (const QString& path : paths) {
         const QFileInfo info(path);
+        const std::string p = info.absoluteFilePath().toStdString();
         if (!info.isDir()) {
-            AddFileListItem(info.absoluteFilePath().toStdString(), mail_, true);
-            continue;
+            AddFileListItem(p, mail_, true);
+        } else {
+            // A folder brings every file of it and of its subfolders, as a wizard's drop does
+            // (hidden subfolders passed over), with its progress, until Esc stops it.
+            ScanRecord scan;
+            scan.selection = &mail_;
+            scan.recurse = true;
+            scan.sorted = true;
+            scan.files = static_cast<std::uint32_t>(mail_.size());
+            scan.progress = [this](std::string_view files, std::string_view bytes) {
+                filesText_->setText(Q(files));
+                bytesText_->setText(Q(bytes));
+            };
+            if (!ScanFolder(host_, p, scan))
+                break;
         }
-        // A folder brings every file of it and of its subfolders.
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(
-                 info.absoluteFilePath().toStdString(),
-                 std::filesystem::directory_options::skip_permission_denied, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec))
-                AddFileListItem(it->path().string(), mail_, true);
+        QApplication::processEvents();
+        if (AbortRequested())
+            break;
     }
+    ClearAbortRequest();
+    scanning_ = false;
     FillList();
+}
+
+void MailDialog::reject() {
+    // Esc while a drop is taken in stops the drop, not the dialog.
+    if (scanning_) {
+        RequestAbort();
+        return;
+    }
+    Dialog::reject();
 }
 
 void MailDialog::Remove(const QStringList& names) {

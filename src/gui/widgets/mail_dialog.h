@@ -50,8 +50,12 @@ class MailDialog : public Dialog {
     const std::vector<MailRecipient>& recipients() const { return recipients_; }
     ItemListView* attachments() const { return list_; }
 
+    // Whether a drop is being taken in.
+    bool scanning() const { return scanning_; }
+
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void reject() override;
 
   private:
     // Resolves both fields; false when a name stayed unresolved ("Something failed" shown).
@@ -81,6 +85,7 @@ class MailDialog : public Dialog {
     QLabel* bytesText_;
     QPushButton* send_;
     QPushButton* cancel_;
+    bool scanning_ = false;
 };
 
 // Opens the dialog over the run's mail list, or says why mail cannot be sent.

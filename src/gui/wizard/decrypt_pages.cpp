@@ -323,7 +323,11 @@ void DecryptKeyPage::Next() {
     if (Dec().confirmPassword && n > 0 && !ConfirmKey(this, key_->code(), n, hex, false))
         return;
     session_.key = key_->Key();
-    RunJobAndEnd();
+    if (!RunJobAndEnd()) {
+        // Back for another key: the choices stay, the key that did not fit is ready to retype.
+        key_->field()->setFocus();
+        key_->field()->selectAll();
+    }
 }
 
 void DecryptKeyPage::Back() {

@@ -54,6 +54,8 @@ QLabel* Panel(QWidget* parent, const char* name) {
     label->setFrameShape(QFrame::StyledPanel);
     label->setFrameShadow(QFrame::Sunken);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The texts come and go while the job runs; the window keeps the width it opened with.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -110,10 +112,20 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
     grid->addWidget(bytesDone_, row, 0);
     grid->addWidget(elapsed_, row, 1);
     grid->addWidget(throughput_, row++, 2);
+    // The time keeps room for its text, whose length does not change; the bytes and the
+    // throughput share the rest.
+    const QString time = Q(ElapsedText(0));
+    elapsed_->setMinimumWidth(elapsed_->fontMetrics().horizontalAdvance(time) +
+                              2 * elapsed_->frameWidth() + 2 * elapsed_->margin() + 4);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(status_, 1);
     auto* bottom = new QHBoxLayout;
+    // Their texts do not size them (see Panel): room for the usual figures.
+    filesLeft_->setMinimumWidth(DialogUnitsToPixels(this, 60, 0).width());
+    bytesLeft_->setMinimumWidth(DialogUnitsToPixels(this, 90, 0).width());
     bottom->addWidget(filesLeft_);
     bottom->addWidget(bytesLeft_);
     bottom->addWidget(progress_, 1);
@@ -139,6 +151,13 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
         if (which >= 0 && which < static_cast<int>(std::size(labels)))
             labels[which]->setText(t);
     });
+    if (k.job == JobKind::Decrypt) {
+        session.host.setOfferKeyRetry(true);
+        connect(&session.host, &GuiHost::keyRetryChosen, this, [this] {
+            retryKey_ = true;
+            run_->context().stop.request_stop();
+        });
+    }
     connect(second_, &QTimer::timeout, this, &RunPage::Tick);
     connect(watch_, &QTimer::timeout, this, &RunPage::Watch);
 
@@ -182,6 +201,7 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
 }
 
 RunPage::~RunPage() {
+    session_.host.setOfferKeyRetry(false);
     second_->stop();
     watch_->stop();
     run_.reset(); // waits for a worker that is still running
@@ -246,7 +266,7 @@ void RunPage::ShowFigures(const JobRun::Figures& f, bool final) {
 
 void RunPage::Tick() {
     if (run_->running())
-        ShowFigures(run_->Tick(), false);
+        ShowFigures(run_->Tick(session_.host.waitingForUser()), false);
 }
 
 void RunPage::Watch() {
@@ -256,11 +276,14 @@ void RunPage::Watch() {
     second_->stop();
     abort_->setText(S(text::kStrOk));
     ShowFigures(run_->Final(), true);
-    if (run_->succeeded() && run_->kind() == JobKind::Encrypt) {
+    // Every output the job completed can be mailed, also when the job failed or was aborted
+    // later on; "&Mail" itself is offered after a job that succeeded.
+    if (run_->kind() == JobKind::Encrypt)
         AddToMailList(created_);
-        if (mail_)
-            mail_->setEnabled(MailAvailable());
-    }
+    if (run_->succeeded() && mail_)
+        mail_->setEnabled(MailAvailable());
+    if (retryKey_)
+        Press();
 }
 
 void RunPage::Press() {
@@ -276,7 +299,7 @@ void RunPage::Press() {
                         SaveRegValue(session_.host, RegRoot::App, "Decryption", "ListFile",
                                      RegString(name));
                     });
-    done(run_->succeeded() ? 1 : 0);
+    done(retryKey_ ? kRetryKey : run_->succeeded() ? 1 : 0);
 }
 
 void RunPage::closeEvent(QCloseEvent* event) {

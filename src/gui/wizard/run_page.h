@@ -24,6 +24,10 @@ class StatusLines;
 class RunPage : public Dialog {
     Q_OBJECT
   public:
+    // The page's result besides 1 (succeeded) and 0: a decryption whose key did not fit, and the
+    // user chose to go back to the key page for another one.
+    enum { kRetryKey = 2 };
+
     RunPage(WizardSession& session, QWidget* owner);
     ~RunPage() override;
 
@@ -55,6 +59,7 @@ class RunPage : public Dialog {
     std::unique_ptr<JobRun> run_;
     std::uint32_t confirmCancel_ = 0;
     bool started_ = false;
+    bool retryKey_ = false; // the user chose another key: the page closes when the job has ended
     QLabel* input_;
     QLabel* output_;
     QLabel* logLine_;

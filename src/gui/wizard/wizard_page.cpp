@@ -133,11 +133,14 @@ int WizardPage::Follow(WizardPage& next) {
     return result;
 }
 
-void WizardPage::RunJobAndEnd() {
+bool WizardPage::RunJobAndEnd() {
     RunPage run(session_, this);
-    run.exec();
+    const int result = run.exec();
     session_.host.setOwner(this);
+    if (result == RunPage::kRetryKey)
+        return false;
     done(kCancelled);
+    return true;
 }
 
 void WizardPage::FillPageMenu(QMenu& menu) {

@@ -38,8 +38,9 @@ class WizardPage : public Dialog {
 
     // Opens `next` and waits; when it ends with "cancel" this page ends with "cancel" too.
     int Follow(WizardPage& next);
-    // The last page's end: the run page runs the job, and its closing closes the wizard.
-    void RunJobAndEnd();
+    // The last page's end: the run page runs the job, and its closing closes the wizard. False
+    // when the user went back for another key: this page then stays open.
+    bool RunJobAndEnd();
 
     // The status line: "%lu file(s) " and "%s bytes ".
     void ShowCounts(std::uint64_t files, std::uint64_t bytes);

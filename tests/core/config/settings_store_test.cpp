@@ -751,6 +751,21 @@ TEST_F(SettingsStoreTest, AnExportImportedOnAFreshStoreGivesTheSameSettings) {
     EXPECT_EQ(App().current.encryption.extensionName, "vaulx");
 }
 
+// Logging out forgets the login key and takes the defaults; the stored values stay in the store
+// for the next login.
+TEST_F(SettingsStoreTest, LogOutForgetsTheKeyAndTakesTheDefaults) {
+    ASSERT_TRUE(Install("secret"));
+    ASSERT_TRUE(App().loggedIn);
+    App().current.wipe.wipePasses = App().defaults.wipe.wipePasses + 1;
+    App().current.passwords.keys[0] = "0123456789ABCDEF";
+    LogOut(App());
+    EXPECT_FALSE(App().loggedIn);
+    EXPECT_TRUE(App().loginKey.empty());
+    EXPECT_EQ(App().current.wipe.wipePasses, App().defaults.wipe.wipePasses);
+    EXPECT_EQ(App().current.passwords.keys[0], App().defaults.passwords.keys[0]);
+    EXPECT_TRUE(ReadStoredLoginCheck(host_).has_value()); // the store is as it was
+}
+
 TEST_F(SettingsStoreTest, ExportOfAnEmptyStoreIsRefused) {
     EXPECT_FALSE(ExportRegistry(host_, home_.dir() / "none.reg", false));
     ASSERT_FALSE(host_.errors.empty());

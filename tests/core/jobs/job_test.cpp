@@ -1,16 +1,23 @@
 #include "core/jobs/job.h"
 
 #include "core/host/abort_flag.h"
+#include "core/host/report.h"
+#include "core/io/last_error.h"
+#include "core/log/file_log.h"
+#include "core/text/string_ids.h"
 #include "support/recording_host.h"
+#include "support/temp_dir.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +141,78 @@ TEST(JobRunTest, TheEndIsToldWhenPollSeesItAndTheFiguresSayWhatWasLeft) {
         const JobRun::Figures f = run.Final();
         EXPECT_EQ(f.filesLeft, abort ? "7 file(s) left " : "0 file(s) left ");
         EXPECT_EQ(f.bytesLeft, abort ? "700 byte(s) left " : "0 byte(s) left ");
+    }
+}
+
+// The throughput is the bytes done over the seconds worked: the seconds the worker spent waiting
+// for the user's answer are left out, in the running figures and the final ones.
+TEST(JobRunTest, TheThroughputLeavesOutTheSecondsSpentWaitingForAnAnswer) {
+    const struct {
+        std::vector<bool> seconds; // each second: spent waiting?
+        const char* throughput;
+    } cases[] = {
+        {{false, false, false, false}, "Throughput: 750 bytes/s "},
+        {{true, true, true, false}, "Throughput: 3000 bytes/s "},
+        {{false, true, false, true}, "Throughput: 1500 bytes/s "},
+        {{true}, "Throughput: 3000 bytes/s "}, // nothing but waiting: as in the first second
+    };
+    for (const auto& c : cases) {
+        testing::RecordingHost host;
+        std::uint32_t confirmCancel = 0;
+        JobRun run(host, JobKind::Wipe, 0, 1, confirmCancel, nullptr);
+        run.Open({});
+        std::promise<void> go;
+        std::shared_future<void> gate = go.get_future().share();
+        std::atomic<bool> done{false};
+        ASSERT_TRUE(run.Start([&](JobContext& ctx) {
+            ctx.counters.bytesTotal = 6000;
+            ctx.counters.bytesDone = 3000;
+            done = true;
+            gate.wait();
+            return true;
+        }));
+        while (!done)
+            std::this_thread::yield();
+        JobRun::Figures last;
+        for (const bool waiting : c.seconds)
+            last = run.Tick(waiting);
+        go.set_value();
+        run.Wait();
+        EXPECT_EQ(last.throughput, c.throughput);
+        EXPECT_EQ(run.Final().throughput, c.throughput);
+    }
+}
+
+// A job that ends on a failure the user has just been shown does not say so again in the list;
+// the log keeps its end line. A failure no one was shown is said in the list as before.
+TEST(JobRunTest, TheEndOfAFailedJobIsNotToldAgainAfterItsMessage) {
+    for (const bool shown : {true, false}) {
+        testing::TempDir dir;
+        testing::RecordingHost host;
+        auto log = CreateFileLog(host, "", dir.path().string());
+        ASSERT_TRUE(log);
+        std::uint32_t confirmCancel = 0;
+        JobRun run(host, JobKind::Decrypt, 1, 1, confirmCancel, log.get());
+        run.Open({});
+        ASSERT_TRUE(run.Start([&](JobContext& ctx) {
+            if (shown)
+                return ReportFailure(ctx.host, "extract", LogPolicy::ShowOnly, text::kErrCrc,
+                                     {1u, 2u, "/out/a.txt"});
+            SetLastErrorNumber(text::kErrCrc);
+            return false;
+        }));
+        EXPECT_FALSE(run.Wait());
+        EXPECT_EQ(host.errors.size(), shown ? 1U : 0U);
+        const std::string end = "OnTimerThread() : Thread " + std::to_string(run.threadId()) +
+                                " failed with errno 2559";
+        int inList = 0;
+        for (const std::string& line : host.statusLines)
+            inList += line == end;
+        EXPECT_EQ(inList, shown ? 0 : 1);
+        std::ifstream in(log->workingName, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(end + "\r\n"), std::string::npos) << text.str();
     }
 }
 
