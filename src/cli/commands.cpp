@@ -504,7 +504,7 @@ int KeyFileGet(const CommonOptions& common, const std::string& file, std::uint64
                        std::to_string(KeyFileKeyCount(file, length)) + ")");
         return kExitFailed;
     }
-    std::cout << *key << '\n';
+    std::cout << key->view() << '\n';
     return kExitOk;
 }
 

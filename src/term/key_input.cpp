@@ -68,13 +68,7 @@ std::optional<SecretString> KeyTextToHex(std::string_view text, std::size_t n, b
             digits[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(digits[i])));
         return digits;
     }
-    const SecretString typed = OneBytePerCharacter(text);
-    SecretBytes bytes(n);
-    std::copy_n(typed.data(), std::min(n, typed.size()), bytes.data());
-    SecretString out;
-    out.resize(2 * n, '0');
-    BytesToHex(bytes.bytes(), std::span<char>(out.data(), out.size()));
-    return out;
+    return TypedKeyHexText(OneBytePerCharacter(text).view(), n);
 }
 
 namespace {
@@ -86,16 +80,11 @@ std::optional<SecretString> ObtainKeyHex(TerminalHost& host, const KeyOptions& o
     // The self-extracting stub has no option for key files, and the path handling they bring
     // would not fit in it.
     if (!o.keyFile.empty()) {
-        std::optional<std::string> key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
-        if (!key) {
-            if (GetLastErrorNumber() == 0) // otherwise the engine has said why
-                host.Print("error: " + o.keyFile + " holds no key number " +
-                           std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
-            return std::nullopt;
-        }
-        SecretString hex(*key);
-        ClearSecret(*key);
-        return hex;
+        std::optional<SecretString> key = GetKeyFilePassword(host, o.keyFile, o.keyNumber, n);
+        if (!key && GetLastErrorNumber() == 0) // otherwise the engine has said why
+            host.Print("error: " + o.keyFile + " holds no key number " +
+                       std::to_string(o.keyNumber) + " of " + std::to_string(n) + " bytes");
+        return key;
     }
 #endif
     std::optional<SecretString> text;

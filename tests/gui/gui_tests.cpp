@@ -1383,7 +1383,7 @@ class GuiTests : public QObject {
             kept = d->findChild<QPlainTextEdit*>("key")->toPlainText();
             Click(d, "ok");
         });
-        std::string hex = "0123456789ABCDEF";
+        SecretString hex("0123456789ABCDEF");
         const bool edited = EditKey(nullptr, 1, 8, hex, true);
         SetRandomSource(before);
         QVERIFY(edited);
@@ -1391,7 +1391,7 @@ class GuiTests : public QObject {
         QVERIFY2(driver.boxes[0].contains("random number generator failed"),
                  qPrintable(driver.boxes[0]));
         QCOMPARE(kept, QString("0123456789ABCDEF"));
-        QCOMPARE(hex, std::string("0123456789ABCDEF"));
+        QCOMPARE(std::string(hex.view()), std::string("0123456789ABCDEF"));
     }
 
     void theKeyConfirmationHasItsMenu() {

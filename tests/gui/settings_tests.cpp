@@ -468,8 +468,10 @@ class SettingsTests : public QObject {
             ChooseInContextMenu(d, "&Hex View");
             ok->click();
         });
-        QCOMPARE(ChooseKeyFileKey(run_->program->window.get(), 1, 8),
-                 std::optional<std::string>("4041424344454647"));
+        const std::optional<SecretString> chosen =
+            ChooseKeyFileKey(run_->program->window.get(), 1, 8);
+        QVERIFY(chosen);
+        QCOMPARE(std::string(chosen->view()), std::string("4041424344454647"));
         QCOMPARE(App().current.general.keyFile, path.toStdString());
     }
 

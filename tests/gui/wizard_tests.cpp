@@ -479,7 +479,7 @@ class WizardTests : public QObject {
                 page->modeCombo()->setCurrentIndex(c.mode);
                 page->orderCombo()->setCurrentIndex(c.order);
                 page->key()->field()->setText(c.typed);
-                QCOMPARE(QString::fromStdString(page->key()->Hex()), c.hex);
+                QCOMPARE(QString::fromStdString(std::string(page->key()->Hex().view())), c.hex);
                 QCOMPARE(page->key()->field()->isEnabled(), c.type != 0);
                 QCOMPARE(page->ivField()->isEnabled(), c.type != 0 && c.mode == 1);
                 QCOMPARE(page->orderCombo()->isEnabled(), c.type == 2);
@@ -583,9 +583,9 @@ class WizardTests : public QObject {
             QVERIFY(!d->findChild<QPushButton*>("random")->isEnabled()); // decrypting
             Click(d, "ok");
         });
-        std::string hex(16, '0');
+        SecretString hex(std::string(16, '0'));
         QVERIFY(EditKey(w, 1, 8, hex, false));
-        QCOMPARE(QString::fromStdString(hex), "6162" + QString(12, '0'));
+        QCOMPARE(QString::fromStdString(std::string(hex.view())), "6162" + QString(12, '0'));
 
         // Random keys fill the whole length and never hold the byte FF.
         driver.actions.push_back([&](QWidget* d) {
@@ -593,11 +593,11 @@ class WizardTests : public QObject {
             Click(d, "random");
             Click(d, "ok");
         });
-        std::string random(112, '0');
+        SecretString random(std::string(112, '0'));
         QVERIFY(EditKey(w, 9, 56, random, true));
         QCOMPARE(random.size(), std::size_t{112});
         for (std::size_t i = 0; i < random.size(); i += 2)
-            QVERIFY(random.substr(i, 2) != "FF");
+            QVERIFY(random.view().substr(i, 2) != "FF");
 
         // A different key keeps the confirmation open with its message; Cancel gives up.
         driver.actions.push_back([&](QWidget* d) {
@@ -606,18 +606,19 @@ class WizardTests : public QObject {
             QVERIFY(d->isVisible());
             Click(d, "cancel");
         });
-        QVERIFY(!ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8), true));
+        QVERIFY(!ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8).view(), true));
         QCOMPARE(driver.boxes, QStringList{"Keys do not match"});
         driver.actions.push_back([&](QWidget* d) {
             d->findChild<QLineEdit*>("key")->setText("secret");
             Click(d, "ok");
         });
-        QVERIFY(ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8), true));
+        QVERIFY(ConfirmKey(w, 1, 8, TypedKeyHex("secret", 8).view(), true));
     }
 
     void aTypedKeyIsOneByteACharacterInTheWindowAndTheTool() {
         const QString umlauts = QString::fromUtf8("M\u00fcller\u20ac");
-        QCOMPARE(QString::fromStdString(TypedKeyHex(umlauts, 8)), QString("4DFC6C6C65723F00"));
+        QCOMPARE(QString::fromStdString(std::string(TypedKeyHex(umlauts, 8).view())),
+                 QString("4DFC6C6C65723F00"));
         const QString plain = At("p.txt"), out = At("p.vaulx");
         WriteFile(plain.toStdString(), "text\n");
         QCOMPARE(Tool({"encrypt", plain, "-o", out, "--cipher", "des", "--key-stdin", "-q"},

@@ -161,8 +161,8 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
     return !aborted;
 }
 
-std::optional<std::string> GetKeyFilePassword(Host& host, std::string_view keyFile, std::uint64_t k,
-                                              std::size_t n) {
+std::optional<SecretString> GetKeyFilePassword(Host& host, std::string_view keyFile,
+                                               std::uint64_t k, std::size_t n) {
     const char* op = "GetKeyFilePassword";
     // Not blocking: opening a pipe would wait for a writer.
     UniqueFd fd(::open(std::string(keyFile).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -184,17 +184,15 @@ std::optional<std::string> GetKeyFilePassword(Host& host, std::string_view keyFi
         SetLastErrorNumber(0); // no failure: the caller tells the key is missing
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(n);
+    SecretBytes bytes(n);
     off_t offset = static_cast<off_t>((k - 1) * n);
     if (::pread(fd.get(), bytes.data(), n, offset) != static_cast<ssize_t>(n)) {
         ReportFailure(host, op, LogPolicy::Log, text::kErrReadFile,
                       {static_cast<unsigned long>(n), static_cast<long>(errno)});
         return std::nullopt;
     }
-    std::string hex = BytesToHex(bytes);
-    ClearSecret(bytes);
     SetLastErrorNumber(0);
-    return hex;
+    return SecretString::Hex(bytes.bytes());
 }
 
 std::uint64_t KeyFileKeyCount(std::string_view keyFile, std::size_t n) {

@@ -1,6 +1,8 @@
 #pragma once
 // Key files: a headerless run of 8-byte keys drawn from any data file with DES in CBC mode, so
 // that people can agree on a key by its number.
+#include "core/crypto/secret_string.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,8 +34,8 @@ bool CreateKeyFile(Host& host, std::string_view keyFile, std::string_view dataFi
 // Key k (from 1) of length n as 2n upper-case hex digits; nothing without a message (and the
 // last-error number 0) when the file holds fewer than k * n bytes. Anything but a regular file is
 // refused with a message (reading a pipe or a device would wait or never end).
-std::optional<std::string> GetKeyFilePassword(Host& host, std::string_view keyFile, std::uint64_t k,
-                                              std::size_t n);
+std::optional<SecretString> GetKeyFilePassword(Host& host, std::string_view keyFile,
+                                               std::uint64_t k, std::size_t n);
 
 // How many keys of length n the file holds.
 std::uint64_t KeyFileKeyCount(std::string_view keyFile, std::size_t n);

@@ -81,6 +81,26 @@ std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n) 
     return bytes;
 }
 
+SecretBytes TypedKeyBytes(std::string_view typed, std::size_t n) {
+    SecretBytes bytes(n);
+    if (n && !typed.empty())
+        std::memcpy(bytes.data(), typed.data(), std::min(n, typed.size()));
+    return bytes;
+}
+
+SecretString TypedKeyHexText(std::string_view typed, std::size_t n) {
+    return SecretString::Hex(TypedKeyBytes(typed, n).bytes());
+}
+
+std::optional<SecretBytes> RandomKey(std::size_t n) {
+    std::optional<std::vector<std::uint8_t>> bytes = RandomKeyBytes(n);
+    if (!bytes)
+        return std::nullopt;
+    SecretBytes key(*bytes);
+    ClearSecret(*bytes);
+    return key;
+}
+
 std::optional<std::vector<std::uint8_t>> RandomKeyBytes(std::size_t n) {
     const RandomSource source = randomSource.load();
     std::vector<std::uint8_t> out;

@@ -3,6 +3,8 @@
 // enciphered with two-key Triple-DES (EDE, ECB) under the first 16 bytes of the RIPEMD-160 digest
 // of the login key, and kept as upper-case hexadecimal text.
 #include "core/crypto/cipher_table.h"
+#include "core/crypto/secret_bytes.h"
+#include "core/crypto/secret_string.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,10 @@ struct KeySet {
 // Typed text as key bytes: the first n characters as bytes, zero bytes up to n.
 std::vector<std::uint8_t> KeyEntryBuffer(std::string_view typed, std::size_t n);
 
+// The same as bytes that wipe themselves, and as the 2 * n hexadecimal digits of such a key.
+SecretBytes TypedKeyBytes(std::string_view typed, std::size_t n);
+SecretString TypedKeyHexText(std::string_view typed, std::size_t n);
+
 // n random bytes from the system's cryptographic generator, each in 0..254. Nothing when the
 // generator fails, or is interrupted or busy many times in a row.
 std::optional<std::vector<std::uint8_t>> RandomKeyBytes(std::size_t n);
@@ -36,6 +42,9 @@ std::optional<std::vector<std::uint8_t>> RandomKeyBytes(std::size_t n);
 // null puts getrandom back. Returns the one it replaces.
 using RandomSource = ssize_t (*)(void* buffer, std::size_t size, unsigned flags);
 RandomSource SetRandomSource(RandomSource source);
+
+// A random key of n bytes as RandomKeyBytes makes it, held where it wipes itself.
+std::optional<SecretBytes> RandomKey(std::size_t n);
 
 // The protected text of an entry (2 * n hex digits, either case) under a login key of 64 hex
 // digits; the empty entry gives the empty text. Nothing on a bad length, digit or code.

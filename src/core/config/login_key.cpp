@@ -38,12 +38,15 @@ std::string TextOf(const RegData& data) {
 
 } // namespace
 
+SecretString LoginKeyText(std::string_view password) {
+    SecretBytes bytes(kMaxPasswordLength);
+    if (!password.empty())
+        std::memcpy(bytes.data(), password.data(), std::min(password.size(), kMaxPasswordLength));
+    return SecretString::Hex(bytes.bytes());
+}
+
 std::string LoginKeyFromPassword(std::string_view password) {
-    std::uint8_t bytes[kMaxPasswordLength] = {};
-    std::memcpy(bytes, password.data(), std::min(password.size(), kMaxPasswordLength));
-    std::string key = BytesToHex(bytes);
-    ClearSecret(bytes);
-    return key;
+    return std::string(LoginKeyText(password).view());
 }
 
 std::optional<std::string> LoginCheckValue(std::string_view loginKey) {

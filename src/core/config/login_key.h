@@ -2,6 +2,8 @@
 // The login password: its 32-byte login key (held as 64 hexadecimal digits), the check value
 // stored as "Login Key", the password rules, and re-protecting every stored key under a new
 // login key.
+#include "core/crypto/secret_string.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@ inline constexpr std::size_t kMaxPasswordLength = 32;
 
 // The first 32 characters of the password as bytes, zero bytes up to 32, as 64 hex digits.
 std::string LoginKeyFromPassword(std::string_view password);
+// The same as text that wipes itself.
+SecretString LoginKeyText(std::string_view password);
 
 // The 32-digit check value of a login key; nothing when it is not 64 hex digits.
 std::optional<std::string> LoginCheckValue(std::string_view loginKey);

@@ -1,5 +1,7 @@
 #include "core/crypto/secret_string.h"
 
+#include "core/io/hex_text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string.h>
@@ -9,6 +11,13 @@ namespace vaultine {
 
 SecretString::SecretString(std::string_view text) {
     append(text);
+}
+
+SecretString SecretString::Hex(std::span<const std::uint8_t> bytes) {
+    SecretString hex;
+    hex.resize(2 * bytes.size(), '0');
+    BytesToHex(bytes, std::span<char>(hex.data(), hex.size()));
+    return hex;
 }
 
 void SecretString::Reserve(std::size_t size) {

@@ -5,6 +5,8 @@
 #include "core/crypto/secret_bytes.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +16,8 @@ class SecretString {
   public:
     SecretString() = default;
     explicit SecretString(std::string_view text);
+    // The bytes as upper-case hexadecimal digits, two a byte.
+    static SecretString Hex(std::span<const std::uint8_t> bytes);
     SecretString(const SecretString&) = default;
     SecretString& operator=(const SecretString&) = default;
     // A moved-from text is empty.

@@ -153,7 +153,7 @@ class KeysPage : public SettingsPage {
             return false;
         for (int slot = 0; slot < kStoredKeyCount; ++slot)
             if (CodeOfStoredKey(slot) == key_->code())
-                App().current.passwords.keys[slot] = key_->Hex();
+                App().current.passwords.keys[slot] = std::string(key_->Hex().view());
         return true;
     }
     bool Save(GuiHost& host) override {
@@ -163,7 +163,8 @@ class KeysPage : public SettingsPage {
             return true;
         if (!CheckKeys())
             return false;
-        return StoreKey(host, key_->Hex(), App().loginKey, key_->code(), App().current.passwords);
+        return StoreKey(host, key_->Hex().view(), App().loginKey, key_->code(),
+                        App().current.passwords);
     }
     void LoggedIn() override {
         if (!App().loggedIn)
@@ -225,7 +226,7 @@ class KeysPage : public SettingsPage {
     // Untouched fields leave the stored key as it is.
     bool HasKey() const { return key_->code() != 0 && !(key_->IsEmpty() && confirm_->IsEmpty()); }
     bool CheckKeys() {
-        if (App().current.encryption.confirmPassword && key_->Hex() != confirm_->Hex()) {
+        if (App().current.encryption.confirmPassword && !(key_->Hex() == confirm_->Hex())) {
             QMessageBox::information(this, QStringLiteral("CheckKeys()"),
                                      S(text::kStrKeysDoNotMatch));
             return false;

@@ -33,13 +33,11 @@ int SlotName(std::uint8_t code) {
     return code >= 1 && code <= 9 ? text::kStrSlotDesEcb + code - 1 : text::kStrSlotDesEcb;
 }
 
-std::vector<std::uint8_t> BytesOf(const std::string& hex, std::size_t n) {
-    std::vector<std::uint8_t> bytes(n);
-    HexToBytes(hex, bytes);
-    return bytes;
+SecretBytes BytesOf(std::string_view hex, std::size_t n) {
+    return SecretBytes::FromHex(hex, n);
 }
 
-QString Latin1(const std::vector<std::uint8_t>& bytes) {
+QString Latin1(std::span<const std::uint8_t> bytes) {
     QString text;
     for (std::uint8_t b : bytes) {
         if (b == 0)
@@ -55,7 +53,7 @@ bool hexView = true;
 class KeyEditor : public Dialog {
   public:
     static constexpr int kHelp = 224;
-    KeyEditor(QWidget* owner, std::uint8_t code, std::size_t n, const std::string& hex,
+    KeyEditor(QWidget* owner, std::uint8_t code, std::size_t n, std::string_view hex,
               bool encrypting)
         : Dialog(owner, kHelp), code_(code), n_(n), field_(new QPlainTextEdit(this)),
           hex_(new QRadioButton(S(text::kStrHexadecimalAmp), this)),
@@ -100,31 +98,34 @@ class KeyEditor : public Dialog {
         connect(hex_, &QRadioButton::clicked, this, [this] { SetView(true); });
         connect(ascii_, &QRadioButton::clicked, this, [this] { SetView(false); });
         (hexView ? hex_ : ascii_)->setChecked(true);
-        Show(BytesOf(hex, n_));
+        Show(BytesOf(hex, n_).bytes());
         resize(FitToScreen(this, DialogUnitsToPixels(this, 220, 120)));
         field_->setFocus();
     }
 
-    std::string result;
+    SecretString result;
 
     // The field's key, read in the view in force.
-    std::vector<std::uint8_t> Bytes() const {
+    SecretBytes Bytes() const {
         const QString t = field_->toPlainText();
-        if (hexView)
-            return BytesOf(t.left(static_cast<qsizetype>(2 * n_)).toStdString(), n_);
-        return BytesOf(TypedKeyHex(t, n_), n_);
+        if (hexView) {
+            const QByteArray digits = t.left(static_cast<qsizetype>(2 * n_)).toLatin1();
+            return BytesOf(
+                std::string_view(digits.constData(), static_cast<std::size_t>(digits.size())), n_);
+        }
+        return BytesOf(TypedKeyHex(t, n_).view(), n_);
     }
 
     void SetView(bool hex) {
         if (hex == hexView)
             return;
-        const std::vector<std::uint8_t> bytes = Bytes();
+        const SecretBytes bytes = Bytes();
         hexView = hex;
-        Show(bytes);
+        Show(bytes.bytes());
     }
 
     void Ok() {
-        result = BytesToHex(Bytes());
+        result = SecretString::Hex(Bytes().bytes());
         accept();
     }
 
@@ -162,24 +163,28 @@ class KeyEditor : public Dialog {
     }
 
   private:
-    void Show(const std::vector<std::uint8_t>& bytes) {
-        field_->setPlainText(hexView ? QString::fromStdString(BytesToHex(bytes)) : Latin1(bytes));
+    void Show(std::span<const std::uint8_t> bytes) {
+        if (!hexView) {
+            field_->setPlainText(Latin1(bytes));
+            return;
+        }
+        const SecretString hex = SecretString::Hex(bytes);
+        field_->setPlainText(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
     }
     void Random() {
         // The system's generator, bytes 0 to 254 as the key format has always had them.
-        std::optional<std::vector<std::uint8_t>> bytes = RandomKeyBytes(n_);
+        const std::optional<SecretBytes> bytes = RandomKey(n_);
         if (!bytes) {
             // The field keeps the key it had.
             QMessageBox::critical(this, QStringLiteral("OnRandom()"),
                                   F(text::kErrRandomKeyFailed, {"OnRandom()"}));
             return;
         }
-        Show(*bytes);
-        ClearSecret(*bytes);
+        Show(bytes->bytes());
     }
     void FromKeyFile() {
-        if (std::optional<std::string> hex = ChooseKeyFileKey(this, code_, n_))
-            Show(BytesOf(*hex, n_));
+        if (const std::optional<SecretString> hex = ChooseKeyFileKey(this, code_, n_))
+            Show(BytesOf(hex->view(), n_).bytes());
     }
 
     std::uint8_t code_;
@@ -193,9 +198,9 @@ class KeyEditor : public Dialog {
 class KeyConfirmation : public Dialog {
   public:
     static constexpr int kHelp = 225;
-    KeyConfirmation(QWidget* owner, std::uint8_t code, std::size_t n, std::string hex,
+    KeyConfirmation(QWidget* owner, std::uint8_t code, std::size_t n, std::string_view hex,
                     bool encrypting)
-        : Dialog(owner, kHelp), code_(code), n_(n), copy_(std::move(hex)), encrypting_(encrypting),
+        : Dialog(owner, kHelp), code_(code), n_(n), copy_(hex), encrypting_(encrypting),
           field_(new QLineEdit(this)) {
         setWindowTitle(S(text::kStrConfirmCaption));
         field_->setObjectName(QStringLiteral("key"));
@@ -234,16 +239,16 @@ class KeyConfirmation : public Dialog {
     }
 
     void Hex() {
-        std::string hex = TypedKeyHex(field_->text(), n_);
+        SecretString hex = TypedKeyHex(field_->text(), n_);
         if (EditKey(this, code_, n_, hex, encrypting_)) {
-            field_->setText(KeyFieldText(hex, n_));
+            field_->setText(KeyFieldText(hex.view(), n_));
             ok_->setFocus();
         }
     }
     void Default() {
         if (!App().loggedIn)
             return;
-        field_->setText(KeyFieldText(StoredKeyHex(code_), n_));
+        field_->setText(KeyFieldText(StoredKeyHex(code_).view(), n_));
         ok_->setFocus();
     }
 
@@ -271,7 +276,7 @@ class KeyConfirmation : public Dialog {
   private:
     std::uint8_t code_;
     std::size_t n_;
-    std::string copy_;
+    SecretString copy_;
     bool encrypting_;
     QLineEdit* field_;
     QPushButton* ok_;
@@ -279,37 +284,34 @@ class KeyConfirmation : public Dialog {
 
 } // namespace
 
-std::string TypedKeyHex(const QString& typed, std::size_t n) {
+SecretString TypedKeyHex(const QString& typed, std::size_t n) {
     const QByteArray bytes = typed.toLatin1();
-    std::vector<std::uint8_t> buffer = KeyEntryBuffer(
+    return TypedKeyHexText(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), n);
-    std::string hex = BytesToHex(buffer);
-    ClearSecret(buffer);
-    return hex;
 }
 
-QString KeyFieldText(const std::string& hex, std::size_t n) {
-    return Latin1(BytesOf(hex, n));
+QString KeyFieldText(std::string_view hex, std::size_t n) {
+    return Latin1(BytesOf(hex, n).bytes());
 }
 
-std::string StoredKeyHex(std::uint8_t cipherCode) {
+SecretString StoredKeyHex(std::uint8_t cipherCode) {
     const PasswordSettings& p = App().current.passwords;
     for (int slot = 0; slot < kStoredKeyCount; ++slot)
-        if (cipherCode != 3 && CodeOfStoredKey(slot) == cipherCode)
-            return p.keys[slot];
+        if (cipherCode != kCodeIv && CodeOfStoredKey(slot) == cipherCode)
+            return SecretString(p.keys[slot]);
     return {};
 }
 
-bool EditKey(QWidget* owner, std::uint8_t cipherCode, std::size_t n, std::string& hex,
+bool EditKey(QWidget* owner, std::uint8_t cipherCode, std::size_t n, SecretString& hex,
              bool encrypting) {
-    KeyEditor editor(owner, cipherCode, n, hex, encrypting);
+    KeyEditor editor(owner, cipherCode, n, hex.view(), encrypting);
     if (editor.exec() != QDialog::Accepted)
         return false;
-    hex = editor.result;
+    hex = std::move(editor.result);
     return true;
 }
 
-bool ConfirmKey(QWidget* owner, std::uint8_t cipherCode, std::size_t n, const std::string& hex,
+bool ConfirmKey(QWidget* owner, std::uint8_t cipherCode, std::size_t n, std::string_view hex,
                 bool encrypting) {
     KeyConfirmation dialog(owner, cipherCode, n, hex, encrypting);
     return dialog.exec() == QDialog::Accepted;

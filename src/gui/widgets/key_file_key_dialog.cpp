@@ -103,7 +103,7 @@ class KeyFileKeyDialog : public Dialog {
         resize(FitToScreen(this, DialogUnitsToPixels(this, 240, 160)));
     }
 
-    std::string key;   // the chosen key as hexadecimal, empty when none is chosen
+    SecretString key;  // the chosen key as hexadecimal, empty when none is chosen
     std::string path_; // the dialog's key file
 
   protected:
@@ -156,8 +156,8 @@ class KeyFileKeyDialog : public Dialog {
             key.clear();
             number_->clear();
         } else if (k <= keys_ && k != chosen_) {
-            if (std::optional<std::string> read = GetKeyFilePassword(host_, path_, k, n_)) {
-                key = *read;
+            if (std::optional<SecretString> read = GetKeyFilePassword(host_, path_, k, n_)) {
+                key = std::move(*read);
                 chosen_ = k;
             }
         }
@@ -166,8 +166,11 @@ class KeyFileKeyDialog : public Dialog {
         ShowKey();
     }
     void ShowKey() {
-        const std::string shown = key.empty() ? std::string(2 * n_, '0') : key;
-        view_->setPlainText(hexView ? QString::fromStdString(shown) : KeyFieldText(shown, n_));
+        SecretString shown = key;
+        shown.resize(2 * n_, '0');
+        view_->setPlainText(
+            hexView ? QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size()))
+                    : KeyFieldText(shown.view(), n_));
         ok_->setEnabled(chosen_ != 0);
     }
 
@@ -189,13 +192,13 @@ class KeyFileKeyDialog : public Dialog {
 
 } // namespace
 
-std::optional<std::string> ChooseKeyFileKey(QWidget* owner, std::uint8_t cipherCode,
-                                            std::size_t n) {
+std::optional<SecretString> ChooseKeyFileKey(QWidget* owner, std::uint8_t cipherCode,
+                                             std::size_t n) {
     KeyFileKeyDialog dialog(owner, cipherCode, n);
     if (dialog.exec() != QDialog::Accepted || dialog.key.empty())
         return std::nullopt;
     App().current.general.keyFile = dialog.path_;
-    return dialog.key;
+    return std::move(dialog.key);
 }
 
 } // namespace vaultine::gui

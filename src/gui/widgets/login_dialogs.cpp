@@ -39,16 +39,16 @@ QLineEdit* PasswordField(QWidget* parent, const char* name) {
 }
 
 // The field's text as the login key.
-std::string LoginKeyOf(const QLineEdit* field) {
+SecretString LoginKeyOf(const QLineEdit* field) {
     QByteArray bytes = PasswordBytes(field);
-    std::string key = LoginKeyFromPassword(std::string_view(bytes.constData(), bytes.size()));
+    SecretString key = LoginKeyText(std::string_view(bytes.constData(), bytes.size()));
     bytes.fill('\0');
     return key;
 }
 
 // The same, and the field is emptied so the password leaves no copy there.
-std::string TakeLoginKey(QLineEdit* field) {
-    std::string key = LoginKeyOf(field);
+SecretString TakeLoginKey(QLineEdit* field) {
+    SecretString key = LoginKeyOf(field);
     field->clear();
     return key;
 }
@@ -114,10 +114,10 @@ std::optional<std::string> AskLoginPassword(QWidget* owner, const std::string& s
     d.form()->addRow(S(text::kStrLoginPasswordLabel), field);
     std::optional<std::string> result;
     QObject::connect(d.ok(), &QPushButton::clicked, &d, [&] {
-        std::string key = LoginKeyOf(field);
-        if (IsLoginKey(key, storedCheckValue)) {
+        const SecretString key = LoginKeyOf(field);
+        if (IsLoginKey(key.view(), storedCheckValue)) {
             field->clear();
-            result = key;
+            result = std::string(key.view());
             d.accept();
         } else {
             // The text stays, wholly selected, to be typed over or corrected.
@@ -125,7 +125,6 @@ std::optional<std::string> AskLoginPassword(QWidget* owner, const std::string& s
             field->selectAll();
             GiveFocusBack(field, &d);
         }
-        ClearSecret(key);
     });
     d.Finish();
     field->setFocus();
@@ -158,7 +157,7 @@ std::optional<std::string> ChooseLoginPassword(QWidget* owner, const PasswordRul
             QMessageBox::critical(&d, "OnOK()", QString::fromStdString(message));
             return;
         }
-        result = TakeLoginKey(field);
+        result = std::string(TakeLoginKey(field).view());
         confirm->clear();
         a.fill('\0');
         b.fill('\0');

@@ -152,40 +152,36 @@ bool KeyEntry::IsEmpty() const {
     return !exact_ && field_->text().isEmpty();
 }
 
-std::string KeyEntry::Hex() const {
+SecretString KeyEntry::Hex() const {
     if (exact_)
         return *exact_;
     return TypedKeyHex(field_->text(), n_);
 }
 
 SecretBytes KeyEntry::Key() const {
-    std::vector<std::uint8_t> bytes(n_);
-    HexToBytes(Hex(), bytes);
-    SecretBytes key(bytes);
-    ClearSecret(bytes);
-    return key;
+    return SecretBytes::FromHex(Hex().view(), n_);
 }
 
-void KeyEntry::Set(const std::string& hex) {
+void KeyEntry::Set(std::string_view hex) {
     field_->setText(KeyFieldText(hex, n_));
-    exact_ = hex;
+    exact_.emplace(hex);
     emit edited();
 }
 
 void KeyEntry::EditHex() {
     if (n_ == 0)
         return;
-    std::string hex = Hex();
+    SecretString hex = Hex();
     if (EditKey(this, code_, n_, hex, encrypting_))
-        Set(hex);
+        Set(hex.view());
 }
 
 void KeyEntry::UseDefault() {
     if (n_ == 0 || !App().loggedIn)
         return;
-    std::string hex = StoredKeyHex(code_);
+    SecretString hex = StoredKeyHex(code_);
     hex.resize(2 * n_, '0');
-    Set(hex);
+    Set(hex.view());
 }
 
 } // namespace vaultine::gui

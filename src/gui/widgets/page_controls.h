@@ -2,6 +2,7 @@
 // The controls the wizard pages share: combo boxes, check boxes and the wipe-passes spin box
 // that write their setting the moment they change, and the key entry of the key pages.
 #include "core/crypto/secret_bytes.h"
+#include "core/crypto/secret_string.h"
 
 #include <QWidget>
 #include <cstddef>
@@ -44,9 +45,9 @@ class KeyEntry : public QWidget {
     // Nothing typed and no key set through "&Hex" or "&Default".
     bool IsEmpty() const;
     // Shows the key `hex` (2 * n digits) as if "&Hex" had set it.
-    void Set(const std::string& hex);
+    void Set(std::string_view hex);
     // The key as 2 * n hexadecimal digits: the first n characters typed, zero bytes up to n.
-    std::string Hex() const;
+    SecretString Hex() const;
     // The same key as the bytes a job takes.
     SecretBytes Key() const;
     QLineEdit* field() const { return field_; }
@@ -65,7 +66,7 @@ class KeyEntry : public QWidget {
     bool encrypting_;
     std::uint8_t code_ = 0;
     std::size_t n_ = 0;
-    std::optional<std::string> exact_; // the key "&Hex" or "&Default" set
+    std::optional<SecretString> exact_; // the key "&Hex" or "&Default" set
     QLineEdit* field_;
     QPushButton* hex_;
     QPushButton* default_;

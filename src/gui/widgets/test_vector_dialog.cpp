@@ -74,23 +74,26 @@ struct Field {
             static_cast<QPlainTextEdit*>(edit)->setPlainText(text);
     }
     // The field read in its view and filled to its full length.
-    std::string Hex() const {
+    SecretString Hex() const {
         if (!*hexView)
             return TypedKeyHex(Text(), bytes);
-        std::string digits = Text().left(static_cast<int>(2 * bytes)).toStdString();
+        const QByteArray typed = Text().left(static_cast<int>(2 * bytes)).toLatin1();
+        SecretString digits(
+            std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())));
         digits.resize(2 * bytes, '0');
         return digits;
     }
-    void Show(const std::string& hex) const {
-        SetText(*hexView ? QString::fromStdString(hex) : KeyFieldText(hex, bytes));
+    void Show(std::string_view hex) const {
+        SetText(*hexView ? QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size()))
+                         : KeyFieldText(hex, bytes));
     }
     // Switching the view converts what the field holds.
     void SetView(bool hex) const {
         if (*hexView == hex)
             return;
-        const std::string digits = Hex();
+        const SecretString digits = Hex();
         *hexView = hex;
-        Show(digits);
+        Show(digits.view());
     }
 };
 
@@ -136,10 +139,10 @@ class TestVectorDialog : public Dialog {
             // The IV is shown in the key's view; switching converts both.
             if (keyHex == hex)
                 return;
-            const std::string k = key_.Hex(), v = iv_.Hex();
+            const SecretString k = key_.Hex(), v = iv_.Hex();
             keyHex = hex;
-            key_.Show(k);
-            iv_.Show(v);
+            key_.Show(k.view());
+            iv_.Show(v.view());
         });
         AddField(grid, row, text::kStrChiffreText, cipher, cipherHex, "cipherView",
                  [this](bool hex) { cipher_.SetView(hex); });
@@ -243,11 +246,11 @@ class TestVectorDialog : public Dialog {
     }
 
     void Run(int direction) {
-        std::string plain = plain_.Hex(), cipher = cipher_.Hex();
-        std::string key = key_.Hex(), iv = iv_.Hex();
-        const bool ok = code_ >= 8 ? bf1024(host_, plain, cipher, iv, key, code_, direction)
-                                   : des1024(host_, plain, cipher, iv, key, code_, direction);
-        ClearSecret(key);
+        std::string plain(plain_.Hex().view()), cipher(cipher_.Hex().view());
+        const SecretString key = key_.Hex(), iv = iv_.Hex();
+        const bool ok =
+            code_ >= 8 ? bf1024(host_, plain, cipher, iv.view(), key.view(), code_, direction)
+                       : des1024(host_, plain, cipher, iv.view(), key.view(), code_, direction);
         if (!ok)
             return; // the result field is shown as it was
         if (direction == kEncrypt)

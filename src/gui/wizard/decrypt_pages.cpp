@@ -319,8 +319,8 @@ void DecryptKeyPage::Refresh() {
 void DecryptKeyPage::Next() {
     Dec().wipePasses = static_cast<std::uint32_t>(passes_->value());
     const std::size_t n = key_->length();
-    const std::string hex = key_->Hex();
-    if (Dec().confirmPassword && n > 0 && !ConfirmKey(this, key_->code(), n, hex, false))
+    const SecretString hex = key_->Hex();
+    if (Dec().confirmPassword && n > 0 && !ConfirmKey(this, key_->code(), n, hex.view(), false))
         return;
     session_.key = key_->Key();
     if (!RunJobAndEnd()) {

@@ -385,8 +385,9 @@ void EncryptKeyPage::StoreEnd() {
 void EncryptKeyPage::Next() {
     StoreEnd();
     const std::size_t n = key_->length();
-    const std::string hex = key_->Hex();
-    if (Enc().confirmPassword && type_w != 0 && !ConfirmKey(this, key_->code(), n, hex, true))
+    const SecretString hex = key_->Hex();
+    if (Enc().confirmPassword && type_w != 0 &&
+        !ConfirmKey(this, key_->code(), n, hex.view(), true))
         return;
     session_.key = key_->Key();
     const QByteArray iv = iv_->text().left(8).toLatin1();
@@ -453,9 +454,9 @@ void EncryptKeyPage::FillPageMenu(QMenu& menu) {
           iv_->setText(KeyFieldText(stored, 8));
       })->setEnabled(App().loggedIn);
     iv->addAction(S(text::kStrHex), this, [this] {
-        std::string hex = TypedKeyHex(iv_->text(), 8);
-        if (EditKey(this, 3, 8, hex, true))
-            iv_->setText(KeyFieldText(hex, 8));
+        SecretString hex = TypedKeyHex(iv_->text(), 8);
+        if (EditKey(this, kCodeIv, 8, hex, true))
+            iv_->setText(KeyFieldText(hex.view(), 8));
     });
     menu.addSeparator();
     AddStripEntries(menu, *this, true);

@@ -92,7 +92,7 @@ TEST(KeyFile, KeysByNumberAndLength) {
     std::string file = ReadFile(dir / "k.key");
     auto second16 = GetKeyFilePassword(host, dir / "k.key", 2, 16);
     ASSERT_TRUE(second16);
-    EXPECT_EQ(*second16,
+    EXPECT_EQ(second16->view(),
               BytesToHex(std::span(reinterpret_cast<const std::uint8_t*>(file.data()) + 16, 16)));
     EXPECT_FALSE(GetKeyFilePassword(host, dir / "k.key", 15, 56));
     EXPECT_FALSE(GetKeyFilePassword(host, dir / "k.key", 0, 8));
