@@ -1013,5 +1013,8 @@ inline constexpr int kStrWarnDesAlone = 6494;
 inline constexpr int kStrWarnEcb = 6495;
 inline constexpr int kStrWarnManyBlocks = 6496;
 inline constexpr int kStrNotAContainerGiven = 7804;
+inline constexpr int kStrAddMarkedButton = 7850;
+inline constexpr int kStrAddMarkedTip = 7851;
+inline constexpr int kStrAddItemsHint = 7852;
 
 } // namespace vaultine::text
