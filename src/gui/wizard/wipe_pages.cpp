@@ -63,8 +63,7 @@ WipeOptionsPage::WipeOptionsPage(WizardSession& session, QWidget* owner)
       passes_(PassesSpin(this, Wipe().wipePasses)) {
     view_->setObjectName(QStringLiteral("list"));
     passes_->setObjectName(QStringLiteral("passes"));
-    auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
-    logFile->setReadOnly(true);
+    QLineEdit* logFile = LogFileField(this);
     auto* form = new QFormLayout;
     QComboBox* logLevel = SettingCombo(this, text::kStrComboLogLevel, Wipe().loggingLevel);
     QComboBox* threadLevel = SettingCombo(this, text::kStrComboThreadLevel, Wipe().threadLevel);
