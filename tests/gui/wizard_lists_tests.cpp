@@ -67,6 +67,16 @@ void Drop(ItemListView* view, const QStringList& paths) {
     delete data;
 }
 
+// Whether the window shows only part of the width of `w` (a page wider than its window is cut
+// at the edge).
+// One scrolled out of view altogether is not cut: the page scrolls to it.
+bool Clipped(const QWidget* w) {
+    // Only the part that holds the text counts: a box may be wider than its text.
+    const QRect shown = w->visibleRegion().boundingRect();
+    const int text = std::min(w->width(), w->sizeHint().width());
+    return !shown.isEmpty() && (shown.left() > 0 || shown.right() < text - 2);
+}
+
 // A text as it is painted: without the '&' that marks the underlined letter.
 QString Painted(QString text) {
     text.replace(QLatin1String("&&"), QLatin1String("\x01"));
@@ -100,7 +110,7 @@ QStringList CutTexts(QWidget* window) {
         int widest = 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
             widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-        if (widest > room.width() - 2 * label->margin())
+        if (widest > room.width() - 2 * label->margin() || Clipped(label))
             cut << name(label, text);
     }
     for (QAbstractButton* box : window->findChildren<QAbstractButton*>()) {
@@ -108,7 +118,7 @@ QStringList CutTexts(QWidget* window) {
             continue;
         if (!qobject_cast<QCheckBox*>(box) && !qobject_cast<QRadioButton*>(box))
             continue;
-        if (box->sizeHint().width() > box->width() + 1)
+        if (box->sizeHint().width() > box->width() + 1 || Clipped(box))
             cut << name(box, Painted(box->text()));
     }
     for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {

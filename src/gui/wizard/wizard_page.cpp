@@ -209,9 +209,6 @@ QLineEdit* LogFileField(QWidget* parent) {
     field->setReadOnly(true);
     field->setFocusPolicy(Qt::NoFocus);
     field->setToolTip(path);
-    const QFontMetrics metrics = field->fontMetrics();
-    field->setMinimumWidth(
-        std::min(metrics.horizontalAdvance(path) + 16, metrics.averageCharWidth() * 28));
     field->setCursorPosition(static_cast<int>(path.size()));
     return field;
 }

@@ -89,8 +89,8 @@ class WizardPage : public Dialog {
 // to be ended when the listing returns.
 QMetaObject::Connection ShowListingOn(GuiHost& host, QProgressBar* bar);
 
-// The read-only field that shows the log file's path: its end (the file name) in view, the whole
-// path in its tooltip, and room for a good part of it.
+// The read-only field that shows the log file's path: its end (the file name) in view and the
+// whole path in its tooltip.
 QLineEdit* LogFileField(QWidget* parent);
 
 // The bottom strip's entries of a page menu ("&Cancel", "&Back", "&Next" or "Fi&nal").
