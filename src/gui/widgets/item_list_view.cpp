@@ -486,6 +486,12 @@ void ItemListView::SortBy(int column, Qt::SortOrder order) {
 
 void ItemListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitNameColumn();
+    // The view's own room is known only once the layout has given it its size.
+    QTimer::singleShot(0, this, &ItemListView::FitNameColumn);
+}
+
+void ItemListView::FitNameColumn() {
     // The name takes the room the other columns leave, so they stay in view beside it.
     int others = 0;
     for (int i = 1; i < static_cast<int>(columns_.size()); ++i)

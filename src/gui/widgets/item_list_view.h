@@ -91,6 +91,7 @@ class ItemListView : public QWidget {
 
   private:
     int RowOf(const QString& name) const;
+    void FitNameColumn();
     void RemoveWhere(const std::vector<bool>& gone);
 
     std::vector<Column> columns_;

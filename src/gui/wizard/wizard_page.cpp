@@ -5,6 +5,7 @@
 #include "gui/base/gui_host.h"
 #include "gui/base/texts.h"
 #include "gui/base/window_utils.h"
+#include "gui/widgets/item_list_view.h"
 #include "gui/widgets/item_rows.h"
 #include "gui/wizard/run_page.h"
 #include "gui/wizard/wizard_session.h"
@@ -110,6 +111,8 @@ void WizardPage::FillFromSelection(ItemListView& view, const std::function<bool(
                 break;
         }
     }
+    // The rows show when the status line says they are there.
+    view.ShowAdded();
     filesText_->setText(F(text::kStrCompleted, {files}));
     bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
     progress_->setValue(0);
