@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -565,6 +566,113 @@ class AddItemsTests : public QObject {
         QTest::qWait(150);
         QVERIFY(
             dialog_->grab().save(QString("%1/add-items-date-%2.png").arg(QString(folder), scale)));
+    }
+
+    // "Add" beside "OK" adds the marked rows, enabled as "Marked (CTRL-S)" is; until something
+    // was added the status line says how.
+    void theAddButtonAddsTheMarkedRowsAndTheStatusLineSaysHow() {
+        Open();
+        QPushButton* add = dialog_->addButton();
+        QLabel* hint = Child<QLabel>("addHint");
+        QVERIFY(hint->isVisible());
+        QVERIFY(hint->text().contains("CTRL-S"));
+        QVERIFY(!Child<QLabel>("filesText")->isVisible());
+        struct Case {
+            QStringList marked;
+            bool enabled;
+        };
+        for (const Case& c : {Case{{}, false}, Case{{"a.txt"}, true}, Case{{"sub"}, true}}) {
+            Mark(c.marked);
+            QCOMPARE(add->isEnabled(), c.enabled);
+            std::unique_ptr<QMenu> menu = dialog_->MakeContentsMenu();
+            QCOMPARE(Find(menu.get(), "Marked (CTRL-S)")->isEnabled(), add->isEnabled());
+        }
+        // Pressing "OK" with nothing added leaves the hint standing until the dialog closes.
+        Mark({"a.txt", "b.dat"});
+        add->setFocus();
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(Selected(), (QStringList{"/a.txt", "/b.dat"}));
+        QCOMPARE(shown_.size(), 2);
+        QVERIFY(!hint->isVisible());
+        QCOMPARE(Child<QLabel>("filesText")->text(), QString("Completed, 2 file(s) "));
+        QVERIFY(dialog_->isVisible()); // "Add" does not close the dialog
+        // An empty folder disables it again.
+        fs::create_directories(top_ + "/empty");
+        dialog_->SelectFolder(QString::fromStdString(top_ + "/empty"));
+        QVERIFY(!add->isEnabled());
+    }
+
+    // Tab walks from "&Recursive" into the folder tree, the contents list, "Add" (when it can
+    // add) and "OK"; Shift+Tab walks back.
+    void tabReachesTheFolderTreeAndTheContentsList() {
+        Open();
+        QWidget* recursive = Child<QWidget>("recursive");
+        recursive->setFocus();
+        const auto tab = [](Qt::KeyboardModifiers mods = {}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, mods);
+        };
+        tab();
+        QCOMPARE(QApplication::focusWidget(), dialog_->tree());
+        tab();
+        QCOMPARE(QApplication::focusWidget(), dialog_->contents());
+        tab();
+        QCOMPARE(Focused(), QString("ok")); // nothing marked: "Add" is skipped
+        tab(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), dialog_->contents());
+        Mark({"a.txt"});
+        tab();
+        QCOMPARE(Focused(), QString("add"));
+        tab();
+        QCOMPARE(Focused(), QString("ok"));
+        tab(Qt::ShiftModifier);
+        QCOMPARE(Focused(), QString("add"));
+        tab(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), dialog_->contents());
+        tab(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), dialog_->tree());
+        tab(Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), recursive);
+        // In the tree the arrows pick a folder, which the list shows at once.
+        dialog_->tree()->setFocus();
+        QTest::keyClick(dialog_->tree(), Qt::Key_Left); // the folder above
+        const QString above = QFileInfo(QString::fromStdString(top_)).path();
+        QTRY_COMPARE(dialog_->currentFolder(), above);
+        QVERIFY(Rows(dialog_->contentsModel()).contains("files"));
+    }
+
+    // Names are shown whole in the list and details views, up to half the list's width; the
+    // tooltip holds the full path.
+    void namesHaveTheRoomOfTheLongestName() {
+        const std::string longName = "quarterly figures, north.ods";
+        testing::WriteFile(top_ + "/" + longName, "x");
+        testing::WriteFile(top_ + "/n", "x"); // a short name first does not set the width
+        const std::string huge = std::string(180, 'w') + ".txt";
+        fs::create_directories(top_ + "/huge");
+        testing::WriteFile(top_ + "/huge/" + huge, "x");
+        Open();
+        FolderContentsModel* model = dialog_->contentsModel();
+        for (AddItemsDialog::View view :
+             {AddItemsDialog::View::List, AddItemsDialog::View::Details}) {
+            dialog_->SetView(view);
+            QAbstractItemView* list = dialog_->contents();
+            const int row = model->RowOf(QString::fromStdString(top_ + "/" + longName));
+            QVERIFY(row >= 0);
+            const QModelIndex index = model->index(row, 0);
+            const int wanted =
+                list->fontMetrics().horizontalAdvance(QString::fromStdString(longName));
+            const int room = view == AddItemsDialog::View::Details
+                                 ? static_cast<QTreeView*>(list)->columnWidth(0)
+                                 : list->visualRect(index).width();
+            QVERIFY2(room >= wanted + 16,
+                     qPrintable(QString("%1 < %2").arg(room).arg(wanted + 16)));
+            QCOMPARE(model->data(index, Qt::ToolTipRole).toString(),
+                     QString::fromStdString(top_ + "/" + longName));
+        }
+        // A name longer than half the list gets half the list.
+        dialog_->SelectFolder(QString::fromStdString(top_ + "/huge"));
+        auto* details = static_cast<QTreeView*>(dialog_->contents());
+        QVERIFY(details->columnWidth(0) <= details->parentWidget()->width() / 2 + 1);
+        QVERIFY(details->columnWidth(0) >= FolderContentsModel::kWidths[0]);
     }
 
   private:

@@ -12,8 +12,10 @@
 #include "core/text/format.h"
 #include "core/text/string_ids.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vaultine {
@@ -96,6 +98,14 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
     ArcEntryList found;
     bool legacy = false;
     std::uint64_t count = 0, bytes = 0;
+    // The progress goes by the bytes of the containers read so far.
+    std::uint64_t total = 0, before = 0;
+    for (const OutputGroup& group : selection) {
+        struct stat info {};
+        if (::stat(group.name.c_str(), &info) == 0)
+            total += static_cast<std::uint64_t>(info.st_size);
+    }
+    host.ShowListingProgress(0, total);
     for (OutputGroup& group : selection) {
         if (AbortRequested())
             return false;
@@ -125,12 +135,17 @@ bool ListArcFiles(Host& host, OutputGroups& selection, ArcEntryList* entries,
                 host.SetRunText(RunText::FilesLeft,
                                 text::FormatString(text::kStrReadingFiles,
                                                    {static_cast<unsigned long>(count)}));
+                host.ShowListingProgress(std::min(before + data, total), total);
                 host.Breathe();
             }
             return !AbortRequested();
         });
         if (!ok)
             return false;
+        struct stat info {};
+        if (::fstat(fd.get(), &info) == 0)
+            before += static_cast<std::uint64_t>(info.st_size);
+        host.ShowListingProgress(std::min(before, total), total);
         if (keep) {
             // Kept while the plan lives: grown by doubling, the headers held up to twice the room.
             listed.shrink_to_fit();

@@ -87,6 +87,8 @@ class Host {
 
     // Lets a user interface stay responsive during long loops on its own thread.
     virtual void Breathe() {}
+    // How far a listing of containers has read: `done` of the `total` bytes of its containers.
+    virtual void ShowListingProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 
     // A job is being destroyed: its driver is about to wait for the worker on the driver's own
     // thread, so nothing may wait for that thread. Until EndJobTeardown every question from

@@ -643,7 +643,6 @@ inline constexpr int kStrFilesToWipe = 6826;
 inline constexpr int kStrViewContents = 6827;
 inline constexpr int kStrSingleOutputRadio = 6828;
 inline constexpr int kStrMultipleOutputRadio = 6829;
-inline constexpr int kStrSelfDecryptingBox = 6830;
 inline constexpr int kStrBrowseW = 6831;
 inline constexpr int kStrSelectionHas = 6832;
 // Label of the save dialog's free-space panel
@@ -1013,6 +1012,10 @@ inline constexpr int kStrWarnDesAlone = 6494;
 inline constexpr int kStrWarnEcb = 6495;
 inline constexpr int kStrWarnManyBlocks = 6496;
 inline constexpr int kStrNotAContainerGiven = 7804;
+inline constexpr int kStrAddMarkedButton = 7850;
+inline constexpr int kStrAddMarkedTip = 7851;
+inline constexpr int kStrAddItemsHint = 7852;
+inline constexpr int kStrSelfExtractingBox = 7853;
 
 inline constexpr int kStrKeyDoesNotFit = 7870;
 inline constexpr int kStrRetryOtherKey = 7871;

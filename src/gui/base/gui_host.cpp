@@ -269,6 +269,11 @@ std::optional<std::string> GuiHost::AskSaveFileName(const SaveFileRequest& reque
         });
 }
 
+void GuiHost::ShowListingProgress(std::uint64_t done, std::uint64_t total) {
+    if (QThread::currentThread() == thread())
+        emit listingProgressed(done, total);
+}
+
 void GuiHost::Breathe() {
     if (QThread::currentThread() == thread())
         QApplication::processEvents();

@@ -52,6 +52,7 @@ class GuiHost : public QObject, public Host {
                                        std::uint32_t& modeOverwrite) override;
     std::optional<std::string> AskSaveFileName(const SaveFileRequest& request) override;
     void Breathe() override;
+    void ShowListingProgress(std::uint64_t done, std::uint64_t total) override;
     void BeginJobTeardown() override;
     void EndJobTeardown() override;
 
@@ -68,6 +69,8 @@ class GuiHost : public QObject, public Host {
     void runTextChanged(int which, const QString& text);
     // The user chose to try another key after a failure that may come of a wrong key.
     void keyRetryChosen();
+    // A listing on the user-interface thread has read `done` of `total` bytes.
+    void listingProgressed(quint64 done, quint64 total);
 
   private:
     struct Waiter;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -39,6 +40,38 @@ QStringList LocalPaths(const QMimeData* data) {
 
 } // namespace
 
+// Paints the name column with its folder part shortened first, so that the file name stays whole.
+class PathDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The text the row `index` shows in `view`.
+    QString Shown(const QAbstractItemView* view, const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.widget = view;
+        option.rect = view->visualRect(index);
+        option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+        option.showDecorationSelected = true;
+        initStyleOption(&option, index);
+        return option.text;
+    }
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0 || option->text.isEmpty())
+            return;
+        const QWidget* widget = option->widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int width =
+            style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() -
+            2 * margin - 1;
+        option->text = ElidePath(option->text, option->fontMetrics, width);
+    }
+};
+
 // The rows of a view, in view order; the texts come from item_rows when asked for.
 class ItemRowsModel final : public QAbstractTableModel {
   public:
@@ -58,6 +91,8 @@ class ItemRowsModel final : public QAbstractTableModel {
         switch (role) {
         case Qt::DisplayRole:
             return RowText(row, index.column());
+        case Qt::ToolTipRole:
+            return index.column() == 0 ? QVariant(RowToolTip(row)) : QVariant();
         case Qt::DecorationRole:
             return index.column() == 0 ? QVariant(RowIcon(row)) : QVariant();
         case Qt::TextAlignmentRole:
@@ -183,12 +218,16 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
     tree_->setRootIsDecorated(false);
     tree_->setUniformRowHeights(true);
     tree_->setAllColumnsShowFocus(true);
-    tree_->setTextElideMode(Qt::ElideMiddle); // a long path keeps its file name in view
+    tree_->setTextElideMode(Qt::ElideMiddle);
+    // A long path keeps its file name in view; the tooltip shows it whole.
+    pathDelegate_ = new PathDelegate(tree_);
+    tree_->setItemDelegateForColumn(0, pathDelegate_);
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionsClickable(true);
     tree_->header()->setSortIndicatorShown(false);
+    tree_->header()->setSectionResizeMode(QHeaderView::Interactive);
     // The widths were measured for a font whose average character is 5 pixels wide; wider fonts
     // widen them alike, so that dates and check values still fit.
     const double scale = std::max(1.0, tree_->fontMetrics().averageCharWidth() / 5.0);
@@ -229,6 +268,11 @@ ItemListView::ItemListView(const std::vector<Column>& columns, QWidget* parent)
         v->viewport()->installEventFilter(this);
         v->viewport()->setAcceptDrops(true);
     }
+}
+
+QString ItemListView::shownName(int row) const {
+    ShowAdded();
+    return pathDelegate_->Shown(tree_, model_->index(row, 0));
 }
 
 QAbstractItemView* ItemListView::current() const {
@@ -442,6 +486,12 @@ void ItemListView::SortBy(int column, Qt::SortOrder order) {
 
 void ItemListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    FitNameColumn();
+    // The view's own room is known only once the layout has given it its size.
+    QTimer::singleShot(0, this, &ItemListView::FitNameColumn);
+}
+
+void ItemListView::FitNameColumn() {
     // The name takes the room the other columns leave, so they stay in view beside it.
     int others = 0;
     for (int i = 1; i < static_cast<int>(columns_.size()); ++i)

@@ -20,6 +20,7 @@ class QMenu;
 namespace vaultine::gui {
 
 class ItemRowsModel;
+class PathDelegate;
 
 class ItemListView : public QWidget {
     Q_OBJECT
@@ -56,6 +57,8 @@ class ItemListView : public QWidget {
     void RemoveEntries(const std::vector<const EntryHeader*>& entries);
     // The rows marked, or those not marked, in view order.
     std::vector<ItemRow> rows(bool selected) const;
+    // The name as row `row` shows it in the details view now (shortened to its column).
+    QString shownName(int row) const;
     // The text of column `column` in the row of `name`.
     QString textOf(const QString& name, int column) const;
     void SelectAll();
@@ -88,10 +91,12 @@ class ItemListView : public QWidget {
 
   private:
     int RowOf(const QString& name) const;
+    void FitNameColumn();
     void RemoveWhere(const std::vector<bool>& gone);
 
     std::vector<Column> columns_;
     ItemRowsModel* model_;
+    PathDelegate* pathDelegate_ = nullptr;
     mutable std::vector<ItemRow> pending_;
     mutable bool showScheduled_ = false;
     QStackedWidget* stack_;

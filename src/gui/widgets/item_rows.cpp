@@ -65,6 +65,28 @@ QString EntryText(const EntryHeader& e, std::int32_t offset, int column) {
 
 } // namespace
 
+QString RowToolTip(const ItemRow& row) {
+    if (const FileListItem* file = row.file())
+        return Q(file->path);
+    return EntryText(*row.entry(), 0, 0);
+}
+
+QString ElidePath(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (slash <= 0)
+        return metrics.elidedText(path, Qt::ElideMiddle, width);
+    const QString name = path.mid(slash); // with the separator before it
+    const int room = width - metrics.horizontalAdvance(name);
+    const QString folder =
+        room > 0 ? metrics.elidedText(path.left(slash), Qt::ElideMiddle, room) : QString();
+    if (folder.isEmpty())
+        return metrics.elidedText(path.mid(slash + 1), Qt::ElideMiddle, width);
+    return folder + name;
+}
+
 QString TypeNameOf(const QString& path) {
     static QMimeDatabase mimes;
     const QFileInfo info(path);

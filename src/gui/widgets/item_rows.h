@@ -2,6 +2,7 @@
 // How a row of a list view shows its item: an item of a selection (path, date, size and the
 // desktop's type name) or an entry of a container listing (name, date, sizes, check value, cipher
 // and compression). The texts are made when a row is painted or sorted, never stored per row.
+#include <QFontMetrics>
 #include <QIcon>
 #include <QString>
 #include <cstdint>
@@ -45,6 +46,11 @@ QIcon ItemIcon(const FileListItem& item);
 // The name the row stands for (a selection's path, an entry's stored name).
 QString RowName(const ItemRow& row);
 QString RowText(const ItemRow& row, int column);
+// The whole path of the row's item: a selection's path, an entry's full stored name.
+QString RowToolTip(const ItemRow& row);
+// `path` fitted into `width` pixels of `metrics`: the folder part is shortened first, so that the
+// file name stays whole; only a name wider than all the room is shortened itself.
+QString ElidePath(const QString& path, const QFontMetrics& metrics, int width);
 // What a number column sorts by.
 std::uint64_t RowNumber(const ItemRow& row, int column);
 QIcon RowIcon(const ItemRow& row);

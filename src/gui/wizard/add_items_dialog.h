@@ -1,12 +1,14 @@
 #pragma once
 // The Add Items dialog: the wizards' way to pick files and folders through the filters. At the
 // top the four filter pages and the column of filter buttons, below the folder tree and the
-// contents list with a split bar between them, then the status line with its progress bar and
-// "OK" (which reads "Abort" while rows are being added).
+// contents list with a split bar between them, then the status line with its progress bar, "Add"
+// and "OK" (which reads "Abort" while rows are being added). The dialog composes these parts,
+// adds the marked rows and walks the focus between them.
 #include "core/config/app_state.h"
 #include "core/container/file_list.h"
 #include "core/select/add_items.h"
 #include "gui/base/dialog.h"
+#include "gui/wizard/contents_list.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -17,23 +19,21 @@
 #include <string>
 
 class QAbstractItemView;
-class QCheckBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-class QStackedWidget;
 class QTabWidget;
 class QTreeView;
 
 namespace vaultine::gui {
 
 class GuiHost;
+class FilterControls;
 class FilterPageWidget;
 class FolderContentsModel;
+class FolderTree;
 
 // Adds files and folders picked through the filters to `selection` (the wizard's FileList).
 // `itemAdded` is called for each new item so the wizard's list view shows it at once; it may
@@ -48,7 +48,7 @@ class AddItemsDialog : public Dialog {
   public:
     // The help context of the dialog.
     static constexpr int kHelpContext = 209;
-    enum class View { LargeIcons, SmallIcons, Details, List };
+    using View = ContentsList::View;
 
     AddItemsDialog(QWidget* owner, GuiHost& host, WizardKind kind, FileList& selection,
                    std::function<void(const FileListItem&)> itemAdded);
@@ -70,16 +70,18 @@ class AddItemsDialog : public Dialog {
     bool SaveFilterFileAs(const QString& path);
     void Login();
     void SetView(View view);
-    View view() const { return view_; }
+    View view() const;
     // The contents list as it is shown now (the details view or the icon and list view).
     QAbstractItemView* contents() const;
-    FolderContentsModel* contentsModel() const { return model_; }
-    QTreeView* tree() const { return tree_; }
-    QTabWidget* tabs() const { return tabs_; }
-    FilterPageWidget* page(FilterPage p) const { return pages_[static_cast<std::size_t>(p)]; }
+    FolderContentsModel* contentsModel() const;
+    QTreeView* tree() const;
+    QTabWidget* tabs() const;
+    FilterPageWidget* page(FilterPage p) const;
     FilterPageWidget* currentPage() const;
     QSplitter* splitter() const { return splitter_; }
     QPushButton* okButton() const { return ok_; }
+    // "Add": the marked rows, as "Marked (CTRL-S)" of the list's menu.
+    QPushButton* addButton() const { return add_; }
     // The menus as they would open now (for the right click, and for tests).
     std::unique_ptr<QMenu> MakeDialogMenu();
     std::unique_ptr<QMenu> MakeContentsMenu();
@@ -97,20 +99,15 @@ class AddItemsDialog : public Dialog {
     void reject() override;
 
   private:
-    void BuildFilterArea();
     void BuildFolderArea();
     void BuildStatusArea();
     void ListCurrentFolder();
-    void OnTreeSelection();
-    void OnTabChange(int index);
     void Refresh();
     void SetBusy(bool busy);
     void AskAbort();
     void Finish();
     void ShowFigures(const QString& files, const QString& bytes);
-    void ChooseLoad();
-    void ChooseSaveAs();
-    // The button column in focus order, and the next or previous enabled one.
+    // The buttons in focus order, and the next or previous enabled one.
     std::vector<QWidget*> Column() const;
     QWidget* Neighbour(QWidget* from, int step) const;
     bool HandleKey(QWidget* watched, QKeyEvent* key);
@@ -124,34 +121,21 @@ class AddItemsDialog : public Dialog {
     std::function<void(const FileListItem&)> itemAdded_;
     AddSettings settings_;
 
-    QTabWidget* tabs_ = nullptr;
-    std::array<FilterPageWidget*, 4> pages_{};
-    int shownPage_ = 0;
-    QCheckBox* filter_ = nullptr;
-    QPushButton* defaults_ = nullptr;
-    QPushButton* save_ = nullptr;
-    QPushButton* apply_ = nullptr;
-    QPushButton* load_ = nullptr;
-    QPushButton* saveAs_ = nullptr;
-    QCheckBox* recursive_ = nullptr;
+    FilterControls* filters_ = nullptr;
     QLineEdit* path_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    QTreeView* tree_ = nullptr;
-    QFileSystemModel* folders_ = nullptr;
-    QStackedWidget* views_ = nullptr;
-    QListView* listView_ = nullptr;
-    QTreeView* detailsView_ = nullptr;
-    FolderContentsModel* model_ = nullptr;
+    FolderTree* tree_ = nullptr;
+    ContentsList* list_ = nullptr;
+    QLabel* hint_ = nullptr;
     QLabel* filesText_ = nullptr;
     QLabel* bytesText_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* add_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* help_ = nullptr;
 
     QString folder_;
-    View view_ = View::List;
     bool busy_ = false;
-    bool revealing_ = true; // keeping the current folder in view until the user takes the tree
     bool finished_ = false;
     std::uint32_t files_ = 0; // the selection's figures
     std::uint64_t bytes_ = 0;

@@ -9,6 +9,7 @@
 #include "gui/base/texts.h"
 #include "gui/base/window_utils.h"
 #include "gui/widgets/item_list_view.h"
+#include "gui/wizard/wizard_page.h"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,10 +47,14 @@ class ContentsViewer : public Dialog {
     ContentsViewer(QWidget* owner, std::vector<std::string> containers)
         : Dialog(owner, kHelp), containers_(std::move(containers)), host_(this),
           view_(NewEntryListView(this, true)), files_(new QLabel(this)), bytes_(new QLabel(this)),
-          button_(new QPushButton(S(text::kStrOk), this)) {
+          progress_(new QProgressBar(this)), button_(new QPushButton(S(text::kStrOk), this)) {
         setWindowTitle(S(text::kStrViewerCaption));
         view_->setObjectName(QStringLiteral("list"));
         button_->setObjectName(QStringLiteral("ok"));
+        progress_->setObjectName(QStringLiteral("progress"));
+        progress_->setTextVisible(false);
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(view_, 1);
         auto* bottom = new QHBoxLayout;
@@ -57,7 +63,7 @@ class ContentsViewer : public Dialog {
             l->setFrameShadow(QFrame::Sunken);
             bottom->addWidget(l);
         }
-        bottom->addStretch(1);
+        bottom->addWidget(progress_, 1);
         bottom->addWidget(button_);
         layout->addLayout(bottom);
         resize(FitToScreen(this, DialogUnitsToPixels(this, 300, 250)));
@@ -100,8 +106,12 @@ class ContentsViewer : public Dialog {
                 if (which == static_cast<int>(RunText::FilesLeft))
                     files_->setText(text);
             });
+        const QMetaObject::Connection bar = ShowListingOn(host_, progress_);
         plan_ = PlanDecryption(host_, containers_, kRestoreComplete, {}, {}, false);
         disconnect(progress);
+        disconnect(bar);
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
         ClearAbortRequest();
         if (plan_)
             ForEachChosenEntry(*plan_, [&](const EntryHeader& e, std::int32_t offset) {
@@ -124,6 +134,7 @@ class ContentsViewer : public Dialog {
     ItemListView* view_;
     QLabel* files_;
     QLabel* bytes_;
+    QProgressBar* progress_;
     QPushButton* button_;
     bool busy_ = false;
 };

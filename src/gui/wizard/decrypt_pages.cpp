@@ -50,8 +50,12 @@ EntriesPage::EntriesPage(WizardSession& session, QWidget* owner)
       folder_(new QLineEdit(QString::fromStdString(Dec().outputFolder), this)),
       browse_(new QPushButton(S(text::kStrBrowseW), this)),
       restore_(SettingCombo(this, text::kStrComboCreateFolder, Dec().createFolder, 0,
-                            [this] { RestoreChanged(); })) {
+                            [this] { RestoreChanged(); })),
+      overwrite_(SettingCombo(this, text::kStrComboModeOverWriteDec, Dec().modeOverwrite)),
+      fileTime_(SettingCombo(this, text::kStrComboRestoreFileTime, Dec().restoreFileTime)) {
     view_->setObjectName(QStringLiteral("list"));
+    overwrite_->setObjectName(QStringLiteral("overwrite"));
+    fileTime_->setObjectName(QStringLiteral("fileTime"));
     folder_->setObjectName(QStringLiteral("folder"));
     browse_->setObjectName(QStringLiteral("browse"));
     restore_->setObjectName(QStringLiteral("restore"));
@@ -66,10 +70,8 @@ EntriesPage::EntriesPage(WizardSession& session, QWidget* owner)
     body()->addLayout(folderRow);
     auto* choices = new QFormLayout;
     choices->addRow(S(text::kStrRestorePathFolder), restore_);
-    choices->addRow(S(text::kStrOverwriteExistingFiles),
-                    SettingCombo(this, text::kStrComboModeOverWriteDec, Dec().modeOverwrite));
-    choices->addRow(S(text::kStrFileTimeLabel),
-                    SettingCombo(this, text::kStrComboRestoreFileTime, Dec().restoreFileTime));
+    choices->addRow(S(text::kStrOverwriteExistingFiles), overwrite_);
+    choices->addRow(S(text::kStrFileTimeLabel), fileTime_);
     body()->addLayout(choices);
     body()->addWidget(view_, 1);
     AddStatusLine();
@@ -113,9 +115,13 @@ void EntriesPage::List() {
             else if (which == static_cast<int>(RunText::BytesLeft))
                 bytesText_->setText(text);
         });
+    const QMetaObject::Connection bar = ShowListingOn(session_.host, this->progress());
     session_.plan =
         PlanDecryption(session_.host, session_.containers, Dec().createFolder, {}, {}, false);
     disconnect(progress);
+    disconnect(bar);
+    this->progress()->setRange(0, 1);
+    this->progress()->setValue(0);
     ClearAbortRequest();
     if (session_.plan)
         SetPlanRestoreMode(*session_.plan, Dec().createFolder);
@@ -222,6 +228,12 @@ void EntriesPage::FillPageMenu(QMenu& menu) {
         a->setCheckable(true);
         a->setChecked(Dec().createFolder == mode);
     }
+    AddChoiceMenu(menu, text::kStrMenuOnFileExistence, overwrite_,
+                  {text::kStrMenuOverwriteAsk, text::kStrMenuOverwriteNever,
+                   text::kStrMenuOverwriteAlways, text::kStrMenuOverwriteNewer,
+                   text::kStrMenuOverwriteOlder});
+    AddChoiceMenu(menu, text::kStrMenuFileTime, fileTime_,
+                  {text::kStrMenuRetainOriginal, text::kStrMenuSetToCurrent});
     menu.addAction(S(text::kStrMenuBrowseForFolder), this, &EntriesPage::Browse)
         ->setEnabled(browse_->isEnabled());
     menu.addSeparator();
@@ -276,8 +288,7 @@ DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
     a->addRow(S(text::kStrCompressionLabel),
               disabledCombo(text::kStrComboCompression, entryCompression_));
     a->addRow(S(text::kStrCbcInitVectorLabel), iv);
-    auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
-    logFile->setEnabled(false);
+    QLineEdit* logFile = LogFileField(this);
     auto* options = new QFormLayout;
     options->setRowWrapPolicy(QFormLayout::WrapLongRows); // long labels go above their field
     options->addRow(S(text::kStrLogLevelLabel), logLevel_);

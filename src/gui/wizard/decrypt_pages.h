@@ -29,6 +29,8 @@ class EntriesPage : public WizardPage {
     void DeleteNotMarked();
     ItemListView* view() const { return view_; }
     QComboBox* restoreCombo() const { return restore_; }
+    QComboBox* overwriteCombo() const { return overwrite_; }
+    QComboBox* fileTimeCombo() const { return fileTime_; }
     QLineEdit* folderField() const { return folder_; }
 
   protected:
@@ -44,6 +46,8 @@ class EntriesPage : public WizardPage {
     QLineEdit* folder_;
     QPushButton* browse_;
     QComboBox* restore_;
+    QComboBox* overwrite_;
+    QComboBox* fileTime_;
     std::uint32_t shownRestore_ = 0;
 };
 

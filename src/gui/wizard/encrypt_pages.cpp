@@ -65,7 +65,7 @@ OutputPage::OutputPage(WizardSession& session, QWidget* owner)
       multiple_(new QRadioButton(S(text::kStrMultipleOutputRadio), this)),
       name_(new QLineEdit(this)), extension_(new QLineEdit(this)),
       browse_(new QPushButton(S(text::kStrBrowseW), this)),
-      sfx_(new QCheckBox(S(text::kStrSelfDecryptingBox), this)),
+      sfx_(new QCheckBox(S(text::kStrSelfExtractingBox), this)),
       sfxTarget_(SettingCombo(this, text::kStrComboSfxTarget, Enc().sfxTarget)) {
     view_->setObjectName(QStringLiteral("list"));
     single_->setObjectName(QStringLiteral("single"));
@@ -316,8 +316,7 @@ EncryptKeyPage::EncryptKeyPage(WizardSession& session, QWidget* owner)
     const QDateTime now = QDateTime::currentDateTime();
     iv_->setText(
         TimeIv(now.time().hour(), now.time().minute(), now.time().second(), now.date().day()));
-    auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
-    logFile->setEnabled(false);
+    QLineEdit* logFile = LogFileField(this);
 
     auto* algorithms = new QGroupBox(S(text::kStrAlgorithmsGroup), this);
     auto* a = new QFormLayout(algorithms);

@@ -63,8 +63,7 @@ WipeOptionsPage::WipeOptionsPage(WizardSession& session, QWidget* owner)
       passes_(PassesSpin(this, Wipe().wipePasses)) {
     view_->setObjectName(QStringLiteral("list"));
     passes_->setObjectName(QStringLiteral("passes"));
-    auto* logFile = new QLineEdit(QString::fromStdString(App().current.general.logFile), this);
-    logFile->setReadOnly(true);
+    QLineEdit* logFile = LogFileField(this);
     auto* form = new QFormLayout;
     QComboBox* logLevel = SettingCombo(this, text::kStrComboLogLevel, Wipe().loggingLevel);
     QComboBox* threadLevel = SettingCombo(this, text::kStrComboThreadLevel, Wipe().threadLevel);
@@ -79,7 +78,8 @@ WipeOptionsPage::WipeOptionsPage(WizardSession& session, QWidget* owner)
     for (const Option& o : kOptions) {
         QCheckBox* box = SettingCheck(this, o.box, Wipe().*o.setting, o.bit);
         box->setObjectName(QStringLiteral("option%1").arg(i));
-        boxes->addWidget(box, i % 3, i / 3);
+        // One column: two side by side leave the second cut on narrow screens.
+        boxes->addWidget(box, i, 0);
         ++i;
     }
     auto* top = new QHBoxLayout;

@@ -1,8 +1,11 @@
 #include "gui/wizard/wizard_page.h"
 
+#include "core/config/app_state.h"
 #include "core/text/string_ids.h"
+#include "gui/base/gui_host.h"
 #include "gui/base/texts.h"
 #include "gui/base/window_utils.h"
+#include "gui/widgets/item_list_view.h"
 #include "gui/widgets/item_rows.h"
 #include "gui/wizard/run_page.h"
 #include "gui/wizard/wizard_session.h"
@@ -14,11 +17,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 namespace vaultine::gui {
@@ -106,6 +111,8 @@ void WizardPage::FillFromSelection(ItemListView& view, const std::function<bool(
                 break;
         }
     }
+    // The rows show when the status line says they are there.
+    view.ShowAdded();
     filesText_->setText(F(text::kStrCompleted, {files}));
     bytesText_->setText(F(text::kStrBytes, {std::to_string(bytes)}));
     progress_->setValue(0);
@@ -190,6 +197,26 @@ void WizardPage::showEvent(QShowEvent* event) {
     session_.host.setOwner(this);
     CenterWindow(this, parentWidget());
     QDialog::showEvent(event);
+}
+
+QMetaObject::Connection ShowListingOn(GuiHost& host, QProgressBar* bar) {
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    return QObject::connect(&host, &GuiHost::listingProgressed, bar,
+                            [bar](quint64 done, quint64 total) {
+                                bar->setValue(total ? static_cast<int>(done * 1000 / total) : 0);
+                            });
+}
+
+QLineEdit* LogFileField(QWidget* parent) {
+    const QString path = QString::fromStdString(App().current.general.logFile);
+    auto* field = new QLineEdit(path, parent);
+    field->setObjectName(QStringLiteral("logFile"));
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setToolTip(path);
+    field->setCursorPosition(static_cast<int>(path.size()));
+    return field;
 }
 
 } // namespace vaultine::gui

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -18,6 +19,7 @@ class QVBoxLayout;
 
 namespace vaultine::gui {
 
+class GuiHost;
 class ItemListView;
 struct WizardSession;
 
@@ -83,6 +85,14 @@ class WizardPage : public Dialog {
     QPushButton* back_;
     QPushButton* next_;
 };
+
+// Shows the progress of a listing that `host` runs on `bar` (in thousandths); the connection is
+// to be ended when the listing returns.
+QMetaObject::Connection ShowListingOn(GuiHost& host, QProgressBar* bar);
+
+// The read-only field that shows the log file's path: its end (the file name) in view and the
+// whole path in its tooltip.
+QLineEdit* LogFileField(QWidget* parent);
 
 // The bottom strip's entries of a page menu ("&Cancel", "&Back", "&Next" or "Fi&nal").
 void AddStripEntries(QMenu& menu, WizardPage& page, bool last);
