@@ -476,10 +476,9 @@ int KeyFileCreate(const CommonOptions& common, const std::string& file, const st
     std::optional<SecretBytes> key = ObtainKey(host, common.key, 8, false);
     if (!key)
         return kExitUsage;
-    std::string keyBytes(key->bytes().begin(), key->bytes().end());
-    bool ok = CreateKeyFile(host, file, data, keyBytes, "", count,
+    const std::string_view keyText(reinterpret_cast<const char*>(key->data()), key->size());
+    bool ok = CreateKeyFile(host, file, data, keyText, "", count,
                             replace ? KeyFileTarget::Replace : KeyFileTarget::New);
-    ClearSecret(keyBytes);
     if (ok)
         return kExitOk;
     // As with an existing container: unattended, only a flag says an old file may go.
