@@ -5,8 +5,10 @@
 #include "core/config/login_key.h"
 #include "gui/app/main_window.h"
 #include "gui/app/program.h"
+#include "gui/widgets/item_list_view.h"
 #include "support/temp_dir.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -15,10 +17,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -126,6 +130,33 @@ class Watchdog {
     bool done_ = false;
     std::thread thread_;
 };
+
+// Runs the event loop until `done` holds; false when it did not within `ms`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// Drops paths on a list view the way a file manager does.
+inline void Drop(vaultine::gui::ItemListView* view, const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QWidget* target = view->current()->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    delete data;
+}
 
 inline void Type(QWidget* dialog, const char* field, const QString& text) {
     dialog->findChild<QLineEdit*>(field)->setText(text);

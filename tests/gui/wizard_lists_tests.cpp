@@ -41,32 +41,6 @@ using namespace vaultine::testing;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-// Drops paths on a list view the way a file manager does.
-void Drop(ItemListView* view, const QStringList& paths) {
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    auto* data = new QMimeData;
-    data->setUrls(urls);
-    QWidget* target = view->current()->viewport();
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete data;
-}
-
 // Whether the window shows only part of the width of `w` (a page wider than its window is cut
 // at the edge).
 // One scrolled out of view altogether is not cut: the page scrolls to it.
