@@ -10,8 +10,10 @@
 #include "gui/widgets/key_dialogs.h"
 #include "gui/widgets/mail_dialog.h"
 #include "gui/widgets/page_controls.h"
+#include "gui/wizard/add_items_dialog.h"
 #include "gui/wizard/decrypt_pages.h"
 #include "gui/wizard/encrypt_pages.h"
+#include "gui/wizard/folder_contents_model.h"
 #include "gui/wizard/run_page.h"
 #include "gui/wizard/selection_page.h"
 #include "gui/wizard/wipe_pages.h"
@@ -416,6 +418,46 @@ class WizardTests : public QObject {
             QVERIFY(page->nextButton()->isEnabled());
             Click(d, "cancel");
         });
+        RunDecryptionWizard(run_->program->window.get());
+        QVERIFY(driver.actions.empty());
+    }
+
+    // Containers the user adds while none is marked are marked, so Next goes on; one added
+    // beside a marked one leaves the choice as it was.
+    void containersAddedWhileNoneIsMarkedAreMarked() {
+        const QString plain = At("plain.txt"), first = At("first.vaulx"),
+                      second = At("second.vaulx");
+        WriteFile(plain.toStdString(), "plain text\n");
+        QCOMPARE(Tool({"encrypt", plain, "-o", first, "--key-stdin", "-q"}, "k"), 0);
+        QCOMPARE(Tool({"encrypt", plain, "-o", second, "--key-stdin", "-q"}, "k"), 0);
+        ModalDriver driver;
+        const auto addFrom = [&](const QString& container) {
+            driver.actions.push_back([container](QWidget* w) {
+                auto* d = qobject_cast<AddItemsDialog*>(w);
+                QVERIFY(d);
+                FolderContentsModel* model = d->contentsModel();
+                QVERIFY(WaitFor([&] { return model->RowOf(container) >= 0; }));
+                d->contents()->selectionModel()->select(model->index(model->RowOf(container), 0),
+                                                        QItemSelectionModel::ClearAndSelect);
+                d->contents()->setFocus();
+                QTest::keyClick(d->contents(), Qt::Key_S, Qt::ControlModifier);
+                Click(d, "ok");
+            });
+        };
+        driver.actions.push_back([&](QWidget* d) {
+            auto* page = As<SelectionPage>(d);
+            QVERIFY(!page->nextButton()->isEnabled());
+            addFrom(first);
+            Click(d, "add");
+            QCOMPARE(page->view()->selectedNames(), QStringList{first});
+            QVERIFY(page->nextButton()->isEnabled());
+            addFrom(second);
+            Click(d, "add");
+            QCOMPARE(page->view()->names().size(), 2);
+            QCOMPARE(page->view()->selectedNames(), QStringList{first});
+            Click(d, "cancel");
+        });
+        App().current.decryption.addFolder = QFileInfo(first).absolutePath().toStdString();
         RunDecryptionWizard(run_->program->window.get());
         QVERIFY(driver.actions.empty());
     }

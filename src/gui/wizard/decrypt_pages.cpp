@@ -292,7 +292,7 @@ DecryptKeyPage::DecryptKeyPage(WizardSession& session, QWidget* owner)
     auto* options = new QFormLayout;
     options->setRowWrapPolicy(QFormLayout::WrapLongRows); // long labels go above their field
     options->addRow(S(text::kStrLogLevelLabel), logLevel_);
-    options->addRow(QString(), logFile);
+    options->addRow(logFile); // the whole width: the path is long
     options->addRow(S(text::kStrThreadPriorityLabel), threadLevel_);
     auto* top = new QHBoxLayout;
     top->addWidget(algorithms);

@@ -327,7 +327,7 @@ EncryptKeyPage::EncryptKeyPage(WizardSession& session, QWidget* owner)
     auto* options = new QFormLayout;
     options->setRowWrapPolicy(QFormLayout::WrapLongRows); // long labels go above their field
     options->addRow(S(text::kStrLogLevelLabel), logLevel_);
-    options->addRow(QString(), logFile);
+    options->addRow(logFile); // the whole width: the path is long
     options->addRow(S(text::kStrCompressionLabel), compression_);
     options->addRow(S(text::kStrThreadPriorityLabel), threadLevel_);
     options->addRow(S(text::kStrIfInputExists), replace_);

@@ -258,15 +258,23 @@ void SelectionPage::AddItems() {
     if (busy())
         return;
     std::vector<std::string> refused;
+    QStringList shown;
     RunAddItems(this, session_.host, session_.kind, session_.selection,
-                [this, &refused](const FileListItem& item) {
-                    if (!Show(item))
+                [this, &refused, &shown](const FileListItem& item) {
+                    if (!Show(item)) {
                         refused.push_back(item.path);
-                    else if (session_.files % 50 == 0)
+                        return;
+                    }
+                    shown << QString::fromStdString(item.path);
+                    if (session_.files % 50 == 0)
                         ShowCounts(session_.files, session_.bytes);
                 });
     for (const std::string& name : refused)
         RemoveFileListItem(name, session_.selection);
+    // Containers just added are what the user means to decrypt when nothing else was chosen:
+    // without a selection Next would stay disabled with no word why.
+    if (decrypt() && view_->selectedCount() == 0)
+        view_->SelectNames(shown);
     Refresh();
 }
 

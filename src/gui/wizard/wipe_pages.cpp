@@ -70,7 +70,7 @@ WipeOptionsPage::WipeOptionsPage(WizardSession& session, QWidget* owner)
     logLevel->setObjectName(QStringLiteral("logLevel"));
     threadLevel->setObjectName(QStringLiteral("threadLevel"));
     form->addRow(S(text::kStrLogLevelLabel), logLevel);
-    form->addRow(QString(), logFile);
+    form->addRow(logFile); // the whole width: the path is long
     form->addRow(S(text::kStrThreadPriorityLabel), threadLevel);
     form->addRow(S(text::kStrWipePassesColon), passes_);
     auto* boxes = new QGridLayout;
