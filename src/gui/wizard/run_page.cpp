@@ -124,8 +124,10 @@ RunPage::RunPage(WizardSession& session, QWidget* owner)
     layout->addWidget(status_, 1);
     auto* bottom = new QHBoxLayout;
     // Their texts do not size them (see Panel): room for the usual figures.
-    filesLeft_->setMinimumWidth(DialogUnitsToPixels(this, 60, 0).width());
-    bytesLeft_->setMinimumWidth(DialogUnitsToPixels(this, 90, 0).width());
+    for (auto [label, units] : {std::pair{filesLeft_, 60}, std::pair{bytesLeft_, 90}}) {
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        label->setFixedWidth(DialogUnitsToPixels(this, units, 0).width());
+    }
     bottom->addWidget(filesLeft_);
     bottom->addWidget(bytesLeft_);
     bottom->addWidget(progress_, 1);
