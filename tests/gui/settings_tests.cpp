@@ -745,7 +745,7 @@ class SettingsTests : public QObject {
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("written at exit\r\n");
             f.close();
-            QTest::qWaitFor([text] { return !text->toPlainText().isEmpty(); }, 5000);
+            QVERIFY(QTest::qWaitFor([text] { return !text->toPlainText().isEmpty(); }, 5000));
             after = text->toPlainText();
             QTest::keyClick(d, Qt::Key_Escape);
         });
