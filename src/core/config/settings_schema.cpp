@@ -11,7 +11,11 @@ namespace {
 
 #define FIELD(member) [](Settings& s) -> FieldRef { return &s.member; }
 // A stored key's row: its value name and width from the cipher table's list of stored keys.
-#define KEY(stored) {"Passwords", kStoredKeys[stored].valueName, ValueType::Text, StoredKeyTextWidth(stored), DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[stored])}
+#define KEY(stored)                                                                                \
+    {                                                                                              \
+        "Passwords", kStoredKeys[stored].valueName, ValueType::Text, StoredKeyTextWidth(stored),   \
+            DefaultKind::Constant, 0, 0, 0, "", FIELD(passwords.keys[stored])                      \
+    }
 
 // One array per section, so a program that needs one section links only that one.
 // clang-format off
